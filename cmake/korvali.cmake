@@ -1,0 +1,56 @@
+# Shared build settings and helpers for every target of the project.
+
+add_library(korvali_options INTERFACE)
+target_compile_options(korvali_options INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
+  -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+target_include_directories(korvali_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(korvali_options INTERFACE
+  KORVALI_VERSION="${PROJECT_VERSION}")
+
+if(KORVALI_FUZZ)
+  # Coverage feedback for the fuzzers reaches into every library they link.
+  target_compile_options(korvali_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+if(KORVALI_SANITIZE)
+  target_compile_options(korvali_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(korvali_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# korvali_library(NAME SOURCES... [DEPS lib...])
+# One static library per subsystem folder. Folders below it add sources with
+# target_sources(NAME PRIVATE ...).
+function(korvali_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC korvali_options ${ARG_DEPS})
+endfunction()
+
+# korvali_test(NAME SOURCES... DEPS lib...)
+# A GoogleTest executable; every test in it is registered with CTest.
+function(korvali_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE korvali_options korvali_test_support
+    ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KORVALI_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# korvali_fuzzer(NAME SOURCES... DEPS lib...)
+# A libFuzzer target; the suite smoke-runs it for a few seconds.
+function(korvali_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE korvali_options ${ARG_DEPS})
+  if(KORVALI_TESTS)
+    add_test(NAME fuzz.${name}
+      COMMAND ${name} -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=0)
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
+  endif()
+endfunction()

@@ -1,0 +1,87 @@
+#pragma once
+// The text console: video memory of 80 columns by 25 rows (43 or 50 in the
+// 8x8 font), cells of character and attribute, a window, a cursor and the
+// current attribute. Coordinates are 1-based; window-relative where named
+// so. Direct and BIOS writes land in the same cells.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::console {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kMaxRows = 50;
+
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+using Row = std::array<Cell, kColumns>;
+
+struct Window {
+  int left = 1, top = 1, right = kColumns, bottom = 25;  // absolute, inclusive
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+// Rows on the screen now (25, 43 or 50).
+int screenRows();
+
+// Window: absolute corners; an invalid window is ignored. The cursor moves
+// to the window's top left.
+void setWindow(int left, int top, int right, int bottom);
+Window window();
+
+// Cursor, window-relative. A target outside the window is ignored.
+void gotoXY(int column, int row);
+int whereX();
+int whereY();
+
+std::uint8_t textAttribute();
+void setTextAttribute(std::uint8_t attribute);
+
+// Clears the window with the current attribute; cursor to its top left.
+void clearWindow();
+// Clears from the cursor to the window's right edge.
+void clearToEndOfLine();
+
+// Teletype output inside the window: CR to column 1, LF one row down
+// (scrolling the window up at its bottom), BS one column left, BEL rings
+// the local bell; other bytes are glyphs, wrapping at the right edge.
+void putChar(char c);
+void putString(std::string_view text);
+
+// Direct writes (default) or writes through the BIOS video service.
+void setDirectVideo(bool on);
+bool directVideo();
+
+// Whole screen rows (absolute row 1..screenRows()).
+Row readRow(int row);
+void writeRow(int row, std::span<const Cell, kColumns> cells);
+Cell cellAt(int column, int row);  // absolute
+
+// Snapshots of the whole screen: UTF-8 text (CP437 glyphs as their Unicode
+// equals, one line per row, trailing blanks kept) and a .BIN image
+// (character, attribute pairs, row by row).
+std::string snapshotText();
+std::vector<std::uint8_t> snapshotBin();
+
+// Every byte that teletype output writes, after ANSI interpretation, for a
+// transcript when there is no terminal to render to.
+void setTranscriptSink(std::function<void(char)> sink);
+
+// Something changed since the renderer last looked.
+bool dirty();
+void clearDirty();
+
+// Back to mode 3, 25 rows, cleared, full window, attribute 7 (tests).
+void reset();
+
+}  // namespace platform::console
