@@ -1,0 +1,28 @@
+#pragma once
+// Settings that the board's files cannot express (drive mappings, line
+// backends): a long option "--name=value" on the command line wins over the
+// environment variable of the same setting. The door's own switch passes
+// ignore words whose second character is "-", so long options never reach
+// them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::host {
+
+// Remembers the "--name=value" words of the command line ("--name" alone
+// counts as "--name=").
+void setLongOptions(const std::vector<std::string>& arguments);
+
+// The value of a setting: the long option optionName (without "--") if
+// given, else the environment variable envName, else nothing.
+std::optional<std::string> setting(std::string_view envName, std::string_view optionName);
+
+// True when the long option was given.
+bool hasLongOption(std::string_view optionName);
+
+void resetSettings();
+
+}  // namespace platform::host
