@@ -1,0 +1,65 @@
+#pragma once
+// The one state record of the door runtime: switches, idle limits, status
+// bar state and colours, directories and node digit, time limit and start
+// time, chat flags, and the images of the drop and configuration files.
+// Defaults are the values before start-up runs.
+
+#include <cstdint>
+
+#include "base/counted_string.h"
+#include "door/core/drop_record.h"
+
+namespace door::core {
+
+struct DoorSession {
+  std::uint16_t idleLimitSeconds = 300;   // without a key before the caller is dropped
+  std::uint16_t idleWarningSeconds = 120; // remaining when the caller is warned
+
+  bool ansiEnabled = false;
+  bool localMode = true;
+  bool quietMode = false;     // bells are not sounded on the local console
+  bool carrierCheck = true;
+
+  std::uint8_t barTextColour = 7;
+  std::uint8_t barHighlightColour = 15;
+  std::uint8_t barBackground = 1;
+  std::uint8_t barPage = 0;   // 0 none, 1..9
+  bool barShown = false;      // the bar holds screen rows 1 and 2
+  bool extendedLines = false; // 43/50-line mode
+  bool monochrome = false;    // video mode 7 at start
+
+  base::CountedString<255> aboutText;
+  base::CountedString<79> configDir;  // empty or ends in "\"
+  base::CountedString<79> dropDir;    // empty or ends in "\"
+  bool dropLoaded = false;
+  bool configLoaded = false;
+  char nodeDigit = '0';
+
+  bool chatActive = false;
+  bool chatExitRequested = false;
+
+  base::CountedString<3> toolkitVersion = "2.2";
+  bool barCaretState = false;  // the next "^" of a bar line selects the text colour
+
+  DropRecord drop;
+  BbsConfig config;
+
+  std::int16_t timeLimit = 0;  // minutes, counted from the start time
+  bool timeTracking = false;
+  std::uint16_t startHour = 0;
+  std::uint16_t startMinute = 0;
+
+  std::uint16_t savedVideoMode = 0;
+  std::uint8_t savedTextAttr = 0;
+  std::uint8_t savedCursorX = 0;
+  std::uint8_t savedCursorY = 0;
+  std::uint8_t savedCursorAttr = 0;
+};
+
+// The instance, alive for the whole program.
+DoorSession& session();
+
+// Back to the defaults (tests).
+void resetSession();
+
+}  // namespace door::core
