@@ -1,0 +1,42 @@
+#include "door/screen/file_services.h"
+
+#include "platform/dos/files.h"
+#include "platform/dos/find.h"
+#include "platform/dos/record_file.h"
+
+namespace door::screen {
+
+namespace {
+constexpr std::size_t kMaxNameLength = 79;
+constexpr std::uint8_t kFindMask = platform::dos::kAttrReadOnly | platform::dos::kAttrHidden |
+                                   platform::dos::kAttrSystem | platform::dos::kAttrVolume |
+                                   platform::dos::kAttrArchive;
+static_assert(kFindMask == 0x2F);
+}  // namespace
+
+bool fileExists(std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  name = name.substr(0, kMaxNameLength);
+  if (name.empty()) return false;
+  platform::dos::FindData found;
+  return platform::dos::findFirst(name, kFindMask, found) == platform::dos::kOk;
+}
+
+std::uint8_t shareModeByte(OthersRead read, OthersWrite write) {
+  using namespace platform::dos;
+  std::uint8_t sharing = kShareDenyAll;
+  if (read == OthersRead::Allow && write == OthersWrite::Allow) {
+    sharing = kShareDenyNone;
+  } else if (read == OthersRead::Allow) {
+    sharing = kShareDenyWrite;
+  } else if (write == OthersWrite::Allow) {
+    sharing = kShareDenyRead;
+  }
+  return static_cast<std::uint8_t>(sharing | kAccessReadWrite);
+}
+
+void setShareMode(OthersRead read, OthersWrite write) {
+  platform::dos::setDefaultOpenMode(shareModeByte(read, write));
+}
+
+}  // namespace door::screen

@@ -1,0 +1,25 @@
+#pragma once
+// File existence and the DOS sharing mode of later opens.
+
+#include <cstdint>
+#include <string_view>
+
+namespace door::screen {
+
+// The name (cut to 79 characters, or at a zero byte) matches a file:
+// find first with read-only, hidden, system, volume and archive entries,
+// not directories. An invalid name is simply not found.
+bool fileExists(std::string_view name);
+
+enum class OthersRead : bool { Deny, Allow };
+enum class OthersWrite : bool { Deny, Allow };
+
+// Read/write access with the sharing that lets others do what is allowed:
+// 0x42 deny none, 0x22 deny write, 0x32 deny read, 0x12 deny both.
+std::uint8_t shareModeByte(OthersRead read, OthersWrite write);
+
+// Makes shareModeByte the default open mode (record files use it; the
+// shared text files take their sharing from it).
+void setShareMode(OthersRead read, OthersWrite write);
+
+}  // namespace door::screen
