@@ -1,0 +1,118 @@
+#include "platform/bios/video.h"
+
+#include "platform/console/video_memory.h"
+
+namespace platform::bios {
+namespace {
+
+using console::videoState;
+
+constexpr int kRowsStandard = 25;
+constexpr int kRowsEga8x8 = 43;
+constexpr int kRowsVga8x8 = 50;
+
+bool adapterHasMode(VideoAdapter adapter, std::uint8_t mode) {
+  switch (adapter) {
+    case VideoAdapter::Mda:
+      return mode == kModeMono80;
+    case VideoAdapter::Cga:
+      return mode == kModeMono80Grey || mode == kModeColour80;
+    case VideoAdapter::Ega:
+    case VideoAdapter::Vga:
+      return mode == kModeMono80Grey || mode == kModeColour80 || mode == kModeMono80;
+  }
+  return false;
+}
+
+void wholeScreenWindow() {
+  console::VideoState& v = videoState();
+  v.window = console::Window{1, 1, console::kColumns, v.rows};
+}
+
+}  // namespace
+
+void setVideoAdapter(VideoAdapter adapter) {
+  videoState().adapter = adapter;
+  setVideoMode(adapter == VideoAdapter::Mda ? kModeMono80 : kModeColour80);
+}
+
+VideoAdapter videoAdapter() { return videoState().adapter; }
+
+std::uint8_t videoMode() { return videoState().mode; }
+
+void setVideoMode(std::uint8_t mode) {
+  console::VideoState& v = videoState();
+  if (!adapterHasMode(v.adapter, mode)) return;
+  v.mode = mode;
+  v.rows = kRowsStandard;
+  console::clearVideoMemory();
+  wholeScreenWindow();
+  v.cursorRow = 0;
+  v.cursorColumn = 0;
+  v.cursorStart = console::kDefaultCursorStart;
+  v.cursorEnd = console::kDefaultCursorEnd;
+  v.dirty = true;
+}
+
+void loadFont8x8() {
+  console::VideoState& v = videoState();
+  if (v.adapter == VideoAdapter::Vga) {
+    v.rows = kRowsVga8x8;
+  } else if (v.adapter == VideoAdapter::Ega) {
+    v.rows = kRowsEga8x8;
+  } else {
+    return;
+  }
+  wholeScreenWindow();
+  if (v.cursorRow >= v.rows) v.cursorRow = v.rows - 1;
+  v.dirty = true;
+}
+
+EgaInfo egaInformation() {
+  const console::VideoState& v = videoState();
+  EgaInfo info;
+  info.present = v.adapter == VideoAdapter::Vga || v.adapter == VideoAdapter::Ega;
+  info.monochrome = v.mode == kModeMono80;
+  return info;
+}
+
+void setCursorPosition(int row, int column) {
+  console::VideoState& v = videoState();
+  if (row < 0 || row >= v.rows || column < 0 || column >= console::kColumns) return;
+  v.cursorRow = row;
+  v.cursorColumn = column;
+  v.dirty = true;
+}
+
+int cursorRow() { return videoState().cursorRow; }
+int cursorColumn() { return videoState().cursorColumn; }
+
+void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+  console::VideoState& v = videoState();
+  v.cursorStart = startLine;
+  v.cursorEnd = endLine;
+  v.dirty = true;
+}
+
+std::uint8_t cursorStartLine() { return videoState().cursorStart; }
+std::uint8_t cursorEndLine() { return videoState().cursorEnd; }
+bool cursorHidden() { return (videoState().cursorStart & console::kCursorHiddenBit) != 0; }
+
+void teletype(char c, std::uint8_t attribute) {
+  console::teletypeInWindow(static_cast<std::uint8_t>(c), attribute);
+}
+
+void writeCharAttribute(char c, std::uint8_t attribute, int count) {
+  const console::VideoState& v = videoState();
+  int row = v.cursorRow;
+  int column = v.cursorColumn;
+  for (int i = 0; i < count && row < v.rows; ++i) {
+    console::storeCell(row, column, console::Cell{static_cast<std::uint8_t>(c), attribute});
+    if (++column == console::kColumns) {
+      column = 0;
+      ++row;
+    }
+  }
+}
+
+}  // namespace platform::bios

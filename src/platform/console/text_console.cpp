@@ -1,0 +1,143 @@
+#include "platform/console/text_console.h"
+
+#include <algorithm>
+
+#include "platform/bios/video.h"
+#include "platform/console/cp437.h"
+#include "platform/console/video_memory.h"
+
+namespace platform::console {
+
+int screenRows() { return videoState().rows; }
+
+void setWindow(int left, int top, int right, int bottom) {
+  VideoState& v = videoState();
+  if (left < 1 || top < 1 || right > kColumns || bottom > v.rows || left > right || top > bottom) {
+    return;
+  }
+  v.window = Window{left, top, right, bottom};
+  v.cursorColumn = left - 1;
+  v.cursorRow = top - 1;
+  v.dirty = true;
+}
+
+Window window() { return videoState().window; }
+
+void gotoXY(int column, int row) {
+  VideoState& v = videoState();
+  if (column < 1 || row < 1 || column > v.window.width() || row > v.window.height()) return;
+  v.cursorColumn = v.window.left - 2 + column;
+  v.cursorRow = v.window.top - 2 + row;
+  v.dirty = true;
+}
+
+int whereX() {
+  const VideoState& v = videoState();
+  return v.cursorColumn - v.window.left + 2;
+}
+
+int whereY() {
+  const VideoState& v = videoState();
+  return v.cursorRow - v.window.top + 2;
+}
+
+std::uint8_t textAttribute() { return videoState().attribute; }
+void setTextAttribute(std::uint8_t attribute) { videoState().attribute = attribute; }
+
+void clearWindow() {
+  VideoState& v = videoState();
+  const Cell blank{' ', v.attribute};
+  for (int row = v.window.top - 1; row < v.window.bottom; ++row) {
+    for (int column = v.window.left - 1; column < v.window.right; ++column) {
+      storeCell(row, column, blank);
+    }
+  }
+  v.cursorColumn = v.window.left - 1;
+  v.cursorRow = v.window.top - 1;
+  v.dirty = true;
+}
+
+void clearToEndOfLine() {
+  VideoState& v = videoState();
+  const Cell blank{' ', v.attribute};
+  for (int column = v.cursorColumn; column < v.window.right; ++column) {
+    storeCell(v.cursorRow, column, blank);
+  }
+}
+
+void putChar(char c) {
+  VideoState& v = videoState();
+  if (v.directVideo) {
+    teletypeInWindow(static_cast<std::uint8_t>(c), v.attribute);
+  } else {
+    bios::teletype(c, v.attribute);
+  }
+}
+
+void putString(std::string_view text) {
+  for (char c : text) putChar(c);
+}
+
+void setDirectVideo(bool on) { videoState().directVideo = on; }
+bool directVideo() { return videoState().directVideo; }
+
+Row readRow(int row) {
+  const VideoState& v = videoState();
+  if (row < 1 || row > v.rows) {
+    Row blank;
+    blank.fill(Cell{});
+    return blank;
+  }
+  return v.cells[static_cast<std::size_t>(row - 1)];
+}
+
+void writeRow(int row, std::span<const Cell, kColumns> cells) {
+  VideoState& v = videoState();
+  if (row < 1 || row > v.rows) return;
+  std::copy(cells.begin(), cells.end(), v.cells[static_cast<std::size_t>(row - 1)].begin());
+  v.dirty = true;
+}
+
+Cell cellAt(int column, int row) {
+  const VideoState& v = videoState();
+  if (column < 1 || column > kColumns || row < 1 || row > v.rows) return Cell{};
+  return v.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+}
+
+std::string snapshotText() {
+  const VideoState& v = videoState();
+  std::string text;
+  text.reserve(static_cast<std::size_t>(v.rows) * (kColumns * 3 + 1));
+  for (int row = 0; row < v.rows; ++row) {
+    for (const Cell& cell : v.cells[static_cast<std::size_t>(row)]) {
+      appendCp437AsUtf8(text, cell.character);
+    }
+    text.push_back('\n');
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> snapshotBin() {
+  const VideoState& v = videoState();
+  std::vector<std::uint8_t> image;
+  image.reserve(static_cast<std::size_t>(v.rows) * kColumns * 2);
+  for (int row = 0; row < v.rows; ++row) {
+    for (const Cell& cell : v.cells[static_cast<std::size_t>(row)]) {
+      image.push_back(cell.character);
+      image.push_back(cell.attribute);
+    }
+  }
+  return image;
+}
+
+void setTranscriptSink(std::function<void(char)> sink) { videoState().transcript = std::move(sink); }
+
+bool dirty() { return videoState().dirty; }
+void clearDirty() { videoState().dirty = false; }
+
+void reset() {
+  videoState() = VideoState{};
+  clearVideoMemory();
+}
+
+}  // namespace platform::console

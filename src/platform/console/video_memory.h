@@ -1,0 +1,57 @@
+#pragma once
+// The state behind the text console and the BIOS video services: one video
+// memory, the adapter, the mode, the cursor and the console window. The
+// console and the BIOS share it, so direct and BIOS writes land in the same
+// cells. Not for callers outside the virtual PC: they use text_console.h
+// and bios/video.h.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/bios/video.h"
+#include "platform/console/text_console.h"
+
+namespace platform::console {
+
+inline constexpr std::uint8_t kBlankAttribute = 0x07;
+// Cursor shape after a mode set: scan lines 6..7 of an 8-line cell.
+inline constexpr std::uint8_t kDefaultCursorStart = 6;
+inline constexpr std::uint8_t kDefaultCursorEnd = 7;
+inline constexpr std::uint8_t kCursorHiddenBit = 0x20;
+
+struct VideoState {
+  std::array<Row, kMaxRows> cells{};
+  bios::VideoAdapter adapter = bios::VideoAdapter::Vga;
+  int rows = 25;
+  std::uint8_t mode = 3;
+  // Absolute cursor, 0-based, as the BIOS keeps it.
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  std::uint8_t cursorStart = kDefaultCursorStart;
+  std::uint8_t cursorEnd = kDefaultCursorEnd;
+  Window window{};
+  std::uint8_t attribute = kBlankAttribute;
+  bool directVideo = true;
+  bool dirty = true;
+  std::function<void(char)> transcript;
+};
+
+VideoState& videoState();
+
+// Fills every cell of the video memory with blanks in attribute 7.
+void clearVideoMemory();
+
+// Sets one cell (0-based absolute); a position off the screen is ignored.
+void storeCell(int row, int column, Cell cell);
+
+// Scrolls the window's rectangle up by one line; the new bottom line is
+// blanks in the given attribute.
+void scrollWindowUp(std::uint8_t attribute);
+
+// Teletype output at the cursor inside the window, with the given
+// attribute for glyphs and for a line scrolled in. Shared by the console's
+// direct path and the BIOS teletype service.
+void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute);
+
+}  // namespace platform::console
