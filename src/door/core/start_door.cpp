@@ -1,0 +1,116 @@
+#include "door/core/start_door.h"
+
+#include <string>
+
+#include "door/core/command_line.h"
+#include "door/core/door_session.h"
+#include "door/core/drop_files.h"
+#include "door/core/shutdown.h"
+#include "door/core/startup_report.h"
+#include "door/core/time.h"
+#include "door/core/video_mode.h"
+#include "door/io/caller_port.h"
+#include "door/screen/sgr_builder.h"
+#include "platform/bios/video.h"
+#include "platform/console/text_console.h"
+#include "platform/dos/process.h"
+
+namespace door::core {
+namespace {
+
+constexpr std::string_view kBoardDirVariable = "PCEXPRESS";
+constexpr std::uint8_t kLightGrey = 7;
+constexpr std::uint8_t kBlack = 0;
+constexpr std::uint8_t kWhite = 15;
+
+void saveScreenState(DoorSession& s) {
+  s.savedVideoMode = currentVideoMode();
+  s.savedTextAttr = platform::console::textAttribute();
+  if ((s.savedVideoMode & 0xFF) == platform::bios::kModeMono80) s.monochrome = true;
+}
+
+void readBoardDirectory(DoorSession& s) {
+  const std::optional<std::string> dir = platform::dos::environment(kBoardDirVariable);
+  s.dropDir = directoryPrefix(dir.value_or(std::string()), false);
+  s.configDir = s.dropDir;
+}
+
+void applyFirstPass(DoorSession& s, const FirstPass& pass) {
+  if (pass.error != StartupError::none) reportStartupError("", pass.error);
+  if (pass.showHelp) showHelpScreen();
+  if (pass.nodeDigit) s.nodeDigit = *pass.nodeDigit;
+  if (pass.dropDir) s.dropDir = *pass.dropDir;
+}
+
+void applySecondPass(DoorSession& s, const SecondPass& pass) {
+  if (pass.error != StartupError::none) reportStartupError(pass.errorParameter, pass.error);
+  if (pass.noAnsi) s.ansiEnabled = false;
+  if (pass.noCarrierCheck) s.carrierCheck = false;
+  if (pass.noDirectVideo) platform::console::setDirectVideo(false);
+  if (pass.localMode) s.localMode = true;
+  if (pass.quietMode) s.quietMode = true;
+  if (pass.timeLimit) {
+    s.timeLimit = *pass.timeLimit;
+    s.timeTracking = true;
+    takeStartTime();
+  }
+}
+
+BbsConfig::Colour colourSequence(std::uint8_t attribute) {
+  return BbsConfig::Colour(screen::buildSgr(attribute) + "m");
+}
+
+void fillDefaultColours(BbsConfig& config) {
+  config.setThemeColour1(colourSequence(7));
+  config.setThemeColour2(colourSequence(9));
+  config.setThemeColour3(colourSequence(15));
+  config.setThemeColour4(colourSequence(1));
+  config.setChatSysopColour(colourSequence(14));
+  config.setChatUserColour(colourSequence(11));
+}
+
+void adaptBarToMonochrome(DoorSession& s) {
+  if (s.barBackground == kLightGrey) {
+    s.barTextColour = kBlack;
+    s.barHighlightColour = kBlack;
+  } else {
+    s.barBackground = kBlack;
+    s.barTextColour = kLightGrey;
+    s.barHighlightColour = kWhite;
+  }
+}
+
+}  // namespace
+
+void startDoor() {
+  DoorSession& s = session();
+  saveScreenState(s);
+  readBoardDirectory(s);
+
+  const std::vector<std::string>& words = platform::dos::arguments();
+  applyFirstPass(s, readFirstPass(words));
+
+  loadConfigFile();
+  loadDropFile();
+
+  applySecondPass(s, readSecondPass(words));
+
+  // Without both files the door knows neither the caller's line nor the
+  // port's resources.
+  if (!s.dropLoaded || !s.configLoaded) {
+    s.localMode = true;
+    s.carrierCheck = false;
+  }
+  if (s.localMode) {
+    s.carrierCheck = false;
+  } else {
+    io::openCallerPort();
+  }
+
+  if (!s.configLoaded) fillDefaultColours(s.config);
+  if (s.monochrome) adaptBarToMonochrome(s);
+
+  platform::dos::installExitHandler(shutdownDoor);
+}
+
+}  // namespace door::core
