@@ -1,0 +1,78 @@
+#include "wall/check_files.h"
+
+#include <array>
+#include <string>
+
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "wall/control_file.h"
+#include "wall/data_file.h"
+#include "wall/file_names.h"
+#include "wall/local_console.h"
+#include "wall/wall_state.h"
+
+namespace wall {
+namespace dos = platform::dos;
+namespace {
+
+constexpr std::uint8_t kReadMode = dos::kAccessRead | dos::kShareDenyNone;
+constexpr std::uint8_t kExitNormal = 0;
+
+ControlSettings readControlFile(dos::Handle handle) {
+  ControlFileReader reader;
+  std::array<std::uint8_t, 512> chunk{};
+  for (;;) {
+    const auto got = dos::read(handle, chunk);
+    dos::ioCheck(got.error);
+    if (got.value == 0) break;
+    reader.feed(std::span<const std::uint8_t>(chunk).first(got.value));
+  }
+  reader.finish();
+  return reader.settings();
+}
+
+void ensureDataFile(std::string_view name) {
+  const auto opened = openWaiting(name, kReadMode);
+  if (opened.ok()) {
+    dos::ioCheck(dos::close(opened.value));
+    return;
+  }
+  localLine("\xfe File '" + std::string(name) + "' is not found, creating a new one...");
+  const auto created = dos::create(name, 0);
+  if (!created.ok()) {
+    localLine("\xfe error in creating " + std::string(name));
+    dos::exitProgram(kExitNormal);
+  }
+  dos::ioCheck(dos::close(created.value));
+}
+
+}  // namespace
+
+void checkFiles() {
+  WallState& state = wallState();
+  localLine("\xfe Checking Files");
+
+  const auto control = openWaiting(kControlFile, kReadMode);
+  if (!control.ok()) {
+    localLine(
+        "\xfe The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo");
+    dos::exitProgram(kExitNormal);
+  }
+  state.settings = readControlFile(control.value);
+  dos::ioCheck(dos::close(control.value));
+
+  ensureDataFile(kWallFile);
+  ensureDataFile(kTallyFile);
+
+  const auto custom = dos::open(kCustomAnsi, kReadMode);
+  if (custom.ok()) {
+    dos::ioCheck(dos::close(custom.value));
+    state.customScreen = true;
+  } else {
+    localLine("\xfe File 'CUSTOM.ANS' is not found... Using Internal Design.. Hmpf");
+    state.customScreen = false;
+  }
+  localLine("\xfe All Necessary Files Present...");
+}
+
+}  // namespace wall
