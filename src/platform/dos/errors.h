@@ -19,8 +19,10 @@ inline constexpr ErrorCode kInvalidAccessCode = 12;
 inline constexpr ErrorCode kInvalidDrive = 15;
 inline constexpr ErrorCode kNotSameDevice = 17;
 inline constexpr ErrorCode kNoMoreFiles = 18;
+inline constexpr ErrorCode kGeneralFailure = 31;
 inline constexpr ErrorCode kSharingViolation = 32;
 inline constexpr ErrorCode kLockViolation = 33;
+inline constexpr ErrorCode kDiskFull = 39;
 inline constexpr ErrorCode kFileExists = 80;
 // Run-time errors of record and text files.
 inline constexpr ErrorCode kDiskReadError = 100;   // read past the end of a record file
@@ -30,7 +32,16 @@ inline constexpr ErrorCode kFileNotOpen = 103;
 inline constexpr ErrorCode kFileNotOpenForInput = 104;
 inline constexpr ErrorCode kFileNotOpenForOutput = 105;
 
-// DOS error for a host errno value.
+// A value or the DOS error that prevented it.
+template <typename T>
+struct Result {
+  T value{};
+  ErrorCode error = kOk;
+  bool ok() const { return error == kOk; }
+};
+
+// DOS error for a host errno value (kGeneralFailure for one without a
+// closer DOS meaning).
 ErrorCode fromErrno(int hostErrno);
 
 }  // namespace platform::dos

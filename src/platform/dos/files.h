@@ -7,8 +7,14 @@
 // matched case-insensitively (an exact-case match wins); a created file that
 // does not exist yet takes the name as given.
 //
-// Sharing: the open mode's sharing bits are enforced between processes of
-// this program as DOS SHARE does.
+// Sharing: the open mode's sharing bits are enforced between every open
+// of a file by this program, in any process (share_mode.h gives the rule).
+// Deleting or renaming a file does not look at who holds it open.
+//
+// Handles: kInvalidHandle for a handle that is not open, kAccessDenied for
+// a read or write the handle's access does not allow, kTooManyOpenFiles
+// when the table is full. Only ordinary files open; a directory, device or
+// pipe gives kAccessDenied.
 
 #include <cstdint>
 #include <optional>
@@ -41,13 +47,6 @@ inline constexpr std::uint8_t kAttrVolume = 0x08;
 inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 
-template <typename T>
-struct Result {
-  T value{};
-  ErrorCode error = kOk;
-  bool ok() const { return error == kOk; }
-};
-
 enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };
 
 // The host path a DOS name stands for, resolved case-insensitively
@@ -56,15 +55,22 @@ enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };
 std::optional<std::string> resolvePath(std::string_view dosName, ErrorCode* error = nullptr);
 
 Result<Handle> open(std::string_view dosName, std::uint8_t openMode);       // 3Dh
-Result<Handle> create(std::string_view dosName, std::uint8_t attributes);   // 3Ch, truncates
+// 3Ch: creates or truncates, open for reading and writing. A file that
+// another open denies writing to is left alone (kSharingViolation). Of the
+// attributes only read-only has a meaning on the host.
+Result<Handle> create(std::string_view dosName, std::uint8_t attributes);
 ErrorCode close(Handle handle);                                             // 3Eh
 Result<std::uint16_t> read(Handle handle, std::span<std::uint8_t> buffer);  // 3Fh
-Result<std::uint16_t> write(Handle handle, std::span<const std::uint8_t> bytes);  // 40h
+// 40h. A full disk gives a short count, or kDiskFull when nothing could
+// be written. A write of no bytes does nothing (DOS would truncate).
+Result<std::uint16_t> write(Handle handle, std::span<const std::uint8_t> bytes);
 Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin);  // 42h
 ErrorCode remove(std::string_view dosName);                                  // 41h
-// 56h. Replaces an existing target atomically (the target never goes
-// missing).
+// 56h, also across directories of one drive (kNotSameDevice between
+// drives). Unlike DOS it replaces an existing target, atomically: the
+// target never goes missing.
 ErrorCode rename(std::string_view from, std::string_view to);
+// The size; kAccessDenied for a host file beyond 4 GiB.
 Result<std::uint32_t> fileSize(Handle handle);
 // Flushes the file's data to the disk (68h).
 ErrorCode commit(Handle handle);
@@ -77,10 +83,15 @@ struct PackedDateTime {
   std::uint16_t date = 0;
 };
 Result<PackedDateTime> fileDateTime(Handle handle);
+// Times before 1980 pack as 1 January 1980 00:00, times after 2107 as the
+// last moment of 2107.
 PackedDateTime packDateTime(int year, int month, int day, int hour, int minute, int second);
+// A host time stamp in the host's local time.
+PackedDateTime packHostTime(std::int64_t secondsSinceEpoch);
 
 // Test support: close every handle, forget the drive mappings read from the
-// environment so they are read again.
+// environment so they are read again, and put the record files' default
+// open mode back to 2.
 void resetFiles();
 
 }  // namespace platform::dos

@@ -2,7 +2,9 @@
 // DOS find first / find next (4Eh / 4Fh) with wildcards and an attribute
 // mask. Ordinary files always match; hidden, system and directory entries
 // only when their bit is in the mask; a host name starting with "." counts
-// as hidden. Volume labels never exist on the host.
+// as hidden, a file the program may not write as read-only, every file as
+// archive. Volume labels, devices, pipes and the "." and ".." entries are
+// never found. Matches come in byte order of their names.
 
 #include <cstdint>
 #include <memory>
@@ -25,12 +27,15 @@ struct FindData {
 };
 
 // pattern: a DOS name whose last component may hold "*" and "?".
-// Returns kOk, kFileNotFound / kNoMoreFiles, or kPathNotFound.
+// Returns kOk, kNoMoreFiles when nothing matches (also at the end for
+// findNext), or kPathNotFound when the directory does not exist.
 ErrorCode findFirst(std::string_view pattern, std::uint8_t attributeMask, FindData& found);
 ErrorCode findNext(FindData& found);
 
-// DOS wildcard match of a name against a pattern, without regard to case
-// ("*" and "?" as in 8.3 names: "*.*" matches every name).
+// DOS wildcard match of a name against a pattern, without regard to case.
+// "*" takes any run of characters; "?" one character other than ".", or
+// none at the end of a name's field ("A?.TXT" matches "A.TXT"); "*.*"
+// matches every name and "*." the names without an extension.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 }  // namespace platform::dos

@@ -31,9 +31,10 @@ TimeOfDay timeOfDay();
 Date date();
 
 // The exit chain. Handlers run in reverse order of installation on every
-// end of the program (normal end, exit with a code, run-time error, a
-// terminating signal); each runs once. Then the process exits with the
-// exit code.
+// end of the program (normal end, exit with a code, run-time error); each
+// runs once, and an exception out of one does not stop the others. Then
+// the process exits with the exit code, without running destructors of
+// statics or atexit functions.
 using ExitHandler = std::function<void()>;
 void installExitHandler(ExitHandler handler);
 
@@ -42,9 +43,9 @@ void installExitHandler(ExitHandler handler);
 // remaining handlers and the new code.
 [[noreturn]] void exitProgram(std::uint8_t code);
 
-// Ends the program for a failed file operation: reports
-// "Runtime error N" on the local console, then exits through the chain
-// with N (low 8 bits) as the exit code.
+// Ends the program for a failed file operation: runs the chain, reports
+// "Runtime error N" and a line end on the local console and on stderr,
+// and exits with N (low 8 bits) as the exit code.
 [[noreturn]] void runtimeError(ErrorCode code);
 
 // The I/O check applied after every file operation: a non-zero code ends
@@ -56,7 +57,8 @@ inline void ioCheck(ErrorCode code) {
 std::uint8_t exitCode();
 
 // Tests: instead of ending the process, exitProgram runs the chain and then
-// throws ProgramExit. Forgets installed handlers on reset.
+// throws ProgramExit. resetProcess forgets installed handlers, the exit
+// code and the arguments; it leaves the throwing setting alone.
 struct ProgramExit {
   std::uint8_t code;
 };

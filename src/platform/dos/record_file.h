@@ -1,8 +1,14 @@
 #pragma once
-// Record and untyped files of fixed-size records, opened with the process's
-// default open mode, and the I/O result of the last operation.
-// A file whose size is not a whole number of records ends, for a reader,
-// after its last whole record.
+// Files of fixed-size records, opened with the process's default open
+// mode. A file whose size is not a whole number of records ends, for a
+// reader, after its last whole record.
+//
+// Results: kOk or a DOS error; kDiskReadError (100) for a read past the
+// last whole record, kDiskWriteError (101) for a write that failed or came
+// out short, kAccessDenied for a write to a file opened without write
+// access, kFileNotOpen (103) for any operation on a closed file,
+// kFileNotAssigned for an open without a name, kInvalidFunction for a
+// buffer that is not one record long.
 
 #include <cstdint>
 #include <span>
@@ -26,12 +32,15 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
+  // Binds the name and the record size (0 counts as 1); closes the file
+  // first when it is open.
   void assign(std::string_view dosName, std::size_t recordSize);
 
-  // Opens an existing file with the default open mode (Reset).
+  // Opens an existing file with the default open mode (Reset); an open
+  // file is closed first.
   ErrorCode reset();
-  // Creates or truncates the file, then opens it with the default open
-  // mode so that its sharing applies (Rewrite).
+  // Creates or truncates the file, then opens it for reading and writing
+  // with the default mode's sharing, so that the sharing applies (Rewrite).
   ErrorCode rewrite();
   ErrorCode close();
 

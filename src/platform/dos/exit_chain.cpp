@@ -1,0 +1,96 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "platform/console/text_console.h"
+#include "platform/dos/process.h"
+
+namespace platform::dos {
+namespace {
+
+struct ExitChain {
+  std::vector<ExitHandler> handlers;  // run from the back
+  std::uint8_t code = 0;
+  // A run-time error is reported once the chain has run, so that the
+  // report lands on the screen the handlers restored. Ending with
+  // exitProgram from a handler drops it, as a new run-time error
+  // replaces it.
+  ErrorCode pendingError = kOk;
+  bool throws = false;
+};
+
+ExitChain& exitChain() {
+  static ExitChain chain;
+  return chain;
+}
+
+void reportRuntimeError(ErrorCode error) {
+  const std::string line = "Runtime error " + std::to_string(error);
+  console::putString(line + "\r\n");
+  std::fputs((line + "\n").c_str(), stderr);
+}
+
+[[noreturn]] void runChainAndEnd() {
+  ExitChain& chain = exitChain();
+  // Each handler leaves the chain before it runs: one that ends the program
+  // again goes on from the next handler, and none runs twice.
+  while (!chain.handlers.empty()) {
+    ExitHandler handler = std::move(chain.handlers.back());
+    chain.handlers.pop_back();
+    try {
+      handler();
+    } catch (const ProgramExit&) {
+      throw;
+    } catch (...) {
+      // The remaining handlers still have to run.
+    }
+  }
+  if (chain.pendingError != kOk) {
+    reportRuntimeError(chain.pendingError);
+    chain.pendingError = kOk;
+  }
+  if (chain.throws) throw ProgramExit{chain.code};
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  // The handlers did the program's cleanup; destructors of statics and
+  // atexit functions must not run on top of them (and from inside a
+  // handler they would run while the program is half torn down).
+  ::_exit(chain.code);
+}
+
+}  // namespace
+
+void installExitHandler(ExitHandler handler) {
+  if (handler) exitChain().handlers.push_back(std::move(handler));
+}
+
+void exitProgram(std::uint8_t code) {
+  ExitChain& chain = exitChain();
+  chain.code = code;
+  chain.pendingError = kOk;
+  runChainAndEnd();
+}
+
+void runtimeError(ErrorCode code) {
+  ExitChain& chain = exitChain();
+  chain.code = static_cast<std::uint8_t>(code & 0xFF);
+  chain.pendingError = code;
+  runChainAndEnd();
+}
+
+std::uint8_t exitCode() { return exitChain().code; }
+
+void setExitThrows(bool throws) { exitChain().throws = throws; }
+
+void resetProcess() {
+  ExitChain& chain = exitChain();
+  chain.handlers.clear();
+  chain.code = 0;
+  chain.pendingError = kOk;
+  setArguments(0, nullptr);
+}
+
+}  // namespace platform::dos

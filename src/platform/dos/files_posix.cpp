@@ -1,0 +1,235 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/files.h"
+#include "platform/dos/handle_table.h"
+#include "platform/dos/path_resolver.h"
+#include "platform/dos/record_file.h"
+#include "platform/dos/share_lock.h"
+#include "platform/dos/share_mode.h"
+
+namespace platform::dos {
+namespace {
+
+// A DOS transfer moves at most 0xFFFF bytes.
+constexpr std::size_t kMaxTransfer = 0xFFFF;
+
+bool readable(Access access) { return access != Access::Write; }
+bool writable(Access access) { return access != Access::Read; }
+
+int hostOpenFlags(Access access) {
+  // Write-only opens still read on the host, so that they can hold their
+  // sharing locks; DOS-level access is checked per call.
+  return (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+}
+
+// Checks that fd is an ordinary file and puts it into blocking mode.
+ErrorCode acceptRegularFile(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fromErrno(errno);
+  // Directories, devices and pipes are not files to DOS; a pipe could also
+  // block the door forever.
+  if (!S_ISREG(info.st_mode)) return kAccessDenied;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fromErrno(errno);
+  return kOk;
+}
+
+Result<Handle> adopt(int fd, const OpenMode& mode, Announce announce) {
+  ErrorCode error = acceptRegularFile(fd);
+  if (error == kOk) error = claimSharing(fd, mode, announce);
+  if (error != kOk) {
+    ::close(fd);
+    return {.value = kNoHandle, .error = error};
+  }
+  Result<Handle> added = handleTable().add({.fd = fd, .access = mode.access});
+  if (!added.ok()) ::close(fd);
+  return added;
+}
+
+char driveOf(std::string_view dosName) {
+  Result<DosPath> parsed = parseDosPath(dosName);
+  return parsed.ok() ? parsed.value.drive : 0;
+}
+
+}  // namespace
+
+Result<Handle> open(std::string_view dosName, std::uint8_t openMode) {
+  const Result<OpenMode> mode = decodeOpenMode(openMode);
+  if (!mode.ok()) return {.value = kNoHandle, .error = mode.error};
+  const Result<std::string> path = resolveExisting(dosName);
+  if (!path.ok()) return {.value = kNoHandle, .error = path.error};
+  if (!handleTable().hasFreeSlot()) return {.value = kNoHandle, .error = kTooManyOpenFiles};
+  Announce announce = Announce::Yes;
+  int fd = ::open(path.value.c_str(), hostOpenFlags(mode.value.access));
+  if (fd < 0 && errno == EACCES && mode.value.access == Access::Write) {
+    // A file the host lets us write but not read: its sharing is checked
+    // but cannot be held against later opens.
+    fd = ::open(path.value.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    announce = Announce::No;
+  }
+  if (fd < 0) return {.value = kNoHandle, .error = fromErrno(errno)};
+  return adopt(fd, mode.value, announce);
+}
+
+Result<Handle> create(std::string_view dosName, std::uint8_t attributes) {
+  if ((attributes & (kAttrVolume | kAttrDirectory)) != 0) {
+    return {.value = kNoHandle, .error = kAccessDenied};
+  }
+  const Result<std::string> path = resolveForCreate(dosName);
+  if (!path.ok()) return {.value = kNoHandle, .error = path.error};
+  if (!handleTable().hasFreeSlot()) return {.value = kNoHandle, .error = kTooManyOpenFiles};
+  const mode_t permissions = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
+  const int fd = ::open(path.value.c_str(), hostOpenFlags(Access::ReadWrite) | O_CREAT, permissions);
+  if (fd < 0) return {.value = kNoHandle, .error = fromErrno(errno)};
+  const OpenMode mode{.access = Access::ReadWrite, .sharing = Sharing::Compatibility};
+  Result<Handle> handle = adopt(fd, mode, Announce::Yes);
+  // Truncated only once no other open denies writing to it.
+  if (handle.ok() && ::ftruncate(handleTable().find(handle.value)->fd, 0) != 0) {
+    const ErrorCode error = fromErrno(errno);
+    close(handle.value);
+    return {.value = kNoHandle, .error = error};
+  }
+  return handle;
+}
+
+ErrorCode close(Handle handle) {
+  OpenFile* file = handleTable().find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  const int fd = file->fd;
+  handleTable().release(handle);
+  // The descriptor is gone even when close reports an error.
+  return ::close(fd) == 0 || errno == EINTR ? kOk : fromErrno(errno);
+}
+
+Result<std::uint16_t> read(Handle handle, std::span<std::uint8_t> buffer) {
+  OpenFile* file = handleTable().find(handle);
+  if (file == nullptr) return {.error = kInvalidHandle};
+  if (!readable(file->access)) return {.error = kAccessDenied};
+  const std::size_t wanted = std::min(buffer.size(), kMaxTransfer);
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ssize_t got = ::read(file->fd, buffer.data() + done, wanted - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      if (done == 0) return {.error = fromErrno(errno)};
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return {.value = static_cast<std::uint16_t>(done)};
+}
+
+Result<std::uint16_t> write(Handle handle, std::span<const std::uint8_t> bytes) {
+  OpenFile* file = handleTable().find(handle);
+  if (file == nullptr) return {.error = kInvalidHandle};
+  if (!writable(file->access)) return {.error = kAccessDenied};
+  // Unlike DOS, a write of no bytes leaves the file's length alone.
+  const std::size_t wanted = std::min(bytes.size(), kMaxTransfer);
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ssize_t put = ::write(file->fd, bytes.data() + done, wanted - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      // A short count tells the caller of a full disk, as DOS does; nothing
+      // written at all is an error.
+      if (done == 0) return {.error = fromErrno(errno)};
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {.value = static_cast<std::uint16_t>(done)};
+}
+
+Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin) {
+  OpenFile* file = handleTable().find(handle);
+  if (file == nullptr) return {.error = kInvalidHandle};
+  int whence = SEEK_SET;
+  switch (origin) {
+    case SeekOrigin::Start:
+      whence = SEEK_SET;
+      break;
+    case SeekOrigin::Current:
+      whence = SEEK_CUR;
+      break;
+    case SeekOrigin::End:
+      whence = SEEK_END;
+      break;
+    default:
+      return {.error = kInvalidFunction};
+  }
+  const off_t before = ::lseek(file->fd, 0, SEEK_CUR);
+  const off_t position = ::lseek(file->fd, offset, whence);
+  if (position < 0) return {.error = fromErrno(errno)};
+  if (position > std::numeric_limits<std::uint32_t>::max()) {
+    ::lseek(file->fd, before, SEEK_SET);
+    return {.error = kAccessDenied};
+  }
+  return {.value = static_cast<std::uint32_t>(position)};
+}
+
+ErrorCode remove(std::string_view dosName) {
+  const Result<std::string> path = resolveExisting(dosName);
+  if (!path.ok()) return path.error;
+  struct stat info {};
+  if (::lstat(path.value.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kAccessDenied;
+  return ::unlink(path.value.c_str()) == 0 ? kOk : fromErrno(errno);
+}
+
+ErrorCode rename(std::string_view from, std::string_view to) {
+  const Result<std::string> source = resolveExisting(from);
+  if (!source.ok()) return source.error;
+  const Result<std::string> target = resolveForCreate(to);
+  if (!target.ok()) return target.error;
+  if (driveOf(from) != driveOf(to)) return kNotSameDevice;
+  return ::rename(source.value.c_str(), target.value.c_str()) == 0 ? kOk : fromErrno(errno);
+}
+
+Result<std::uint32_t> fileSize(Handle handle) {
+  OpenFile* file = handleTable().find(handle);
+  if (file == nullptr) return {.error = kInvalidHandle};
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return {.error = fromErrno(errno)};
+  if (info.st_size > std::numeric_limits<std::uint32_t>::max()) return {.error = kAccessDenied};
+  return {.value = static_cast<std::uint32_t>(info.st_size)};
+}
+
+ErrorCode commit(Handle handle) {
+  OpenFile* file = handleTable().find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (::fsync(file->fd) == 0 || errno == EINVAL || errno == EROFS) return kOk;
+  return fromErrno(errno);
+}
+
+Result<PackedDateTime> fileDateTime(Handle handle) {
+  OpenFile* file = handleTable().find(handle);
+  if (file == nullptr) return {.error = kInvalidHandle};
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return {.error = fromErrno(errno)};
+  return {.value = packHostTime(info.st_mtim.tv_sec)};
+}
+
+PackedDateTime packHostTime(std::int64_t secondsSinceEpoch) {
+  const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr) return packDateTime(1980, 1, 1, 0, 0, 0);
+  return packDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec);
+}
+
+void resetFiles() {
+  handleTable().forEachOpen([](Handle handle, OpenFile&) { close(handle); });
+  resetDriveMappings();
+  setDefaultOpenMode(kAccessReadWrite | kShareCompatibility);
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,45 @@
+#include <cstdlib>
+
+#include "platform/dos/process.h"
+#include "platform/host/clock.h"
+
+namespace platform::dos {
+namespace {
+
+std::vector<std::string>& programArguments() {
+  static std::vector<std::string> words;
+  return words;
+}
+
+}  // namespace
+
+void setArguments(int argc, const char* const* argv) {
+  std::vector<std::string>& words = programArguments();
+  words.clear();
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    if (argv[i] != nullptr) words.emplace_back(argv[i]);
+  }
+}
+
+const std::vector<std::string>& arguments() { return programArguments(); }
+
+std::optional<std::string> environment(std::string_view name) {
+  const std::string key(name);
+  if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
+  const char* value = std::getenv(key.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+TimeOfDay timeOfDay() {
+  const host::LocalDateTime now = host::localNow();
+  return {.hour = now.hour, .minute = now.minute, .second = now.second,
+          .hundredths = now.hundredths};
+}
+
+Date date() {
+  const host::LocalDateTime now = host::localNow();
+  return {.year = now.year, .month = now.month, .day = now.day, .dayOfWeek = now.dayOfWeek};
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,22 @@
+#pragma once
+// Sharing between every open of a file, in any process, through
+// open-file-description locks far past any real data. Each open holds a
+// shared lock on one byte per access it uses and per access it denies;
+// a new open tests the bytes that would clash with it. Opens announce
+// themselves before they test, so two racing opens that clash can both
+// fail but never both succeed.
+
+#include "platform/dos/errors.h"
+#include "platform/dos/share_mode.h"
+
+namespace platform::dos {
+
+enum class Announce : bool { No = false, Yes = true };
+
+// Claims the sharing of mode for the open host descriptor fd (which must
+// be open for reading when announce is Yes). kSharingViolation when
+// another open of the file clashes; the claim is then withdrawn. On a
+// file system without locks nothing is enforced.
+ErrorCode claimSharing(int fd, const OpenMode& mode, Announce announce);
+
+}  // namespace platform::dos
