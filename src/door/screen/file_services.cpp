@@ -22,19 +22,6 @@ bool fileExists(std::string_view name) {
   return platform::dos::findFirst(name, kFindMask, found) == platform::dos::kOk;
 }
 
-std::uint8_t shareModeByte(OthersRead read, OthersWrite write) {
-  using namespace platform::dos;
-  std::uint8_t sharing = kShareDenyAll;
-  if (read == OthersRead::Allow && write == OthersWrite::Allow) {
-    sharing = kShareDenyNone;
-  } else if (read == OthersRead::Allow) {
-    sharing = kShareDenyWrite;
-  } else if (write == OthersWrite::Allow) {
-    sharing = kShareDenyRead;
-  }
-  return static_cast<std::uint8_t>(sharing | kAccessReadWrite);
-}
-
 void setShareMode(OthersRead read, OthersWrite write) {
   platform::dos::setDefaultOpenMode(shareModeByte(read, write));
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/files.h"
+
 namespace door::screen {
 
 // The name (cut to 79 characters, or at a zero byte) matches a file:
@@ -16,7 +18,18 @@ enum class OthersWrite : bool { Deny, Allow };
 
 // Read/write access with the sharing that lets others do what is allowed:
 // 0x42 deny none, 0x22 deny write, 0x32 deny read, 0x12 deny both.
-std::uint8_t shareModeByte(OthersRead read, OthersWrite write);
+constexpr std::uint8_t shareModeByte(OthersRead read, OthersWrite write) {
+  using namespace platform::dos;
+  std::uint8_t sharing = kShareDenyAll;
+  if (read == OthersRead::Allow && write == OthersWrite::Allow) {
+    sharing = kShareDenyNone;
+  } else if (read == OthersRead::Allow) {
+    sharing = kShareDenyWrite;
+  } else if (write == OthersWrite::Allow) {
+    sharing = kShareDenyRead;
+  }
+  return static_cast<std::uint8_t>(sharing | kAccessReadWrite);
+}
 
 // Makes shareModeByte the default open mode (record files use it; the
 // shared text files take their sharing from it).
