@@ -21,6 +21,9 @@ class PollSource {
   // Called once per round after poll(), whether or not the descriptor was
   // ready (timeouts, deferred work). Default: nothing.
   virtual void afterPoll() {}
+  // The longest this round may wait for the source's own deadline (a lone
+  // Esc waiting for the rest of a sequence), or -1 for no deadline.
+  virtual int timeoutMs() const { return -1; }
 };
 
 void addSource(PollSource* source);
@@ -33,7 +36,8 @@ void removeRoundHook(int id);
 
 // One round: waits at most timeoutMs for a descriptor (0 = just look),
 // serves what is ready, runs the round hooks. With the test clock in use,
-// the wait advances the test clock by timeoutMs when nothing was ready.
+// the wait advances the test clock by the time it would have slept when
+// nothing was ready.
 void pollOnce(int timeoutMs);
 
 // Multitasker idle (INT 15h AX=1000h, INT 2Fh AX=1680h): a short wait in
@@ -41,11 +45,14 @@ void pollOnce(int timeoutMs);
 inline constexpr int kIdleMs = 20;
 void idle();
 
-// Signals that end the program (SIGHUP, SIGTERM) are noted by their handler
-// and acted on here, on the main flow, through the exit chain.
+// Signals that end the program (SIGHUP, SIGTERM, SIGINT) are noted by their
+// handler and acted on here, on the main flow, through the exit chain with
+// kSignalExitCode; a blocked poll wakes at once. SIGPIPE is ignored, so a
+// closed pipe or socket is an error return instead of a silent death.
+inline constexpr std::uint8_t kSignalExitCode = 99;
 void installSignalHandling();
 
-// Test support: forget every source and hook.
+// Test support: forget every source and hook, and any noted signal.
 void resetPoll();
 
 }  // namespace platform::host

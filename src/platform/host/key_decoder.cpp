@@ -1,0 +1,348 @@
+#include "platform/host/key_decoder.h"
+
+#include "platform/console/cp437.h"
+
+namespace platform::host {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kBs = 0x08;
+constexpr std::uint8_t kTab = 0x09;
+
+constexpr std::uint8_t kShiftCtrl = 0x04;
+constexpr std::uint8_t kShiftAlt = 0x08;
+constexpr std::uint8_t kShiftLeft = 0x02;
+
+bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool isParameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+
+// "\e[n~" keys (xterm, tmux, the Linux console).
+std::optional<NamedKey> tildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return NamedKey::Home;
+    case 2: return NamedKey::Ins;
+    case 3: return NamedKey::Del;
+    case 4: case 8: return NamedKey::End;
+    case 5: return NamedKey::PgUp;
+    case 6: return NamedKey::PgDn;
+    case 11: return NamedKey::F1;
+    case 12: return NamedKey::F2;
+    case 13: return NamedKey::F3;
+    case 14: return NamedKey::F4;
+    case 15: return NamedKey::F5;
+    case 17: return NamedKey::F6;
+    case 18: return NamedKey::F7;
+    case 19: return NamedKey::F8;
+    case 20: return NamedKey::F9;
+    case 21: return NamedKey::F10;
+    case 23: return NamedKey::F11;
+    case 24: return NamedKey::F12;
+    default: return std::nullopt;
+  }
+}
+
+// Final letters of "\e[1;mX" and "\eOX".
+std::optional<NamedKey> letterKey(std::uint8_t final) {
+  switch (final) {
+    case 'A': return NamedKey::Up;
+    case 'B': return NamedKey::Down;
+    case 'C': return NamedKey::Right;
+    case 'D': return NamedKey::Left;
+    case 'H': return NamedKey::Home;
+    case 'F': return NamedKey::End;
+    case 'P': return NamedKey::F1;
+    case 'Q': return NamedKey::F2;
+    case 'R': return NamedKey::F3;
+    case 'S': return NamedKey::F4;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::uint8_t byte, std::int64_t nowMs) {
+  if (state_ != State::Ground && nowMs >= lastByteMs_ + kEscapeWaitMs) completePending();
+  lastByteMs_ = nowMs;
+  step(byte);
+}
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
+  for (std::uint8_t b : bytes) feed(b, nowMs);
+}
+
+std::optional<std::int64_t> KeyDecoder::deadlineMs() const {
+  if (state_ == State::Ground) return std::nullopt;
+  return lastByteMs_ + kEscapeWaitMs;
+}
+
+void KeyDecoder::expire(std::int64_t nowMs) {
+  if (state_ != State::Ground && nowMs >= lastByteMs_ + kEscapeWaitMs) completePending();
+}
+
+void KeyDecoder::finish() {
+  if (state_ != State::Ground) completePending();
+}
+
+std::vector<DecodedKey> KeyDecoder::takeKeys() {
+  std::vector<DecodedKey> keys;
+  keys.swap(keys_);
+  return keys;
+}
+
+void KeyDecoder::emit(std::uint16_t key, std::uint8_t shift) { keys_.push_back(DecodedKey{key, shift}); }
+
+void KeyDecoder::emitNamed(NamedKey key, Modifiers modifiers) {
+  if (altPrefix_) modifiers.alt = true;
+  emit(keyWord(key, modifiers), shiftStateOf(modifiers));
+}
+
+void KeyDecoder::startSequence(State state) {
+  state_ = state;
+  parameterCount_ = 0;
+  broken_ = false;
+}
+
+void KeyDecoder::completePending() {
+  const auto altLetter = [this](std::uint8_t letter, std::uint8_t shift) {
+    if (altPrefix_) emit(keyWord(NamedKey::Esc, {}));
+    emit(*altKeyWord(letter), shift);
+  };
+  switch (state_) {
+    case State::Escape:
+      emit(keyWord(NamedKey::Esc, {}));
+      break;
+    case State::EscapeEscape:
+      emit(keyWord(NamedKey::Esc, {}));
+      emit(keyWord(NamedKey::Esc, {}));
+      break;
+    case State::Csi:
+      // Nothing after "\e[": that was Alt-[.
+      if (parameterCount_ == 0 && !broken_) altLetter('[', kShiftAlt);
+      break;
+    case State::Ss3:
+      if (parameterCount_ == 0 && !broken_) altLetter('O', kShiftAlt | kShiftLeft);
+      break;
+    case State::Ground:
+    case State::CsiLinux:
+    case State::Utf8:
+      break;
+  }
+  state_ = State::Ground;
+  altPrefix_ = false;
+}
+
+void KeyDecoder::step(std::uint8_t byte) {
+  switch (state_) {
+    case State::Ground:
+      ground(byte);
+      break;
+    case State::Escape:
+      escape(byte);
+      break;
+    case State::EscapeEscape:
+      if (byte == '[' || byte == 'O') {
+        altPrefix_ = true;
+        startSequence(byte == '[' ? State::Csi : State::Ss3);
+      } else {
+        emit(keyWord(NamedKey::Esc, {}));
+        state_ = State::Escape;
+        escape(byte);
+      }
+      break;
+    case State::Csi:
+      csi(byte);
+      break;
+    case State::CsiLinux:
+      state_ = State::Ground;
+      if (byte >= 'A' && byte <= 'E') {
+        emitNamed(static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (byte - 'A')), {});
+      } else if (!isFinal(byte) && !isParameter(byte) && !isIntermediate(byte)) {
+        ground(byte);
+      }
+      altPrefix_ = false;
+      break;
+    case State::Ss3:
+      ss3(byte);
+      break;
+    case State::Utf8:
+      utf8(byte);
+      break;
+  }
+}
+
+void KeyDecoder::ground(std::uint8_t byte) {
+  const bool afterCr = lastWasCr_;
+  lastWasCr_ = byte == kCr;
+  if (byte == kEsc) {
+    state_ = State::Escape;
+    return;
+  }
+  if (input_ == Input::Plain) {
+    if (byte == kLf) {
+      if (!afterCr) emit(keyWord(NamedKey::Enter, {}));
+      return;
+    }
+    if (byte >= 0x80) {
+      emit(byte);  // a CP437 character, as typed with Alt and the keypad
+      return;
+    }
+  } else if (byte >= 0x80) {
+    if (byte >= 0xC2 && byte <= 0xF4) {
+      utf8Remaining_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+      utf8Minimum_ = utf8Remaining_ == 3 ? 0x10000 : utf8Remaining_ == 2 ? 0x800 : 0x80;
+      codePoint_ = byte & (0x3Fu >> utf8Remaining_);
+      state_ = State::Utf8;
+    }
+    return;  // stray continuation bytes and invalid leads are dropped
+  }
+  const bool control = byte < 0x20 && byte != kBs && byte != kTab && byte != kCr;
+  emit(asciiKeyWord(byte), control ? kShiftCtrl : 0);
+}
+
+void KeyDecoder::escape(std::uint8_t byte) {
+  switch (byte) {
+    case '[':
+      startSequence(State::Csi);
+      return;
+    case 'O':
+      startSequence(State::Ss3);
+      return;
+    case kEsc:
+      state_ = State::EscapeEscape;
+      return;
+    default:
+      break;
+  }
+  state_ = State::Ground;
+  if (byte >= 0x80) {  // Alt with a non-ASCII character: the character alone
+    ground(byte);
+    return;
+  }
+  if (const auto key = altKeyWord(byte)) {
+    std::uint8_t shift = kShiftAlt;
+    if (byte >= 'A' && byte <= 'Z') shift |= kShiftLeft;
+    if (byte < 0x20 && byte != kBs && byte != kTab && byte != kCr && byte != kLf && byte != kEsc) {
+      shift |= kShiftCtrl;
+    }
+    emit(*key, shift);
+  }
+}
+
+void KeyDecoder::csi(std::uint8_t byte) {
+  if (isParameter(byte)) {
+    if (parameterCount_ < kMaxParameterBytes) {
+      parameters_[parameterCount_++] = byte;
+    } else {
+      broken_ = true;
+    }
+    return;
+  }
+  if (isIntermediate(byte)) {
+    broken_ = true;  // no key sequence has intermediates
+    return;
+  }
+  if (isFinal(byte)) {
+    if (byte == '[' && parameterCount_ == 0 && !broken_) {
+      state_ = State::CsiLinux;
+      return;
+    }
+    finishCsi(byte);
+    state_ = State::Ground;
+    altPrefix_ = false;
+    return;
+  }
+  // A control byte or non-ASCII byte breaks the sequence off; it counts
+  // on its own (an ESC starts the next sequence).
+  state_ = State::Ground;
+  altPrefix_ = false;
+  ground(byte);
+}
+
+void KeyDecoder::finishCsi(std::uint8_t final) {
+  if (broken_) return;
+  // Up to two decimal fields separated by ";"; anything else is not a key.
+  int fields[2] = {-1, -1};
+  int fieldCount = 1;
+  for (std::size_t i = 0; i < parameterCount_; ++i) {
+    const std::uint8_t b = parameters_[i];
+    if (b == ';') {
+      if (++fieldCount > 2) return;
+      continue;
+    }
+    if (b < '0' || b > '9') return;
+    int& field = fields[fieldCount - 1];
+    if (field < 0) field = 0;
+    if (field < 10000) field = field * 10 + (b - '0');
+  }
+  const int first = fields[0] < 0 ? 1 : fields[0];
+  const Modifiers modifiers = modifiersFromParameter(fields[1] < 0 ? 1 : fields[1]);
+  if (final == '~') {
+    if (const auto key = tildeKey(first)) emitNamed(*key, modifiers);
+    return;
+  }
+  if (first != 1) return;
+  if (final == 'Z') {
+    Modifiers shifted = modifiers;
+    shifted.shift = true;
+    emitNamed(NamedKey::Tab, shifted);
+    return;
+  }
+  if (const auto key = letterKey(final)) emitNamed(*key, modifiers);
+}
+
+void KeyDecoder::ss3(std::uint8_t byte) {
+  if (byte >= '0' && byte <= '9') {
+    if (parameterCount_ < 2) {
+      parameters_[parameterCount_++] = byte;
+    } else {
+      broken_ = true;
+    }
+    return;
+  }
+  if (isParameter(byte) || isIntermediate(byte)) {
+    broken_ = true;
+    return;
+  }
+  if (!isFinal(byte)) {
+    state_ = State::Ground;
+    altPrefix_ = false;
+    ground(byte);
+    return;
+  }
+  if (!broken_) {
+    int modifier = 1;
+    if (parameterCount_ > 0) {
+      modifier = 0;
+      for (std::size_t i = 0; i < parameterCount_; ++i) modifier = modifier * 10 + (parameters_[i] - '0');
+    }
+    const Modifiers modifiers = modifiersFromParameter(modifier);
+    if (byte == 'M') {
+      emitNamed(NamedKey::Enter, modifiers);  // keypad Enter
+    } else if (const auto key = letterKey(byte)) {
+      emitNamed(*key, modifiers);
+    }
+  }
+  state_ = State::Ground;
+  altPrefix_ = false;
+}
+
+void KeyDecoder::utf8(std::uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::Ground;  // the character broke off: drop it
+    step(byte);
+    return;
+  }
+  codePoint_ = codePoint_ << 6 | (byte & 0x3Fu);
+  if (--utf8Remaining_ > 0) return;
+  state_ = State::Ground;
+  const char32_t c = codePoint_;
+  // Overlong forms decode below the range of their length.
+  const bool valid = c >= utf8Minimum_ && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  if (!valid) return;
+  if (const auto glyph = console::unicodeToCp437(c)) emit(*glyph);
+}
+
+}  // namespace platform::host
