@@ -1,0 +1,103 @@
+#include "door/io/caller_port.h"
+
+#include <charconv>
+#include <string>
+
+#include "door/core/door_session.h"
+#include "door/io/exit_codes.h"
+#include "door/io/fatal.h"
+#include "platform/dos/process.h"
+#include "platform/host/clock.h"
+#include "platform/host/poll.h"
+#include "platform/host/settings.h"
+#include "platform/hw/machine.h"
+#include "serial/port.h"
+#include "serial/uart_driver.h"
+
+namespace door::io {
+
+serial::PortRecord* callerPort = nullptr;
+
+namespace {
+
+constexpr std::uint16_t kBufferSize = 5000;
+constexpr std::uint16_t kFlowHigh = 4000;
+constexpr std::uint16_t kFlowLow = 500;
+constexpr std::uint16_t kFlowFlags = serial::kFlowRxRts | serial::kFlowTxCts;  // 10
+constexpr int kDefaultSendTimeoutSeconds = 60;
+constexpr int kMaxSendTimeoutSeconds = 3600;
+constexpr std::string_view kFailedToOpen = "Failed to open port...";
+constexpr std::string_view kNoCarrier = "No carrier...";
+
+// The vector of an IRQ on a PC: IRQ 2..7 at 0Ah..0Fh, IRQ 8..15 at 70h..77h.
+std::uint8_t vectorOfIrq(std::uint8_t irq) {
+  return static_cast<std::uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + (irq - 8));
+}
+
+}  // namespace
+
+int sendTimeoutSeconds() {
+  const auto value = platform::host::setting("DOOR_SEND_TIMEOUT", "send-timeout");
+  if (!value) return kDefaultSendTimeoutSeconds;
+  int seconds = 0;
+  const char* end = value->data() + value->size();
+  const auto [ptr, ec] = std::from_chars(value->data(), end, seconds);
+  if (ec != std::errc{} || ptr != end || seconds < 1 || seconds > kMaxSendTimeoutSeconds) {
+    return kDefaultSendTimeoutSeconds;
+  }
+  return seconds;
+}
+
+void openCallerPort() {
+  const core::DoorSession& s = core::session();
+  // A comPort outside 1..8 gives an index the driver refuses (8901).
+  const auto index = static_cast<std::uint8_t>(s.drop.comPort() - 1);
+  const std::uint8_t irq = s.config.portIrq();
+  const std::uint16_t base = s.config.portBase();
+  // IRQ 0 and 1 belong to the timer and the keyboard, and there is no IRQ
+  // above 15: such a value is ignored like a zero.
+  if (irq >= 2 && irq <= 15 && base != 0) {
+    platform::hw::placeSerialCard(index, base, irq);
+    serial::portSetResources(index, base, irq, vectorOfIrq(irq));
+  }
+  if (index < serial::kResourceRows) serial::uartPrepareFifo(serial::portResources()[index].base);
+  serial::portCreate(callerPort, index, kBufferSize, kBufferSize);
+  if (serial::portError != serial::kPortOk) {
+    fatalLocal(static_cast<std::uint8_t>(serial::portError & 0xFF), kFailedToOpen);
+  }
+  if (s.carrierCheck && !serial::portCarrier(callerPort)) fatalLocal(kExitCarrierLost, kNoCarrier);
+  serial::portEnableFlowControl(callerPort, kFlowHigh, kFlowLow, kFlowFlags);
+  if (serial::portOptionsAreOn(callerPort, serial::kOptDropLinesOnClose)) {
+    serial::portOptionsOff(callerPort, serial::kOptDropLinesOnClose);
+  }
+  serial::portSetDtr(callerPort, true);
+  serial::portSetRts(callerPort, true);
+}
+
+void closeCallerPort() { serial::portClose(callerPort); }
+
+void sysopHangUp() {
+  if (!core::session().localMode && callerPort != nullptr) {
+    serial::portOptionsOn(callerPort, serial::kOptDropLinesOnClose);
+  }
+  platform::dos::exitProgram(kExitSysopHangUp);
+}
+
+void waitCallerPortRoom() {
+  if (callerPort == nullptr || serial::portCanSend(callerPort)) return;
+  const std::int64_t limitMs = std::int64_t{sendTimeoutSeconds()} * 1000;
+  const std::int64_t start = platform::host::monotonicMs();
+  while (!serial::portCanSend(callerPort)) {
+    // A caller who is gone, or who takes nothing for the whole bound, ends
+    // the visit as a lost carrier does.
+    if (core::session().carrierCheck && !serial::portCarrier(callerPort)) {
+      fatalLocal(kExitCarrierLost, kCarrierLostMessage);
+    }
+    if (platform::host::monotonicMs() - start >= limitMs) {
+      fatalLocal(kExitCarrierLost, kCarrierLostMessage);
+    }
+    platform::host::pollOnce(platform::host::kIdleMs);
+  }
+}
+
+}  // namespace door::io

@@ -1,0 +1,76 @@
+#pragma once
+// The wiring of the virtual PC: the 8259 pair, and the UART of each COM
+// port at its base address and IRQ line. Chips know nothing of where they
+// sit; this is the one place that does.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/hw/pic8259.h"
+#include "platform/hw/serial_line.h"
+#include "platform/hw/uart16550.h"
+
+namespace platform::hw {
+
+inline constexpr int kSerialPortCount = 8;
+
+struct SerialPortPlacement {
+  std::uint16_t base = 0;
+  int irq = 0;
+};
+
+// Where COM1..COM8 sit on an ISA machine.
+inline constexpr std::array<SerialPortPlacement, kSerialPortCount> kDefaultPlacement{{
+    {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3},
+    {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3},
+}};
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  PicPair& pics() { return pics_; }
+
+  // Plugs a UART in for COM(index + 1) at its default place, its line side
+  // on line (which must outlive it, or be detached first).
+  Uart16550& installSerialPort(int index, UartVariant variant, SerialLine* line,
+                               UartReset reset = {});
+  void removeSerialPort(int index);
+  // The card's jumpers: moves an installed UART to another base and IRQ.
+  void moveSerialPort(int index, std::uint16_t base, int irq);
+  Uart16550* serialPort(int index);
+  SerialPortPlacement placement(int index) const { return placement_[index]; }
+
+  // Every UART takes what its line has for it (the host poll calls this).
+  void serviceLines();
+
+ private:
+  void setIrqSource(int index, bool level);
+
+  PicPair pics_;
+  std::array<std::unique_ptr<Uart16550>, kSerialPortCount> uarts_;
+  std::array<SerialPortPlacement, kSerialPortCount> placement_ = kDefaultPlacement;
+  std::array<bool, kSerialPortCount> irqHigh_{};
+};
+
+// The machine of the program, built on first use; it is the processor's
+// interrupt controller from then on.
+Machine& machine();
+
+// Tests: a fresh machine (every UART unplugged, controllers reset).
+void resetMachine();
+
+}  // namespace platform::hw
+
+namespace platform::hw {
+
+// The board's configuration names where the caller's card sits (base and
+// IRQ): the virtual PC puts COM(index + 1)'s UART there, as the card's
+// jumpers would. Nothing happens when that port has no UART.
+void placeSerialCard(int index, std::uint16_t base, int irq);
+
+}  // namespace platform::hw

@@ -1,0 +1,107 @@
+#pragma once
+// The two cascaded 8259A interrupt controllers of an AT.
+//
+// Register map (per chip; master at 0x20/0x21, slave at 0xA0/0xA1):
+//   base + 0  write  ICW1 (bit 4 set) | OCW2 (bits 4..3 = 00) | OCW3 (bits 4..3 = 01)
+//             read   IRR or ISR, as the last OCW3 selected (IRR after reset)
+//   base + 1  write  OCW1 = interrupt mask (IMR), or ICW2..ICW4 during initialisation
+//             read   IMR
+// Inputs are edge-triggered: a rising input sets its IRR bit, which stays
+// set while the input is high and is cleared by the acknowledge. The
+// slave's INT output drives master input 2.
+
+#include <cstdint>
+
+#include "platform/cpu/interrupts.h"
+#include "platform/io/bus.h"
+
+namespace platform::hw {
+
+inline constexpr std::uint16_t kPicMasterCommand = 0x20;
+inline constexpr std::uint16_t kPicMasterData = 0x21;
+inline constexpr std::uint16_t kPicSlaveCommand = 0xA0;
+inline constexpr std::uint16_t kPicSlaveData = 0xA1;
+
+inline constexpr std::uint8_t kIcw1 = 0x10;         // initialisation word 1 marker
+inline constexpr std::uint8_t kIcw1NeedIcw4 = 0x01;
+inline constexpr std::uint8_t kIcw1Single = 0x02;
+inline constexpr std::uint8_t kOcw2Eoi = 0x20;      // non-specific end of interrupt
+inline constexpr std::uint8_t kOcw2Specific = 0x40; // with EOI: the level in bits 2..0
+inline constexpr std::uint8_t kOcw3 = 0x08;
+inline constexpr std::uint8_t kOcw3ReadIrr = 0x0A;
+inline constexpr std::uint8_t kOcw3ReadIsr = 0x0B;
+
+inline constexpr int kCascadeInput = 2;
+inline constexpr std::uint8_t kMasterVectorBase = 0x08;  // as the BIOS programs them
+inline constexpr std::uint8_t kSlaveVectorBase = 0x70;
+
+class Pic8259 {
+ public:
+  explicit Pic8259(std::uint8_t vectorBase);
+
+  std::uint8_t read(std::uint16_t offset);
+  void write(std::uint16_t offset, std::uint8_t value);
+
+  void setInput(int line, bool level);
+  // The highest-priority request that is unmasked and above everything in
+  // service, or -1.
+  int pendingLine() const;
+  bool interruptOutput() const { return pendingLine() >= 0; }
+  // INTA: the line moves from IRR to ISR; returns its vector.
+  std::uint8_t acknowledge(int line);
+
+  std::uint8_t irr() const { return irr_; }
+  std::uint8_t isr() const { return isr_; }
+  std::uint8_t imr() const { return imr_; }
+  std::uint8_t vectorBase() const { return vectorBase_; }
+
+ private:
+  std::uint8_t irr_ = 0;
+  std::uint8_t isr_ = 0;
+  std::uint8_t imr_ = 0;
+  std::uint8_t levels_ = 0;
+  std::uint8_t vectorBase_;
+  bool readIsr_ = false;
+  int initStep_ = 0;  // 0 = operating; 2..4 = expecting ICW2..ICW4
+  bool needIcw4_ = false;
+  bool single_ = false;
+};
+
+// Both chips, wired: claims their ports and answers the processor.
+class PicPair : public cpu::InterruptController {
+ public:
+  PicPair();
+  ~PicPair() override;
+  PicPair(const PicPair&) = delete;
+  PicPair& operator=(const PicPair&) = delete;
+
+  // IRQ 0..15 input level.
+  void setIrq(int irq, bool level);
+
+  bool pending() const override;
+  std::uint8_t acknowledge() override;
+
+  Pic8259& master() { return master_; }
+  Pic8259& slave() { return slave_; }
+
+ private:
+  class Port : public io::PortDevice {
+   public:
+    explicit Port(PicPair& pair, Pic8259& chip) : pair_(pair), chip_(chip) {}
+    std::uint8_t read(std::uint16_t offset) override { return chip_.read(offset); }
+    void write(std::uint16_t offset, std::uint8_t value) override;
+
+   private:
+    PicPair& pair_;
+    Pic8259& chip_;
+  };
+
+  void updateCascade();
+
+  Pic8259 master_;
+  Pic8259 slave_;
+  Port masterPort_;
+  Port slavePort_;
+};
+
+}  // namespace platform::hw

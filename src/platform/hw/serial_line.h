@@ -1,0 +1,33 @@
+#pragma once
+// The line side of a UART: what its pins connect to. Host backends (pty,
+// socket, tty, stdio) and the in-memory line of the tests implement it; the
+// UART model never sees a descriptor.
+
+#include <cstdint>
+
+namespace platform::hw {
+
+struct ModemInputs {
+  bool cts = false;
+  bool dsr = false;
+  bool ri = false;
+  bool dcd = false;
+};
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // A byte from the remote is waiting.
+  virtual bool receiveReady() const = 0;
+  // Takes it (only called when receiveReady).
+  virtual std::uint8_t receive() = 0;
+  // A byte for the remote; the line keeps it until it is out.
+  virtual void transmit(std::uint8_t byte) = 0;
+  // Every byte handed to transmit has left the host.
+  virtual bool transmitterEmpty() const = 0;
+  virtual ModemInputs modemInputs() const = 0;
+  virtual void setModemOutputs(bool dtr, bool rts) = 0;
+  virtual void setBreak(bool /*on*/) {}
+};
+
+}  // namespace platform::hw

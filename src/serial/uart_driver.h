@@ -1,0 +1,81 @@
+#pragma once
+// The interrupt-driven UART driver for 8250/16450/16550-family UARTs: the
+// one implementation of the PortDriver table. It reaches the UART only
+// through I/O-port reads and writes and is served through the two 8259s.
+
+#include <array>
+#include <cstdint>
+
+#include "serial/port_record.h"
+
+namespace serial {
+
+// UART type codes (uartProbe gives 1..4).
+inline constexpr std::uint8_t kUartNone = 0;
+inline constexpr std::uint8_t kUart8250B = 1;
+inline constexpr std::uint8_t kUart16450 = 2;
+inline constexpr std::uint8_t kUart16550 = 3;
+inline constexpr std::uint8_t kUart16550A = 4;
+
+// "No UART", "8250B", "8250A/16450", "16550", "16550A".
+const char* uartTypeName(std::uint8_t type);
+
+struct PortResource {
+  std::uint16_t base = 0;
+  std::uint8_t irq = 0;
+  std::uint8_t vector = 0;
+};
+
+inline constexpr int kResourceRows = 8;
+using ResourceTable = std::array<PortResource, kResourceRows>;
+
+inline constexpr ResourceTable kDefaultResources{{
+    {0x3F8, 4, 0x0C}, {0x2F8, 3, 0x0B}, {0x3E8, 4, 0x0C}, {0x2E8, 3, 0x0B},
+    {0x4220, 3, 0x0B}, {0x4228, 3, 0x0B}, {0x5220, 3, 0x0B}, {0x5228, 3, 0x0B},
+}};
+// COM3 and COM4 (indexes 2 and 3) on a PS/2 and on an ISA machine.
+inline constexpr PortResource kPs2Com3{0x3220, 3, 0x0B};
+inline constexpr PortResource kPs2Com4{0x3228, 3, 0x0B};
+inline constexpr PortResource kIsaCom3{0x3E8, 4, 0x0C};
+inline constexpr PortResource kIsaCom4{0x2E8, 3, 0x0B};
+
+// The driver's process-wide resource table.
+ResourceTable& portResources();
+
+inline constexpr int kIsrSlots = 4;
+
+// Start-up: writes all 26 table entries and sets up the four interrupt
+// entry points.
+void installUartDriver();
+// Tests: default resources, entry points free.
+void resetUartDriver();
+
+bool uartPresent(std::uint16_t base);
+std::uint8_t uartProbe(std::uint16_t base);
+bool uartFifoEnabled(std::uint16_t base);
+void uartSetFifo(std::uint16_t base, bool enable, std::uint8_t triggerLevel);
+// The FCR value that enables the FIFO with a trigger level near the one
+// asked for.
+std::uint8_t fifoControlValue(std::uint8_t triggerLevel);
+void uartSaveState(std::uint16_t base, UartState& state);
+void uartRestoreState(std::uint16_t base, const UartState& state);
+bool isPs2Machine();
+void uartKickTransmit(PortRecord* p);
+
+// The door's port-open FIFO sequence: probe, then FIFO on with trigger
+// level 8 unless it is on already.
+void uartPrepareFifo(std::uint16_t base);
+
+// The LCR bits of a frame format, and back.
+std::uint8_t lineControlBits(std::uint8_t parity, std::uint8_t dataBits, std::uint8_t stopBits);
+struct FrameFormat {
+  std::uint8_t parity = 0;
+  std::uint8_t dataBits = 8;
+  std::uint8_t stopBits = 1;
+};
+FrameFormat decodeLineControl(std::uint8_t lcr);
+
+// Entry point j (1..4) in use.
+bool isrSlotBusy(int slot);
+
+}  // namespace serial
