@@ -31,7 +31,8 @@ TimeOfDay timeOfDay();
 Date date();
 
 // The exit chain. Handlers run in reverse order of installation on every
-// end of the program (normal end, exit with a code, run-time error); each
+// end of the program (normal end, exit with a code, run-time error, and a
+// terminating signal, which the host poll turns into exitProgram); each
 // runs once, and an exception out of one does not stop the others. Then
 // the process exits with the exit code, without running destructors of
 // statics or atexit functions.
