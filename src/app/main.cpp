@@ -1,0 +1,34 @@
+// korvali: the one-liner wall door. Brings up the layers in their order,
+// starts the door runtime and runs the wall once; every end of the program
+// goes through the exit chain.
+
+#include <cstdio>
+
+#include "app/usage.h"
+#include "door/core/start_door.h"
+#include "door/screen/ansi_interpreter.h"
+#include "platform/dos/process.h"
+#include "platform/host/poll.h"
+#include "platform/host/settings.h"
+#include "serial/port.h"
+#include "serial/uart_driver.h"
+#include "wall/wall_main.h"
+
+int main(int argc, char** argv) {
+  platform::dos::setArguments(argc, argv);
+  platform::host::setLongOptions(platform::dos::arguments());
+  if (platform::host::hasLongOption("help")) {
+    std::fwrite(app::kUsage.data(), 1, app::kUsage.size(), stdout);
+    return 0;
+  }
+  platform::host::installSignalHandling();
+
+  // The serial layer: shared utilities, the port layer with closeAllPorts
+  // in the exit chain, then the UART driver's table and interrupt entries.
+  serial::initPortLayer();
+  serial::installUartDriver();
+
+  door::screen::ansiReset();
+  door::core::startDoor();
+  wall::wallMain();
+}

@@ -1,0 +1,42 @@
+#include "app/usage.h"
+
+namespace app {
+
+const std::string_view kUsage =
+    "Usage: korvali [SWITCH]... [--SETTING=VALUE]...\n"
+    "A one-liner wall door for bulletin-board systems. The board writes the\n"
+    "node's drop file and configuration, sets PCEXPRESS and starts the door in\n"
+    "the wall's directory; the exit code tells the board how the call ended.\n"
+    "\n"
+    "Switches (\"-\" or \"/\", any case, an optional \":\" before a value):\n"
+    "  -A          no ANSI colour for the caller\n"
+    "  -C          no carrier checking\n"
+    "  -D          no direct screen writes on the local console\n"
+    "  -L          local mode: no serial line, only the local console\n"
+    "  -N<digit>   node number 0..9 (default 0): PCEDOOR.DA<n> and EXPRESS.CF<n>\n"
+    "  -P<dir>     directory of the drop file (default: PCEXPRESS)\n"
+    "  -Q          quiet local console: no bell sounds\n"
+    "  -T<min>     time limit in minutes, at most 60\n"
+    "  -?          the door's own help screen\n"
+    "\n"
+    "Settings (environment variable, or the long option, which wins):\n"
+    "  PCEXPRESS                 the board's directory, where the drop file and\n"
+    "                            the configuration file are read\n"
+    "  DOOR_DRIVE_<letter>, --drive-<letter>=DIR\n"
+    "                            host directory of a DOS drive letter used in\n"
+    "                            the board's paths (C:\\BBS\\...)\n"
+    "  DOOR_COM<n>, --com<n>=BACKEND\n"
+    "                            what the serial port COM<n> is connected to:\n"
+    "                              stdio             this program's stdin/stdout\n"
+    "                              fd:N              an inherited descriptor\n"
+    "                              tcp:HOST:PORT     a TCP connection to HOST\n"
+    "                              listen:HOST:PORT  waits for one TCP caller\n"
+    "                              tty:PATH          a serial device\n"
+    "                              pty               a new pseudo-terminal\n"
+    "  --help                    this text\n"
+    "\n"
+    "Exit codes: 0 normal end, 1 thrown out by the sysop, 2 3 4 command-line\n"
+    "errors, 96 hung up by the sysop, 97 time used up, 98 inactivity, 99 carrier\n"
+    "lost; a failed port open or file operation gives its error number.\n";
+
+}  // namespace app
