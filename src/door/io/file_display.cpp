@@ -1,0 +1,124 @@
+#include "door/io/file_display.h"
+
+#include <cstdint>
+#include <string>
+
+#include "door/core/door_session.h"
+#include "door/io/caller_port.h"
+#include "door/io/key_input.h"
+#include "door/io/output.h"
+#include "door/screen/ansi_interpreter.h"
+#include "door/screen/file_services.h"
+#include "door/screen/shared_text_file.h"
+#include "platform/dos/process.h"
+#include "serial/port.h"
+
+namespace door::io {
+namespace {
+
+constexpr int kOpenAttempts = 11;
+constexpr std::size_t kMaxNameLength = 79;
+constexpr char kCarriageReturn = '\r';
+constexpr char kEndOfText = '\x1a';  // Ctrl-Z
+constexpr std::string_view kMorePrompt = "More [Y/n] >";
+
+std::string_view cutName(std::string_view name) { return name.substr(0, kMaxNameLength); }
+
+template <typename T>
+T checked(const platform::dos::Result<T>& result) {
+  platform::dos::ioCheck(result.error);
+  return result.value;
+}
+
+bool carrierGone() {
+  const core::DoorSession& s = core::session();
+  return s.carrierCheck && !s.localMode && callerPort != nullptr &&
+         !serial::portCarrier(callerPort);
+}
+
+// The byte just sent ended its line: the next one is CR or Ctrl-Z, or the
+// file ends.
+bool atLineEnd(screen::SharedTextFile& file) {
+  if (checked(screen::textEof(file))) return true;
+  const std::uint8_t next = checked(screen::peekChar(file));
+  return next == kCarriageReturn || next == kEndOfText;
+}
+
+enum class Answer : bool { Continue, Stop };
+
+Answer askMore() {
+  saveCursor();
+  doorWrite(kMorePrompt);
+  const std::uint8_t key = readKey();
+  if (key == 'N' || key == 'n') {
+    doorNewLine();
+    return Answer::Stop;
+  }
+  restoreCursor();  // the next line overwrites the prompt
+  return Answer::Continue;
+}
+
+}  // namespace
+
+bool openDisplayFile(screen::SharedTextFile& file) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (screen::resetText(file) == platform::dos::kOk) return true;
+  }
+  return false;
+}
+
+void showFile(std::string_view name, Paging paging) {
+  const std::string base(cutName(name));
+  if (screen::fileExists(base)) {
+    showTextFile(base, paging);
+    return;
+  }
+  if (core::session().ansiEnabled && screen::fileExists(base + ".ANS")) {
+    showTextFile(base + ".ANS", paging);
+  } else if (screen::fileExists(base + ".ASC")) {
+    showTextFile(base + ".ASC", paging);
+  }
+}
+
+void showTextFile(std::string_view name, Paging paging) {
+  screen::SharedTextFile file;
+  // Deny none: other nodes may show the same screen at the same time.
+  screen::assignSharedText(file, cutName(name), screen::OthersRead::Allow,
+                           screen::OthersWrite::Allow);
+  if (!openDisplayFile(file)) return;
+
+  const core::DoorSession& s = core::session();
+  // The pause comes after screenLines - 1 lines. The 8-bit line count is
+  // compared with the 16-bit value, so no drop file (0 lines, 65535 here)
+  // never pauses.
+  const auto pageLines = static_cast<std::uint16_t>(s.drop.screenLines() - 1u);
+  std::uint8_t lines = 0;
+  const auto finish = [&file] { platform::dos::ioCheck(screen::closeText(file)); };
+
+  while (!checked(screen::textEof(file))) {
+    if (carrierGone()) {  // the next key wait reports it
+      finish();
+      return;
+    }
+    char c = 0;
+    platform::dos::ioCheck(screen::readChar(file, c));
+    if (!s.localMode) sendCallerByte(static_cast<std::uint8_t>(c));
+    screen::ansiPutChar(c);
+
+    if (!atLineEnd(file)) continue;
+    platform::dos::ioCheck(screen::skipLine(file));
+    doorNewLine();
+    ++lines;
+    if (paging == Paging::On && lines == pageLines) {
+      if (askMore() == Answer::Stop) {
+        finish();
+        purgeInput();
+        return;
+      }
+      lines = 0;
+    }
+  }
+  finish();
+}
+
+}  // namespace door::io

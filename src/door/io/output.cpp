@@ -1,0 +1,74 @@
+#include "door/io/output.h"
+
+#include <string>
+
+#include "base/counted_string.h"
+#include "door/core/door_session.h"
+#include "door/io/caller_port.h"
+#include "door/io/colour_codes.h"
+#include "door/screen/ansi_interpreter.h"
+#include "platform/host/poll.h"
+#include "serial/port.h"
+
+namespace door::io {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kBell = '\x07';
+
+enum class LineEnd : bool { None, CrLf };
+
+void write(std::string_view text, LineEnd lineEnd) {
+  const core::DoorSession& s = core::session();
+  const core::BbsConfig::Colour themes[] = {s.config.themeColour1(), s.config.themeColour2(),
+                                            s.config.themeColour3(), s.config.themeColour4()};
+  const ColourContext context{s.ansiEnabled,
+                              {themes[0].view(), themes[1].view(), themes[2].view(),
+                               themes[3].view()}};
+
+  base::Text out{text};
+  translateColourCodes(out, context);
+  if (lineEnd == LineEnd::CrLf) out += kLineEnd;
+  if (out.empty()) return;
+
+  if (!s.localMode) {
+    for (char c : out) sendCallerByte(static_cast<std::uint8_t>(c));
+  }
+  if (s.quietMode) {
+    base::Text quiet;
+    for (char c : out) {
+      if (c != kBell) quiet += c;
+    }
+    out = quiet;
+  }
+  screen::ansiPutString(out.view());
+}
+
+}  // namespace
+
+void doorWrite(std::string_view text) { write(text, LineEnd::None); }
+
+void doorWriteLine(std::string_view text) { write(text, LineEnd::CrLf); }
+
+void doorNewLine() { doorWrite(kLineEnd); }
+
+void sendCallerByte(std::uint8_t byte) {
+  // The wait yields to the host and ends the program when the line stops
+  // taking output for good.
+  waitCallerPortRoom();
+  serial::portPutByte(callerPort, byte);
+}
+
+void yieldTimeSlice() { platform::host::idle(); }
+
+void clearScreen() { doorWrite("\x1b[2J"); }
+
+void saveCursor() { doorWrite("\x1b[s"); }
+
+void restoreCursor() { doorWrite("\x1b[u"); }
+
+void goToXY(std::uint8_t column, std::uint8_t row) {
+  doorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+}  // namespace door::io

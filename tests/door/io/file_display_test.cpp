@@ -1,0 +1,136 @@
+#include "door/io/file_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door_fixture.h"
+#include "platform/bios/keyboard.h"
+#include "support/temp_dir.h"
+
+namespace door::io {
+namespace {
+
+using testing::DoorTest;
+
+class FileDisplay : public DoorTest {
+ protected:
+  std::string path(std::string_view name) const { return (dir / name).string(); }
+  // n numbered lines "L1".."Ln", each ended by CR LF.
+  static std::string lines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "L" + std::to_string(i) + "\r\n";
+    return text;
+  }
+  test_support::TempDir dir;
+};
+
+TEST_F(FileDisplay, CallersModePicksTheForm) {
+  dir.write("CUSTOM.ANS", "ansi");
+  dir.write("CUSTOM.ASC", "plain");
+  goRemote(true);
+  showFile(path("CUSTOM"), Paging::Off);
+  EXPECT_EQ(line().sent, "ansi\r\n");
+
+  line().sent.clear();
+  session().ansiEnabled = false;
+  showFile(path("CUSTOM"), Paging::Off);
+  EXPECT_EQ(line().sent, "plain\r\n");
+}
+
+TEST_F(FileDisplay, PlainCallerGetsNothingFromAnAnsiOnlyScreen) {
+  dir.write("CUSTOM.ANS", "ansi");
+  goRemote(false);
+  showFile(path("CUSTOM"), Paging::Off);
+  showFile(path("MISSING"), Paging::Off);
+  EXPECT_EQ(line().sent, "");
+  EXPECT_EQ(localTranscript(), "");
+}
+
+TEST_F(FileDisplay, ExactNameIsShownToEveryCaller) {
+  dir.write("CUSTOM", "both");
+  dir.write("CUSTOM.ANS", "ansi");
+  for (bool ansi : {true, false}) {
+    goRemote(ansi);
+    line().sent.clear();
+    showFile(path("CUSTOM"), Paging::Off);
+    EXPECT_EQ(line().sent, "both\r\n") << ansi;
+  }
+}
+
+TEST_F(FileDisplay, BytesGoOutRawAndLineEndsAreTheDoors) {
+  // Codes are not translated, bells stay, an empty line's CR LF is sent as
+  // it stands, and a last line without CR LF still gets one.
+  dir.write("RAW.ANS", "|15a\x07\r\n\r\nb");
+  goRemote(false);
+  showTextFile(path("RAW.ANS"), Paging::Off);
+  EXPECT_EQ(line().sent, "|15a\x07\r\n\r\nb\r\n");
+}
+
+TEST_F(FileDisplay, CtrlZEndsTheText) {
+  dir.write("Z.ASC", "shown\x1ahidden\r\n");
+  goRemote(false);
+  showTextFile(path("Z.ASC"), Paging::Off);
+  EXPECT_EQ(line().sent, "shown\r\n");
+}
+
+TEST_F(FileDisplay, MorePromptAfterScreenLinesLessOne) {
+  dir.write("LONG.ASC", lines(5));
+  goRemote(false);
+  session().drop.setScreenLines(4);
+  receive("Y");
+  showTextFile(path("LONG.ASC"), Paging::On);
+  EXPECT_EQ(line().sent, lines(3) + "\x1b[sMore [Y/n] >\x1b[u" + "L4\r\nL5\r\n");
+}
+
+TEST_F(FileDisplay, EmptyLinesAndTheLastLineCount) {
+  // The empty line does not count; the unterminated "b" does, and is the
+  // second.
+  dir.write("GAPS.ASC", "a\r\n\r\nb");
+  goRemote(false);
+  session().drop.setScreenLines(3);
+  receive(" ");
+  showTextFile(path("GAPS.ASC"), Paging::On);
+  EXPECT_EQ(line().sent, "a\r\n\r\nb\r\n\x1b[sMore [Y/n] >\x1b[u");
+}
+
+TEST_F(FileDisplay, NoEndsTheDisplayAndDiscardsTypeAhead) {
+  dir.write("LONG.ASC", lines(10));
+  goRemote(false);
+  session().drop.setScreenLines(3);
+  platform::bios::pushKey('n');
+  platform::bios::pushKey('q');
+  receive("more");
+  showTextFile(path("LONG.ASC"), Paging::On);
+  EXPECT_EQ(line().sent, lines(2) + "\x1b[sMore [Y/n] >\r\n");
+  EXPECT_TRUE(line().incoming.empty());
+  EXPECT_FALSE(platform::bios::keyWaiting());
+}
+
+TEST_F(FileDisplay, NoDropFileNeverPauses) {
+  dir.write("LONG.ASC", lines(600));
+  goRemote(false);
+  session().drop.setScreenLines(0);
+  showTextFile(path("LONG.ASC"), Paging::On);
+  EXPECT_EQ(line().sent, lines(600));
+}
+
+TEST_F(FileDisplay, LocalModeShowsOnTheConsoleOnly) {
+  dir.write("HELLO.ASC", "hi\r\n");
+  goRemote(false);
+  session().localMode = true;
+  showTextFile(path("HELLO.ASC"), Paging::Off);
+  EXPECT_EQ(line().sent, "");
+  EXPECT_EQ(localTranscript(), "hi\r\n");
+}
+
+TEST_F(FileDisplay, CarrierLossStopsTheDisplaySilently) {
+  dir.write("LONG.ASC", lines(3));
+  goRemote(false);
+  line().carrier = false;
+  showTextFile(path("LONG.ASC"), Paging::Off);
+  EXPECT_EQ(line().sent, "");
+}
+
+}  // namespace
+}  // namespace door::io
