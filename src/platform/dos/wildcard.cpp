@@ -47,8 +47,13 @@ bool globMatch(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
+// Host names are at most 255 bytes; a longer pattern is refused so that
+// the match table stays small whatever a caller passes.
+constexpr std::size_t kMaxPatternLength = 1024;
+
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
   if (pattern.empty() || name.empty()) return false;
+  if (pattern.size() > kMaxPatternLength || name.size() > kMaxPatternLength) return false;
   // A name without an extension matches an extension of "*" ("*.*" matches
   // every name) and an empty one ("*." matches only such names).
   const bool nameHasDot = name.find('.') != std::string_view::npos;
