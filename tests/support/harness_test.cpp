@@ -102,9 +102,10 @@ TEST(TerminalScreen, Cp437ColoursAndCursor) {
 }
 
 TEST(TerminalProgram, ColouredOutputAndKeysOnAPty) {
-  TerminalProgram p(kShell, {.args = {"-c",
-                                      "printf '\\033[2J\\033[3;5H\\033[32mgreen\\033[0m\\r\\n"
-                                      "name? '; read name; printf 'hi %s\\r\\n' \"$name\"; exit 4"}});
+  TerminalProgram p(kShell,
+                    {.args = {"-c",
+                              "printf '\\033[2J\\033[3;5H\\033[32mgreen\\033[0m\\r\\n"
+                              "name? '; read name; printf 'hi %s\\r\\n' \"$name\"; exit 4"}});
   ASSERT_TRUE(p.waitForText("name?", Milliseconds(10000))) << p.screen().text();
   EXPECT_EQ(p.screenText(3), "    green");
   EXPECT_EQ(p.cell(3, 5).foreground, 2);
@@ -117,18 +118,21 @@ TEST(TerminalProgram, ColouredOutputAndKeysOnAPty) {
 }
 
 TEST(TerminalProgram, LineOnADescriptorBesideTheLocalConsole) {
-  TerminalProgram p(kShell, {.args = {"-c", "printf '\\311\\315' >&5; read k <&5; echo \"local $k\""},
-                             .line = LineKind::socketPair,
-                             .lineDescriptor = 5});
+  TerminalProgram p(kShell,
+                    {.args = {"-c", "printf '\\311\\315' >&5; read k <&5; echo \"local $k\""},
+                     .line = LineKind::socketPair,
+                     .lineDescriptor = 5});
   ASSERT_TRUE(p.waitForText("╔═", Milliseconds(10000))) << p.screen().text();
   ASSERT_TRUE(p.sendKeys("y\n"));
   EXPECT_EQ(p.waitExit(Milliseconds(10000)).code, 0);
   EXPECT_EQ(p.localOutput(), "local y\n");
 
-  TerminalProgram t(kShell, {.args = {"-c", "stty -echo; printf 'sysop> '; read k; printf 'key %s' \"$k\"; "
-                                            "printf 'caller' >&6"},
-                             .lineDescriptor = 6,
-                             .localTerminal = true});
+  TerminalProgram t(kShell,
+                    {.args = {"-c",
+                              "stty -echo; printf 'sysop> '; read k; printf 'key %s' \"$k\"; "
+                              "printf 'caller' >&6"},
+                     .lineDescriptor = 6,
+                     .localTerminal = true});
   ASSERT_TRUE(t.waitForLocalText("sysop>", Milliseconds(10000))) << t.localScreen()->text();
   ASSERT_TRUE(t.sendLocalKeys("q\r"));  // a terminal's Enter, mapped by the cooked line
   ASSERT_TRUE(t.waitForLocalText("key q", Milliseconds(10000))) << t.localScreen()->text();

@@ -301,7 +301,8 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
       errSlot = static_cast<int>(count);
       fds[count++] = {errFd, POLLIN, 0};
     }
-    if (!drainUntil && child->exitDescriptor() >= 0) fds[count++] = {child->exitDescriptor(), POLLIN, 0};
+    if (!drainUntil && child->exitDescriptor() >= 0)
+      fds[count++] = {child->exitDescriptor(), POLLIN, 0};
     const auto until = drainUntil ? *drainUntil : deadline;
     auto waitMs = std::chrono::duration_cast<Milliseconds>(until - now).count() + 1;
     if (!drainUntil && child->exitDescriptor() < 0) waitMs = std::min<std::int64_t>(waitMs, 5);
@@ -315,8 +316,8 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
       if (n < 0 && errno != EAGAIN && errno != EINTR) written = stdinBytes.size();  // reader gone
       if (written == stdinBytes.size() && stdinEnd == StdinEnd::closeAfterBytes) closeFd(stdinFd);
     }
-    for (auto [slot, fd, sink] : {std::tuple{outSlot, &outFd, &result.out},
-                                  std::tuple{errSlot, &errFd, &result.err}}) {
+    for (auto [slot, fd, sink] :
+         {std::tuple{outSlot, &outFd, &result.out}, std::tuple{errSlot, &errFd, &result.err}}) {
       if (slot < 0 || fds[slot].revents == 0) continue;
       char buffer[65536];
       const ssize_t n = ::read(*fd, buffer, sizeof buffer);

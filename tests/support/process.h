@@ -17,8 +17,8 @@ using Milliseconds = std::chrono::milliseconds;
 
 // How a child ended.
 struct ExitStatus {
-  int code = -1;         // exit code, or -1 when killed by a signal
-  int signal = 0;        // the signal that ended it, or 0
+  int code = -1;          // exit code, or -1 when killed by a signal
+  int signal = 0;         // the signal that ended it, or 0
   bool timedOut = false;  // killed by us because it ran past its time
   bool exited() const { return signal == 0 && code >= 0; }
 };
@@ -87,7 +87,8 @@ enum class StdinEnd { closeAfterBytes, keepOpen };
 // timeout.
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const Environment& env = {}, const std::filesystem::path& cwd = {},
-                         std::string_view stdinBytes = {}, Milliseconds timeout = Milliseconds(10000),
+                         std::string_view stdinBytes = {},
+                         Milliseconds timeout = Milliseconds(10000),
                          StdinEnd stdinEnd = StdinEnd::closeAfterBytes);
 
 }  // namespace test_support

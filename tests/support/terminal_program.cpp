@@ -53,7 +53,9 @@ PtyPair openPty(int rows, int columns, bool raw) {
   return p;
 }
 
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -200,7 +202,8 @@ TerminalProgram::TerminalProgram(const std::filesystem::path& program, TerminalO
       // The sysop's terminal starts as a terminal does, not in raw mode:
       // setting it up is the program's business.
       const PtyPair p = openPty(options.rows, options.columns, false);
-      m.local = std::make_unique<TerminalScreen>(options.rows, options.columns, options.localCharset);
+      m.local =
+          std::make_unique<TerminalScreen>(options.rows, options.columns, options.localCharset);
       m.console.fd = p.master;
       m.console.sink = &m.localReceived;
       m.console.screen = m.local.get();
@@ -240,7 +243,9 @@ TerminalProgram::TerminalProgram(const std::filesystem::path& program, TerminalO
 
 TerminalProgram::~TerminalProgram() = default;
 
-const TerminalScreen& TerminalProgram::screen() const { return *impl_->screen; }
+const TerminalScreen& TerminalProgram::screen() const {
+  return *impl_->screen;
+}
 
 bool TerminalProgram::waitForText(std::string_view utf8, Milliseconds timeout) {
   const TerminalScreen& s = *impl_->screen;
@@ -259,7 +264,9 @@ bool TerminalProgram::waitForLocalText(std::string_view utf8, Milliseconds timeo
   return impl_->waitUntil([&] { return s.contains(utf8); }, timeout, impl_->console);
 }
 
-bool TerminalProgram::sendKeys(std::string_view bytes) { return impl_->send(impl_->line, bytes); }
+bool TerminalProgram::sendKeys(std::string_view bytes) {
+  return impl_->send(impl_->line, bytes);
+}
 
 bool TerminalProgram::sendLocalKeys(std::string_view bytes) {
   return impl_->send(impl_->console, bytes);
@@ -300,10 +307,20 @@ void TerminalProgram::pump(Milliseconds duration) {
   }
 }
 
-const std::string& TerminalProgram::received() const { return impl_->received; }
-const TerminalScreen* TerminalProgram::localScreen() const { return impl_->local.get(); }
-const std::string& TerminalProgram::localOutput() const { return impl_->localOutput; }
-const std::string& TerminalProgram::errorOutput() const { return impl_->errorOutput; }
-ChildProcess& TerminalProgram::process() { return *impl_->child; }
+const std::string& TerminalProgram::received() const {
+  return impl_->received;
+}
+const TerminalScreen* TerminalProgram::localScreen() const {
+  return impl_->local.get();
+}
+const std::string& TerminalProgram::localOutput() const {
+  return impl_->localOutput;
+}
+const std::string& TerminalProgram::errorOutput() const {
+  return impl_->errorOutput;
+}
+ChildProcess& TerminalProgram::process() {
+  return *impl_->child;
+}
 
 }  // namespace test_support

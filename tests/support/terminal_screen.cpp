@@ -52,7 +52,9 @@ TerminalScreen::TerminalScreen(int rows, int columns, Charset charset)
   vterm_screen_reset(impl_->screen, 1);
 }
 
-TerminalScreen::~TerminalScreen() { vterm_free(impl_->vt); }
+TerminalScreen::~TerminalScreen() {
+  vterm_free(impl_->vt);
+}
 
 void TerminalScreen::feed(std::string_view bytes) {
   if (impl_->charset == Charset::cp437) {
@@ -63,8 +65,12 @@ void TerminalScreen::feed(std::string_view bytes) {
   }
 }
 
-int TerminalScreen::rows() const { return impl_->rows; }
-int TerminalScreen::columns() const { return impl_->columns; }
+int TerminalScreen::rows() const {
+  return impl_->rows;
+}
+int TerminalScreen::columns() const {
+  return impl_->columns;
+}
 
 TerminalCell TerminalScreen::cell(int row, int column) const {
   TerminalCell out;
@@ -104,7 +110,8 @@ std::string TerminalScreen::screenText(int row) const {
       out += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) appendUtf8(out, c.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+      appendUtf8(out, c.chars[i]);
     if (c.chars[0] != ' ') kept = out.size();
   }
   out.resize(kept);

@@ -43,7 +43,6 @@ std::int32_t hmsToSeconds(std::uint8_t hours, std::uint8_t minutes, std::uint8_t
 
 // result := source moved by the days and the seconds (either sign); the
 // seconds of the result are normalised when the source's were.
-void dateTimeAddSeconds(DateTime source, DateTime& result, std::int16_t days,
-                        std::int32_t seconds);
+void dateTimeAddSeconds(DateTime source, DateTime& result, std::int16_t days, std::int32_t seconds);
 
 }  // namespace serial::util

@@ -51,6 +51,8 @@ void calibrateDelay() {
   gLoopsPerMs = static_cast<std::uint16_t>(std::clamp<std::int64_t>(perMs, 1, 0xFFFF));
 }
 
-std::uint16_t loopsPerMs() { return gLoopsPerMs; }
+std::uint16_t loopsPerMs() {
+  return gLoopsPerMs;
+}
 
 }  // namespace serial::util

@@ -37,8 +37,12 @@ void freeAndClear(void*& pointer, std::uint16_t size) {
   a.outstanding -= std::min(a.outstanding, std::max<std::size_t>(size, 1));
 }
 
-void setAllocationLimit(std::optional<std::size_t> bytes) { accounts().limit = bytes; }
+void setAllocationLimit(std::optional<std::size_t> bytes) {
+  accounts().limit = bytes;
+}
 
-std::size_t bytesAllocated() { return accounts().outstanding; }
+std::size_t bytesAllocated() {
+  return accounts().outstanding;
+}
 
 }  // namespace serial::util

@@ -20,7 +20,7 @@ void freeAndClear(void*& pointer, std::uint16_t size);
 // Typed forms for plain records and byte buffers (types that need no
 // constructor or destructor run).
 template <class T>
-  requires std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>
+requires std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>
 bool allocOrNull(T*& pointer, std::uint16_t size) {
   void* raw = nullptr;
   const bool ok = allocOrNull(raw, size);
@@ -29,7 +29,7 @@ bool allocOrNull(T*& pointer, std::uint16_t size) {
 }
 
 template <class T>
-  requires std::is_trivially_destructible_v<T>
+requires std::is_trivially_destructible_v<T>
 void freeAndClear(T*& pointer, std::uint16_t size) {
   void* raw = pointer;
   freeAndClear(raw, size);

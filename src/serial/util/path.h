@@ -12,7 +12,9 @@ namespace serial::util {
 
 inline constexpr std::size_t kMaxFileNameLength = 64;
 
-constexpr bool isPathSeparator(char c) { return c == '\0' || c == ':' || c == '\\'; }
+constexpr bool isPathSeparator(char c) {
+  return c == '\0' || c == ':' || c == '\\';
+}
 
 // 1-based position of the last separator, 0 when there is none.
 constexpr std::size_t lastSeparator(std::string_view path) {

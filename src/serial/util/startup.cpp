@@ -4,6 +4,8 @@
 
 namespace serial::util {
 
-void startUtilities() { calibrateDelay(); }
+void startUtilities() {
+  calibrateDelay();
+}
 
 }  // namespace serial::util

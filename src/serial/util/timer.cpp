@@ -22,7 +22,9 @@ void timerStart(Timer& t, std::int32_t ticks) {
   t.expiry = saturate(std::int64_t{t.start} + ticks);
 }
 
-void timerStartSeconds(Timer& t, std::int32_t seconds) { timerStart(t, secondsToTicks(seconds)); }
+void timerStartSeconds(Timer& t, std::int32_t seconds) {
+  timerStart(t, secondsToTicks(seconds));
+}
 
 bool timerExpiredAt(const Timer& t, std::int32_t now) {
   if (now > t.expiry) return true;
@@ -36,9 +38,13 @@ std::int32_t timerElapsedAt(const Timer& t, std::int32_t now) {
   return saturate(std::int64_t{ticksPerDay} - t.start + now);
 }
 
-bool timerExpired(const Timer& t) { return timerExpiredAt(t, platform::bios::tickCount()); }
+bool timerExpired(const Timer& t) {
+  return timerExpiredAt(t, platform::bios::tickCount());
+}
 
-std::int32_t timerElapsed(const Timer& t) { return timerElapsedAt(t, platform::bios::tickCount()); }
+std::int32_t timerElapsed(const Timer& t) {
+  return timerElapsedAt(t, platform::bios::tickCount());
+}
 
 std::int32_t secondsToTicks(std::int32_t seconds) {
   return saturate(std::int64_t{seconds} * 1675 / 92);

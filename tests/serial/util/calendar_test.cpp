@@ -6,8 +6,13 @@ namespace serial::util {
 namespace {
 
 TEST(Calendar, LeapYears) {
-  for (const auto& [year, leap] : {std::pair{1900, false}, {2000, true}, {1996, true},
-                                   {4000, false}, {1999, false}, {2100, false}, {2400, true}}) {
+  for (const auto& [year, leap] : {std::pair{1900, false},
+                                   {2000, true},
+                                   {1996, true},
+                                   {4000, false},
+                                   {1999, false},
+                                   {2100, false},
+                                   {2400, true}}) {
     EXPECT_EQ(isLeapYear(year), leap) << year;
   }
 }
@@ -24,10 +29,17 @@ TEST(Calendar, MonthLengthsAndValidity) {
     int day, month, year;
     bool valid;
   };
-  for (const Case& c : {Case{1, 1, 1900, true}, {31, 12, 2078, true}, {1, 1, 2079, false},
-                        {31, 12, 1899, false}, {29, 2, 1900, false}, {29, 2, 2000, true},
-                        {0, 1, 1990, false}, {32, 1, 1990, false}, {1, 0, 1990, false},
-                        {15, 6, 95, true}, {15, 6, -1, false}}) {
+  for (const Case& c : {Case{1, 1, 1900, true},
+                        {31, 12, 2078, true},
+                        {1, 1, 2079, false},
+                        {31, 12, 1899, false},
+                        {29, 2, 1900, false},
+                        {29, 2, 2000, true},
+                        {0, 1, 1990, false},
+                        {32, 1, 1990, false},
+                        {1, 0, 1990, false},
+                        {15, 6, 95, true},
+                        {15, 6, -1, false}}) {
     EXPECT_EQ(isValidDate(c.day, c.month, c.year), c.valid)
         << c.day << "." << c.month << "." << c.year;
   }
@@ -38,9 +50,15 @@ TEST(Calendar, DayNumbers) {
     int day, month, year;
     std::uint16_t number;
   };
-  for (const Case& c : {Case{1, 1, 1900, 0}, {31, 1, 1900, 30}, {28, 2, 1900, 58},
-                        {1, 3, 1900, 59}, {1, 1, 1970, 25567}, {1, 1, 70, 25567},
-                        {31, 12, 2078, 65378}, {29, 2, 1900, kNoDate}, {1, 1, 2079, kNoDate},
+  for (const Case& c : {Case{1, 1, 1900, 0},
+                        {31, 1, 1900, 30},
+                        {28, 2, 1900, 58},
+                        {1, 3, 1900, 59},
+                        {1, 1, 1970, 25567},
+                        {1, 1, 70, 25567},
+                        {31, 12, 2078, 65378},
+                        {29, 2, 1900, kNoDate},
+                        {1, 1, 2079, kNoDate},
                         {31, 4, 1990, kNoDate}}) {
     EXPECT_EQ(dateToDayNumber(c.day, c.month, c.year), c.number)
         << c.day << "." << c.month << "." << c.year;
@@ -78,8 +96,10 @@ TEST(Calendar, DiffIgnoresOrder) {
     std::uint16_t days;
     std::int32_t seconds;
   };
-  for (const Case& c : {Case{{10, 80000}, {12, 100}, 1, 6500}, {{10, 100}, {12, 80000}, 2, 79900},
-                        {{5, 300}, {5, 300}, 0, 0}, {{5, 300}, {5, 200}, 0, 100}}) {
+  for (const Case& c : {Case{{10, 80000}, {12, 100}, 1, 6500},
+                        {{10, 100}, {12, 80000}, 2, 79900},
+                        {{5, 300}, {5, 300}, 0, 0},
+                        {{5, 300}, {5, 200}, 0, 100}}) {
     for (bool swapped : {false, true}) {
       std::uint16_t days = 0xFFFF;
       std::int32_t seconds = -1;
@@ -104,8 +124,8 @@ TEST(Calendar, HoursMinutesSeconds) {
   EXPECT_EQ(s, 5);
 
   EXPECT_EQ(hmsToSeconds(1, 2, 5), 3725);
-  EXPECT_EQ(hmsToSeconds(25, 0, 1), 3601);   // hours mod 24
-  EXPECT_EQ(hmsToSeconds(23, 59, 60), 0);    // wraps at a day
+  EXPECT_EQ(hmsToSeconds(25, 0, 1), 3601);  // hours mod 24
+  EXPECT_EQ(hmsToSeconds(23, 59, 60), 0);   // wraps at a day
 }
 
 TEST(Calendar, AddSeconds) {

@@ -38,8 +38,8 @@ TEST(Paths, AddBackslash) {
     const char* in;
     const char* out;
   };
-  for (const Case& c : {Case{"C:\\DIR", "C:\\DIR\\"}, {"C:", "C:"}, {"", ""}, {"C:\\", "C:\\"},
-                        {"DIR", "DIR\\"}}) {
+  for (const Case& c :
+       {Case{"C:\\DIR", "C:\\DIR\\"}, {"C:", "C:"}, {"", ""}, {"C:\\", "C:\\"}, {"DIR", "DIR\\"}}) {
     EXPECT_EQ(addBackslash(Path(c.in)), std::string_view(c.out)) << c.in;
   }
   // A full path cannot take one more character.
@@ -49,7 +49,8 @@ TEST(Paths, AddBackslash) {
 }
 
 TEST(Paths, UpperCaseOnlyTouchesAsciiLetters) {
-  EXPECT_EQ(upperCase(Path("c:\\door\\file-z.{a}\x87\x84")), std::string_view("C:\\DOOR\\FILE-Z.{A}\x87\x84"));
+  EXPECT_EQ(upperCase(Path("c:\\door\\file-z.{a}\x87\x84")),
+            std::string_view("C:\\DOOR\\FILE-Z.{A}\x87\x84"));
   EXPECT_EQ(upperCase(Path("`az{")), std::string_view("`AZ{"));
 }
 

@@ -80,7 +80,7 @@ TEST(TimerAt, ExpiredAndElapsed) {
       {1000, 1018, 1019, true, 19},
       {ticksPerDay - 5, ticksPerDay + 13, 10, false, 15},
       {ticksPerDay - 5, ticksPerDay + 13, 14, true, 19},
-      {ticksPerDay - 5, ticksPerDay - 2, 0, true, 5},  // ran out before midnight
+      {ticksPerDay - 5, ticksPerDay - 2, 0, true, 5},         // ran out before midnight
       {500, 500 + ticksPerDay, 499, false, ticksPerDay - 1},  // a whole day, not yet round
       {500, 500 + ticksPerDay, 501, false, 1},
   };
@@ -95,8 +95,14 @@ TEST(TickConversion, RoundsAsTheClockCounts) {
   struct Case {
     std::int32_t in, out;
   };
-  for (const Case c : {Case{0, 0}, {1, 18}, {10, 182}, {20, 364}, {60, 1092}, {5, 91},
-                       {86400, 1573043}, {-10, -182}}) {
+  for (const Case c : {Case{0, 0},
+                       {1, 18},
+                       {10, 182},
+                       {20, 364},
+                       {60, 1092},
+                       {5, 91},
+                       {86400, 1573043},
+                       {-10, -182}}) {
     EXPECT_EQ(secondsToTicks(c.in), c.out) << c.in;
   }
   for (const Case c : {Case{0, 0}, {9, 0}, {10, 1}, {18, 1}, {1092, 60}, {1573040, 86400}}) {
