@@ -1,0 +1,131 @@
+#include "platform/host/local_console.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/bios/speaker.h"
+#include "platform/console/text_console.h"
+#include "platform/dos/process.h"
+#include "platform/host/clock.h"
+#include "platform/host/key_input.h"
+#include "platform/host/poll.h"
+#include "platform/host/terminal_modes.h"
+#include "platform/host/terminal_renderer.h"
+#include "platform/host/transcript.h"
+
+namespace platform::host {
+namespace {
+
+// Renders at most this often while output streams; the last change is
+// drawn when the interval is over (the source's deadline wakes the poll).
+constexpr std::int64_t kRenderIntervalMs = 10;
+
+class LocalConsole : public PollSource {
+ public:
+  void start(const LocalConsoleOptions& options);
+  void stop();
+  bool rendering() const { return renderer_ != nullptr; }
+  bool running() const { return running_; }
+
+  int descriptor() const override { return -1; }
+  short events() const override { return 0; }
+  void onReady(short) override {}
+  void afterPoll() override;
+  int timeoutMs() const override;
+
+ private:
+  bool running_ = false;
+  std::unique_ptr<TerminalRenderer> renderer_;
+  std::unique_ptr<Transcript> transcript_;
+  std::unique_ptr<KeyInput> keys_;
+  std::int64_t lastRenderMs_ = 0;
+};
+
+LocalConsole& localConsole() {
+  static LocalConsole* console = new LocalConsole;  // outlives static destructors
+  return *console;
+}
+
+void LocalConsole::start(const LocalConsoleOptions& options) {
+  if (running_) return;
+  running_ = true;
+  if (options.outputFd >= 0) {
+    auto renderer = std::make_unique<TerminalRenderer>(options.outputFd);
+    if (renderer->start()) {
+      renderer_ = std::move(renderer);
+      bios::setTerminalBell([this] { renderer_->bell(); });
+      lastRenderMs_ = monotonicMs();
+    } else {
+      transcript_ = std::make_unique<Transcript>(options.outputFd);
+      console::setTranscriptSink([this](char c) { transcript_->put(c); });
+    }
+  }
+  if (options.inputFd >= 0) {
+    const bool terminal = isatty(options.inputFd) != 0;
+    if (terminal) enterRawMode(options.inputFd);
+    keys_ = std::make_unique<KeyInput>(options.inputFd,
+                                       terminal ? KeyDecoder::Input::Terminal : KeyDecoder::Input::Plain);
+    addSource(keys_.get());
+  }
+  addSource(this);
+}
+
+void LocalConsole::stop() {
+  if (!running_) return;
+  running_ = false;
+  removeSource(this);
+  if (keys_) removeSource(keys_.get());
+  keys_.reset();
+  if (renderer_) {
+    renderer_->render();
+    renderer_->stop();
+    bios::setTerminalBell(nullptr);
+    renderer_.reset();
+  }
+  if (transcript_) {
+    transcript_->flush();
+    console::setTranscriptSink(nullptr);
+    transcript_.reset();
+  }
+  restoreTerminals();
+}
+
+void LocalConsole::afterPoll() {
+  if (transcript_) transcript_->flush();
+  if (!renderer_ || !console::dirty()) return;
+  const std::int64_t now = monotonicMs();
+  if (now - lastRenderMs_ < kRenderIntervalMs) return;
+  renderer_->render();
+  lastRenderMs_ = now;
+}
+
+int LocalConsole::timeoutMs() const {
+  if (!renderer_ || !console::dirty()) return -1;
+  const std::int64_t left = kRenderIntervalMs - (monotonicMs() - lastRenderMs_);
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+void stopAtExit() { localConsole().stop(); }
+
+}  // namespace
+
+void startLocalConsole(const LocalConsoleOptions& options) {
+  LocalConsole& console = localConsole();
+  if (console.running()) return;
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    std::atexit(stopAtExit);
+  }
+  dos::installExitHandler(stopAtExit);
+  console.start(options);
+}
+
+void stopLocalConsole() { localConsole().stop(); }
+
+bool localConsoleRendering() { return localConsole().rendering(); }
+
+}  // namespace platform::host

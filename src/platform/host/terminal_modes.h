@@ -1,0 +1,27 @@
+#pragma once
+// Terminal modes of the sysop's terminal: raw input while the door runs,
+// and the way back on every end of the program, fatal signals included.
+
+#include <string_view>
+
+namespace platform::host {
+
+// Puts a terminal in raw mode (no echo, no line editing, no signals or flow
+// control from keys, one byte at a time) and remembers its previous mode.
+// False when the descriptor is not a terminal.
+bool enterRawMode(int fd);
+
+// Puts every terminal changed by enterRawMode back as it was and writes
+// the emergency reset bytes. Async-signal-safe; may run more than once.
+void restoreTerminals();
+
+// Bytes that leave the rendered screen (colours off, cursor on, back from
+// the alternate screen) for restoreTerminals to write to fd when the
+// program dies on a signal; at most 127 bytes. Empty forgets them.
+void setEmergencyReset(int fd, std::string_view bytes);
+
+// Once per process: fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT) restore the terminals, then take their previous action.
+void installFatalSignalRestore();
+
+}  // namespace platform::host

@@ -1,0 +1,88 @@
+#include "platform/host/terminal_modes.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+namespace platform::host {
+namespace {
+
+struct SavedMode {
+  int fd = -1;
+  termios mode{};
+};
+
+// Plain arrays, so the signal handler touches nothing that allocates.
+std::array<SavedMode, 4> savedModes;
+volatile std::sig_atomic_t savedCount = 0;
+int resetFd = -1;
+std::array<char, 128> resetBytes{};
+std::size_t resetLength = 0;
+
+constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+std::array<struct sigaction, kFatalSignals.size()> previousActions{};
+
+extern "C" void restoreOnFatalSignal(int signalNumber) {
+  restoreTerminals();
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    if (kFatalSignals[i] == signalNumber) sigaction(signalNumber, &previousActions[i], nullptr);
+  }
+  raise(signalNumber);
+}
+
+}  // namespace
+
+bool enterRawMode(int fd) {
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0) return false;
+  bool known = false;
+  for (int i = 0; i < savedCount; ++i) known = known || savedModes[static_cast<std::size_t>(i)].fd == fd;
+  if (!known) {
+    if (savedCount == static_cast<int>(savedModes.size())) return false;
+    savedModes[static_cast<std::size_t>(savedCount)] = SavedMode{fd, mode};
+    savedCount = savedCount + 1;
+  }
+  termios raw = mode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSAFLUSH, &raw) == 0;
+}
+
+void restoreTerminals() {
+  if (resetFd >= 0 && resetLength > 0) {
+    [[maybe_unused]] const ssize_t ignored = write(resetFd, resetBytes.data(), resetLength);
+  }
+  for (int i = 0; i < savedCount; ++i) {
+    const SavedMode& saved = savedModes[static_cast<std::size_t>(i)];
+    tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
+  }
+}
+
+void setEmergencyReset(int fd, std::string_view bytes) {
+  resetLength = 0;
+  resetFd = fd;
+  const std::size_t n = std::min(bytes.size(), resetBytes.size() - 1);
+  if (n > 0) std::memcpy(resetBytes.data(), bytes.data(), n);
+  resetLength = n;
+}
+
+void installFatalSignalRestore() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = restoreOnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_NODEFER;
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    sigaction(kFatalSignals[i], &action, &previousActions[i]);
+  }
+}
+
+}  // namespace platform::host

@@ -1,0 +1,171 @@
+// The local console as a process sees it: a key wait that costs no CPU,
+// signals that end the program through the exit chain, the transcript on a
+// pipe, and the rendering on a terminal.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/terminal_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+using test_support::Milliseconds;
+
+std::filesystem::path probe() { return test_support::builtProgram("tests/platform/host/local_console_probe"); }
+
+// Reads from fd into text until it contains what, or the time is up.
+bool readUntil(int fd, std::string& text, const std::string& what, Milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (text.find(what) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<Milliseconds>(end - std::chrono::steady_clock::now());
+    if (left <= 0ms) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The CPU microseconds of the last report line that starts with word.
+long cpuOf(const std::string& reports, const std::string& word) {
+  const std::regex pattern(word + "[^\n]* cpu=([0-9]+)");
+  long cpu = -1;
+  for (std::sregex_iterator it(reports.begin(), reports.end(), pattern), end; it != end; ++it) {
+    cpu = std::stol((*it)[1]);
+  }
+  return cpu;
+}
+
+struct Pipes {
+  int in[2]{-1, -1}, out[2]{-1, -1}, err[2]{-1, -1};
+  Pipes() {
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  }
+  ~Pipes() {
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  test_support::SpawnOptions options() const {
+    test_support::SpawnOptions o;
+    o.descriptors = {{0, in[0]}, {1, out[1]}, {2, err[1]}};
+    return o;
+  }
+  void closeChildEnds() {
+    for (int* fd : {&in[0], &out[1], &err[1]}) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  }
+};
+
+// 1% of a core over the time the probe is left waiting.
+constexpr auto kWait = 2000ms;
+constexpr long kCpuBudgetMicroseconds = 20'000;
+
+TEST(LocalConsoleProcess, WaitingForAKeyCostsNoCpu) {
+  Pipes pipes;
+  ChildProcess child(probe(), pipes.options());
+  pipes.closeChildEnds();
+  std::string err;
+  ASSERT_TRUE(readUntil(pipes.err[0], err, "ready", 10s)) << err;
+  std::this_thread::sleep_for(kWait);
+  ASSERT_EQ(::write(pipes.in[1], "q", 1), 1);
+  ASSERT_TRUE(readUntil(pipes.err[0], err, "exit", 10s)) << err;
+  EXPECT_NE(err.find("key 1071 shift 00"), std::string::npos) << err;
+  EXPECT_LT(cpuOf(err, "key") - cpuOf(err, "ready"), kCpuBudgetMicroseconds) << err;
+  EXPECT_EQ(child.wait(10s).code, 0);
+
+  // With no terminal on stdout, the console's teletype output is there.
+  std::string out;
+  readUntil(pipes.out[0], out, "never", 100ms);
+  EXPECT_EQ(out, "\xe2\x98\xba Hello\r\n");
+}
+
+TEST(LocalConsoleProcess, KeysFromAPipeAreNotLostAndEndOfInputDoesNotSpin) {
+  // More keys than the BIOS buffer holds, then the end of input.
+  Pipes pipes;
+  test_support::SpawnOptions options = pipes.options();
+  options.args = {"20"};
+  ChildProcess child(probe(), options);
+  pipes.closeChildEnds();
+  const std::string keys = "abcdefghijklmnopqrs\r";
+  ASSERT_EQ(::write(pipes.in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ::close(pipes.in[1]);
+  pipes.in[1] = -1;
+  std::string err;
+  ASSERT_TRUE(readUntil(pipes.err[0], err, "exit", 10s)) << err;
+  EXPECT_NE(err.find("key 1372"), std::string::npos) << err;  // "r", the 18th
+  EXPECT_NE(err.find("key 1c0d"), std::string::npos) << err;
+  EXPECT_EQ(child.wait(10s).code, 0);
+}
+
+TEST(LocalConsoleProcess, SignalsEndThroughTheExitChain) {
+  struct Case {
+    int signal;
+    bool endOfInput;  // stdin closed first: waiting must not spin on it
+  };
+  for (const Case c : {Case{SIGTERM, true}, Case{SIGHUP, false}, Case{SIGINT, false}}) {
+    SCOPED_TRACE(c.signal);
+    Pipes pipes;
+    ChildProcess child(probe(), pipes.options());
+    pipes.closeChildEnds();
+    if (c.endOfInput) {
+      ::close(pipes.in[1]);
+      pipes.in[1] = -1;
+    }
+    std::string err;
+    ASSERT_TRUE(readUntil(pipes.err[0], err, "ready", 10s)) << err;
+    if (c.endOfInput) std::this_thread::sleep_for(kWait);
+    ::kill(child.pid(), c.signal);
+    ASSERT_TRUE(readUntil(pipes.err[0], err, "exit", 10s)) << err;
+    EXPECT_EQ(child.wait(10s).code, 99);
+    if (c.endOfInput) EXPECT_LT(cpuOf(err, "exit") - cpuOf(err, "ready"), kCpuBudgetMicroseconds) << err;
+  }
+}
+
+TEST(LocalConsoleProcess, RendersOnATerminalAndDecodesItsKeys) {
+  test_support::TerminalOptions options;
+  options.args = {"3"};
+  options.env = {"TERM=xterm-256color"};
+  options.lineDescriptor = 3;  // no caller: the line is unused
+  options.localTerminal = true;
+  test_support::TerminalProgram program(probe(), options);
+  ASSERT_TRUE(program.waitForLocalText("\u263A Hello", 10s)) << program.errorOutput();
+  const test_support::TerminalScreen& screen = *program.localScreen();
+  EXPECT_EQ(screen.cell(1, 3).pcAttribute(), 0x1E);
+  EXPECT_EQ(screen.cell(1, 1).text, "\u263A");
+  EXPECT_EQ(screen.cursor(), (test_support::CursorPosition{3, 5}));
+
+  const auto waitForReport = [&](const std::string& what) {
+    return program.waitFor([&](const auto&) { return program.errorOutput().find(what) != std::string::npos; },
+                           10s);
+  };
+  ASSERT_TRUE(program.sendLocalKeys("\x1b[1;2A"));
+  EXPECT_TRUE(waitForReport("key 4800 shift 02")) << program.errorOutput();
+  ASSERT_TRUE(program.sendLocalKeys("\xc3\xa9"));  // UTF-8 back to CP437
+  EXPECT_TRUE(waitForReport("key 0082 shift 00")) << program.errorOutput();
+  ASSERT_TRUE(program.sendLocalKeys("\x1b"));  // a lone Esc, after its pause
+  EXPECT_TRUE(waitForReport("key 011b shift 00")) << program.errorOutput();
+  EXPECT_EQ(program.waitExit(10s).code, 0) << program.errorOutput();
+}
+
+}  // namespace
