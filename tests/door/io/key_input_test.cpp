@@ -100,6 +100,25 @@ TEST_F(KeyInput, TimeLeftLetsTheKeyThrough) {
   EXPECT_EQ(readKey(), 'k');
 }
 
+TEST_F(KeyInput, MinutesLeftFollowTheClockOnTheBarsTimePage) {
+  goRemote(false);
+  session().timeTracking = true;
+  session().timeLimit = 5;
+  core::takeStartTime();
+  session().barShown = true;
+  session().barPage = 2;
+  receive("k", 61'000);
+  EXPECT_EQ(readKey(), 'k');
+  std::string field;
+  for (int column = 23; column <= 25; ++column) {
+    const platform::console::Cell cell = platform::console::cellAt(column, 2);
+    field += static_cast<char>(cell.character);
+    EXPECT_EQ(cell.attribute, 0x1F);  // bright white on blue
+  }
+  EXPECT_EQ(field, "  4");
+  EXPECT_EQ(line().sent, "");  // the bar is the sysop's alone
+}
+
 TEST_F(KeyInput, CarrierLossIsReportedOnTheConsoleOnly) {
   goRemote(true);
   line().carrier = false;
