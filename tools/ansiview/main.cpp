@@ -17,6 +17,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
+#include "platform/host/local_console.h"
 #include "platform/host/poll.h"
 
 namespace {
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
     platform::dos::exitProgram(kExitUsage);
   }
 
+  // Renders the console when stdout is a terminal (a transcript
+  // otherwise) and takes keys from stdin for --wait.
+  platform::host::startLocalConsole();
   door::screen::ansiReset();
   if (!show(options->file)) {
     std::fprintf(stderr, "ansiview: cannot read %s\n", options->file.c_str());
