@@ -8,7 +8,9 @@ namespace {
 constexpr std::string_view kPcToAnsi = "04261537";
 constexpr std::string_view kEsc = "\x1b[";
 
-bool isDigitIn(char c, char low, char high) { return c >= low && c <= high; }
+bool isDigitIn(char c, char low, char high) {
+  return c >= low && c <= high;
+}
 
 // Appends the ANSI replacement of pipe code n (0..59); some values have none.
 void appendPipeReplacement(base::Text& out, unsigned n, const ColourContext& context) {
@@ -36,13 +38,23 @@ void appendPipeReplacement(base::Text& out, unsigned n, const ColourContext& con
 void appendAtReplacement(base::Text& out, char group, char digit, const ColourContext& context) {
   if (group == '0') {
     switch (digit) {
-      case '0': out += "\x1b[0m"; break;
-      case '1': out += "\x1b[1m"; break;
-      case '2': out += "\x1b[5m"; break;
-      case '3': case '4': case '5': case '6':
+      case '0':
+        out += "\x1b[0m";
+        break;
+      case '1':
+        out += "\x1b[1m";
+        break;
+      case '2':
+        out += "\x1b[5m";
+        break;
+      case '3':
+      case '4':
+      case '5':
+      case '6':
         out += context.themeColours[static_cast<std::size_t>(digit - '3')];
         break;
-      default: break;  // "@X07" has no replacement
+      default:
+        break;  // "@X07" has no replacement
     }
     return;
   }
@@ -79,7 +91,9 @@ void translate(base::Text& text, char lead, std::size_t codeLength, IsCode isCod
 
 }  // namespace
 
-char ansiColourDigit(unsigned pcColour) { return kPcToAnsi[pcColour % 8]; }
+char ansiColourDigit(unsigned pcColour) {
+  return kPcToAnsi[pcColour % 8];
+}
 
 void translatePipeCodes(base::Text& text, const ColourContext& context) {
   translate(

@@ -22,7 +22,9 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfText = '\x1a';  // Ctrl-Z
 constexpr std::string_view kMorePrompt = "More [Y/n] >";
 
-std::string_view cutName(std::string_view name) { return name.substr(0, kMaxNameLength); }
+std::string_view cutName(std::string_view name) {
+  return name.substr(0, kMaxNameLength);
+}
 
 template <typename T>
 T checked(const platform::dos::Result<T>& result) {

@@ -32,7 +32,9 @@ constexpr std::uint8_t kTimePage = 2;
 constexpr std::uint8_t kExtendedPrefix = 0x00;
 constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
 
-bool remote() { return !core::session().localMode && callerPort != nullptr; }
+bool remote() {
+  return !core::session().localMode && callerPort != nullptr;
+}
 
 std::int32_t secondsBeforeWarning() {
   const core::DoorSession& s = core::session();

@@ -22,9 +22,8 @@ void write(std::string_view text, LineEnd lineEnd) {
   const core::DoorSession& s = core::session();
   const core::BbsConfig::Colour themes[] = {s.config.themeColour1(), s.config.themeColour2(),
                                             s.config.themeColour3(), s.config.themeColour4()};
-  const ColourContext context{s.ansiEnabled,
-                              {themes[0].view(), themes[1].view(), themes[2].view(),
-                               themes[3].view()}};
+  const ColourContext context{
+      s.ansiEnabled, {themes[0].view(), themes[1].view(), themes[2].view(), themes[3].view()}};
 
   base::Text out{text};
   translateColourCodes(out, context);
@@ -46,11 +45,17 @@ void write(std::string_view text, LineEnd lineEnd) {
 
 }  // namespace
 
-void doorWrite(std::string_view text) { write(text, LineEnd::None); }
+void doorWrite(std::string_view text) {
+  write(text, LineEnd::None);
+}
 
-void doorWriteLine(std::string_view text) { write(text, LineEnd::CrLf); }
+void doorWriteLine(std::string_view text) {
+  write(text, LineEnd::CrLf);
+}
 
-void doorNewLine() { doorWrite(kLineEnd); }
+void doorNewLine() {
+  doorWrite(kLineEnd);
+}
 
 void sendCallerByte(std::uint8_t byte) {
   // The wait yields to the host and ends the program when the line stops
@@ -59,13 +64,21 @@ void sendCallerByte(std::uint8_t byte) {
   serial::portPutByte(callerPort, byte);
 }
 
-void yieldTimeSlice() { platform::host::idle(); }
+void yieldTimeSlice() {
+  platform::host::idle();
+}
 
-void clearScreen() { doorWrite("\x1b[2J"); }
+void clearScreen() {
+  doorWrite("\x1b[2J");
+}
 
-void saveCursor() { doorWrite("\x1b[s"); }
+void saveCursor() {
+  doorWrite("\x1b[s");
+}
 
-void restoreCursor() { doorWrite("\x1b[u"); }
+void restoreCursor() {
+  doorWrite("\x1b[u");
+}
 
 void goToXY(std::uint8_t column, std::uint8_t row) {
   doorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");

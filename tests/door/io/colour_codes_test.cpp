@@ -33,45 +33,38 @@ TEST_P(ColourCodeTable, TranslatesForBothKindsOfCaller) {
 INSTANTIATE_TEST_SUITE_P(
     PipeCodes, ColourCodeTable,
     ::testing::Values(
-        Case{"|15Hello", "\x1b[0;1;37mHello", "Hello"},
-        Case{"|15", "\x1b[0;1;37m", ""},
-        Case{"|07", "\x1b[0;37m", ""}, Case{"|00", "\x1b[0;30m", ""},
-        Case{"|01", "\x1b[0;34m", ""}, Case{"|04", "\x1b[0;31m", ""},
-        Case{"|06", "\x1b[0;33m", ""}, Case{"|12", "\x1b[0;1;31m", ""},
-        Case{"|16", "", ""}, Case{"|19", "", ""},
+        Case{"|15Hello", "\x1b[0;1;37mHello", "Hello"}, Case{"|15", "\x1b[0;1;37m", ""},
+        Case{"|07", "\x1b[0;37m", ""}, Case{"|00", "\x1b[0;30m", ""}, Case{"|01", "\x1b[0;34m", ""},
+        Case{"|04", "\x1b[0;31m", ""}, Case{"|06", "\x1b[0;33m", ""},
+        Case{"|12", "\x1b[0;1;31m", ""}, Case{"|16", "", ""}, Case{"|19", "", ""},
         Case{"|20", "\x1b[5;30m", ""}, Case{"|27", "\x1b[5;37m", ""},
         Case{"|28", "\x1b[5;1;30m", ""}, Case{"|31", "\x1b[5;1;36m", ""},
-        Case{"|35", "\x1b[5;1;37m", ""}, Case{"|36", "", ""},
-        Case{"|40", "\x1b[40m", ""}, Case{"|41", "\x1b[44m", ""},
-        Case{"|46", "\x1b[43m", ""}, Case{"|47", "\x1b[47m", ""},
-        Case{"|48", "", ""}, Case{"|50", "", ""},
-        Case{"|51x|54", "<T1>x<T4>", "x"}, Case{"|55|59", "", ""},
-        Case{"50|50 chance", "50 chance", "50 chance"},
+        Case{"|35", "\x1b[5;1;37m", ""}, Case{"|36", "", ""}, Case{"|40", "\x1b[40m", ""},
+        Case{"|41", "\x1b[44m", ""}, Case{"|46", "\x1b[43m", ""}, Case{"|47", "\x1b[47m", ""},
+        Case{"|48", "", ""}, Case{"|50", "", ""}, Case{"|51x|54", "<T1>x<T4>", "x"},
+        Case{"|55|59", "", ""}, Case{"50|50 chance", "50 chance", "50 chance"},
         Case{"a|b", "a|b", "a|b"}, Case{"|5", "|5", "|5"}, Case{"|", "|", "|"},
-        Case{"|60", "|60", "|60"}, Case{"|1x", "|1x", "|1x"},
-        Case{"||15|", "|\x1b[0;1;37m|", "||"},
+        Case{"|60", "|60", "|60"}, Case{"|1x", "|1x", "|1x"}, Case{"||15|", "|\x1b[0;1;37m|", "||"},
         // A "|" that starts no code does not hide the code right after it.
         Case{"|5|515", "|5<T1>5", "|55"}));
 
 INSTANTIATE_TEST_SUITE_P(
     AtCodes, ColourCodeTable,
-    ::testing::Values(
-        Case{"@X00", "\x1b[0m", ""}, Case{"@X01", "\x1b[1m", ""},
-        Case{"@X02", "\x1b[5m", ""}, Case{"@X03@X06", "<T1><T4>", ""},
-        Case{"@X07", "", ""}, Case{"@X10", "\x1b[30m", ""},
-        Case{"@x14", "\x1b[34m", ""}, Case{"@X17", "\x1b[37m", ""},
-        Case{"@X20", "\x1b[40m", ""}, Case{"@X27", "\x1b[47m", ""},
-        Case{"@X28", "@X28", "@X28"}, Case{"@X30", "@X30", "@X30"},
-        Case{"@Y00", "@Y00", "@Y00"}, Case{"@X0", "@X0", "@X0"},
-        Case{"a@b.c", "a@b.c", "a@b.c"}, Case{"@@X01", "@\x1b[1m", "@"}));
+    ::testing::Values(Case{"@X00", "\x1b[0m", ""}, Case{"@X01", "\x1b[1m", ""},
+                      Case{"@X02", "\x1b[5m", ""}, Case{"@X03@X06", "<T1><T4>", ""},
+                      Case{"@X07", "", ""}, Case{"@X10", "\x1b[30m", ""},
+                      Case{"@x14", "\x1b[34m", ""}, Case{"@X17", "\x1b[37m", ""},
+                      Case{"@X20", "\x1b[40m", ""}, Case{"@X27", "\x1b[47m", ""},
+                      Case{"@X28", "@X28", "@X28"}, Case{"@X30", "@X30", "@X30"},
+                      Case{"@Y00", "@Y00", "@Y00"}, Case{"@X0", "@X0", "@X0"},
+                      Case{"a@b.c", "a@b.c", "a@b.c"}, Case{"@@X01", "@\x1b[1m", "@"}));
 
 INSTANTIATE_TEST_SUITE_P(
     BothFamilies, ColourCodeTable,
-    ::testing::Values(
-        Case{"|01@X01", "\x1b[0;34m\x1b[1m", ""},
-        // Pipe codes go first over the whole text: for a plain caller
-        // removing one joins an at code that the second pass then removes.
-        Case{"@|15X01", "@\x1b[0;1;37mX01", ""}));
+    ::testing::Values(Case{"|01@X01", "\x1b[0;34m\x1b[1m", ""},
+                      // Pipe codes go first over the whole text: for a plain caller
+                      // removing one joins an at code that the second pass then removes.
+                      Case{"@|15X01", "@\x1b[0;1;37mX01", ""}));
 
 TEST(ColourCodes, ResultIsCutTo255Characters) {
   base::Text text;
@@ -79,7 +72,7 @@ TEST(ColourCodes, ResultIsCutTo255Characters) {
   translateColourCodes(text, kAnsi);
   std::string expected;
   for (int i = 0; i < 28; ++i) expected += "\x1b[0;1;37m";  // 9 characters each
-  expected += "\x1b[0";                                      // the first 3 of the 29th
+  expected += "\x1b[0";                                     // the first 3 of the 29th
   EXPECT_EQ(text.str(), expected);
 }
 

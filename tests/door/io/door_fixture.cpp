@@ -27,9 +27,13 @@ struct TimedKey {
 };
 std::deque<TimedKey> timedKeys;
 
-std::int64_t elapsedMs() { return platform::host::monotonicMs() - startMs; }
+std::int64_t elapsedMs() {
+  return platform::host::monotonicMs() - startMs;
+}
 
-bool ready() { return !scripted.incoming.empty() && scripted.incoming.front().atMs <= elapsedMs(); }
+bool ready() {
+  return !scripted.incoming.empty() && scripted.incoming.front().atMs <= elapsedMs();
+}
 
 serial::PortDriver scriptedDriver() {
   serial::PortDriver d = serial::nullPortDriver();
@@ -107,9 +111,13 @@ DoorTest::~DoorTest() {
   platform::host::useHostClock();
 }
 
-core::DoorSession& DoorTest::session() { return core::session(); }
+core::DoorSession& DoorTest::session() {
+  return core::session();
+}
 
-ScriptedLine& DoorTest::line() { return scripted; }
+ScriptedLine& DoorTest::line() {
+  return scripted;
+}
 
 void DoorTest::goRemote(bool ansi) {
   session().localMode = false;
@@ -122,10 +130,16 @@ void DoorTest::receive(const std::string& bytes, std::int64_t atMs) {
   for (char c : bytes) scripted.incoming.push_back({atMs, static_cast<std::uint8_t>(c)});
 }
 
-void DoorTest::pushKeyAt(std::uint16_t key, std::int64_t atMs) { timedKeys.push_back({atMs, key}); }
+void DoorTest::pushKeyAt(std::uint16_t key, std::int64_t atMs) {
+  timedKeys.push_back({atMs, key});
+}
 
-std::int64_t DoorTest::nowMs() const { return elapsedMs(); }
+std::int64_t DoorTest::nowMs() const {
+  return elapsedMs();
+}
 
-const std::string& DoorTest::localTranscript() const { return transcript; }
+const std::string& DoorTest::localTranscript() const {
+  return transcript;
+}
 
 }  // namespace door::io::testing

@@ -34,7 +34,12 @@ TEST(LineEditor, IgnoresKeysPastMaxLength) {
 }
 
 TEST(LineEditor, BackspaceAndDeleteRubOut) {
-  EXPECT_EQ(edit("", 10, "ab\x08" "c\r").echo, "ab\x08 \x08" "c");
+  EXPECT_EQ(edit("", 10,
+                 "ab\x08"
+                 "c\r")
+                .echo,
+            "ab\x08 \x08"
+            "c");
   EXPECT_EQ(edit("", 10, "ab\x7f\r").text, "a");
   // Nothing to rub out: nothing changes and nothing is echoed.
   const Edited empty = edit("", 10, "\x08\x7f\r");

@@ -13,11 +13,15 @@ class LineInput : public DoorTest {};
 
 TEST_F(LineInput, EditsWithEchoToTheCallerAndTheConsole) {
   goRemote(true);
-  receive("ab\x08" "c|\r");
+  receive(
+      "ab\x08"
+      "c|\r");
   base::Text text;
   readLine(text, 20, ClearFirst::Yes);
   EXPECT_EQ(text.view(), "ac|");
-  EXPECT_EQ(line().sent, "ab\x08 \x08" "c|");
+  EXPECT_EQ(line().sent,
+            "ab\x08 \x08"
+            "c|");
 }
 
 TEST_F(LineInput, ExistingTextIsShownFirstAndKeptUnlessCleared) {
