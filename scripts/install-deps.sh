@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libvterm-dev
+  pkg-config libncurses-dev libvterm-dev
   tmux lrzsz telnet procps
 )
 missing=()
