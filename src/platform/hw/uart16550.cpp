@@ -54,8 +54,20 @@ std::uint8_t Uart16550::lsr() const {
   return v;
 }
 
+void Uart16550::touch() {
+  if (touched_) return;
+  touched_ = true;
+  if (line_ != nullptr) {
+    line_->firstAccess();
+    takeModemInputs();
+    msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
+    pullFromLine();
+  }
+}
+
 std::uint8_t Uart16550::read(std::uint16_t offset) {
   if (variant_ == UartVariant::kAbsent) return 0xFF;
+  touch();
   const bool dlab = (lcr_ & LCR_DLAB) != 0;
   std::uint8_t v = 0xFF;
   switch (offset) {
@@ -97,6 +109,7 @@ std::uint8_t Uart16550::read(std::uint16_t offset) {
 
 void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
   if (variant_ == UartVariant::kAbsent) return;
+  touch();
   const bool dlab = (lcr_ & LCR_DLAB) != 0;
   switch (offset) {
     case THR:
@@ -104,7 +117,10 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
         divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
         return;
       }
-      if (line_ != nullptr && (lcr_ & LCR_BREAK) == 0) line_->transmit(value);
+      if (line_ != nullptr && (lcr_ & LCR_BREAK) == 0) {
+        line_->transmit(value);
+        takeModemInputs();  // CTS falls as soon as the line's buffer is full
+      }
       // The holding register empties into the line at once.
       threInterrupt_ = true;
       break;

@@ -149,6 +149,7 @@ class Uart16550 : public io::PortDevice {
   void takeModemInputs();
   void clearRxFifo();
   void updateIrq();
+  void touch();
 
   UartVariant variant_;
   SerialLine* line_ = nullptr;
@@ -169,6 +170,7 @@ class Uart16550 : public io::PortDevice {
   bool fifoEnabled_ = false;
   std::size_t trigger_ = 1;
   bool threInterrupt_ = false;
+  bool touched_ = false;
 };
 
 }  // namespace platform::hw

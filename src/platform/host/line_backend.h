@@ -1,0 +1,114 @@
+#pragma once
+// A COM port's line on the host: the caller's bytes come from a descriptor
+// (socket, tty, pty, stdin), the door's bytes go to one (often the same).
+// Bytes wait in host-side buffers; the modem lines map to the host:
+//   DCD  the connection is up (socket open, pty's other end open, tty carrier)
+//   DSR  as DCD
+//   CTS  the outgoing buffer is below its high mark (so the driver's CTS
+//        flow control holds the door back while the caller is not reading)
+//   RTS  from the door: low stops reading from the host
+//   DTR  from the door: dropped after being up, it ends the connection
+//        (socket shut down, descriptor closed, a tty's DTR dropped)
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/host/poll.h"
+#include "platform/host/telnet.h"
+#include "platform/hw/serial_line.h"
+
+namespace platform::host {
+
+enum class LineKind { kStdio, kDescriptor, kSocket, kTty, kPtyMaster };
+enum class Telnet { kOff, kOn };
+
+inline constexpr std::size_t kLineInputCap = 4096;
+inline constexpr std::size_t kLineOutputHighMark = 16384;
+inline constexpr std::size_t kLineOutputLowMark = 4096;
+
+class LineBackend : public hw::SerialLine {
+ public:
+  LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet);
+  ~LineBackend() override;
+  LineBackend(const LineBackend&) = delete;
+  LineBackend& operator=(const LineBackend&) = delete;
+
+  // hw::SerialLine
+  bool receiveReady() const override { return !input_.empty(); }
+  std::uint8_t receive() override;
+  void transmit(std::uint8_t byte) override;
+  bool transmitterEmpty() const override { return output_.empty(); }
+  hw::ModemInputs modemInputs() const override;
+  void setModemOutputs(bool dtr, bool rts) override;
+  void setBreak(bool on) override;
+  void firstAccess() override;
+
+  // Called after every poll round in which something may have changed
+  // (the UART takes the news).
+  void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+  // Sends what is still buffered, waiting at most timeoutMs.
+  void flush(int timeoutMs);
+  bool connected() const { return connected_; }
+
+  // For a listening backend: the descriptor comes later (acceptCaller).
+  void setWaitingForCaller(bool waiting) { waiting_ = waiting; }
+  void acceptCaller(int fd);
+
+ protected:
+  virtual void hangUp();
+  void disconnect();
+
+ private:
+  class Reader : public PollSource {
+   public:
+    explicit Reader(LineBackend& line) : line_(line) {}
+    int descriptor() const override;
+    short events() const override;
+    void onReady(short revents) override;
+    void afterPoll() override;
+
+   private:
+    LineBackend& line_;
+  };
+  class Writer : public PollSource {
+   public:
+    explicit Writer(LineBackend& line) : line_(line) {}
+    int descriptor() const override;
+    short events() const override;
+    void onReady(short revents) override;
+
+   private:
+    LineBackend& line_;
+  };
+
+  void readSome();
+  void writeSome();
+  void roundDone();
+  void checkPtyPeer();
+  void closeDescriptors();
+
+  int inFd_;
+  int outFd_;
+  LineKind kind_;
+  Telnet telnet_;
+  TelnetDecoder decoder_;
+  std::deque<std::uint8_t> input_;
+  std::string output_;
+  int savedInFlags_ = -1;
+  int savedOutFlags_ = -1;
+  bool connected_ = true;
+  bool dcd_ = true;
+  bool waiting_ = false;
+  bool cts_ = true;
+  bool dtr_ = false;
+  bool dtrWasUp_ = false;
+  bool rts_ = false;
+  Reader reader_{*this};
+  Writer writer_{*this};
+  std::function<void()> listener_;
+};
+
+}  // namespace platform::host

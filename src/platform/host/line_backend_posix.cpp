@@ -1,0 +1,254 @@
+#include "platform/host/line_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace platform::host {
+
+namespace {
+
+int makeNonBlocking(int fd) {
+  if (fd < 0) return -1;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+void restoreFlags(int fd, int flags) {
+  if (fd >= 0 && flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
+// Puts /dev/null in the descriptor's place: the board's copy of the
+// connection stays as it is, but ours is gone, and the number is not
+// reused by a later open.
+void detach(int fd) {
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) {
+    close(fd);
+    return;
+  }
+  dup2(null, fd);
+  close(null);
+}
+
+std::int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+LineBackend::LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet)
+    : inFd_(inFd), outFd_(outFd), kind_(kind), telnet_(telnet) {
+  savedInFlags_ = makeNonBlocking(inFd_);
+  if (outFd_ != inFd_) savedOutFlags_ = makeNonBlocking(outFd_);
+  if (inFd_ >= 0 && telnet_ == Telnet::kOn) output_ = telnetGreeting();
+  if (inFd_ < 0) connected_ = false;
+  addSource(&reader_);
+  addSource(&writer_);
+}
+
+LineBackend::~LineBackend() {
+  removeSource(&reader_);
+  removeSource(&writer_);
+  restoreFlags(inFd_, savedInFlags_);
+  if (outFd_ != inFd_) restoreFlags(outFd_, savedOutFlags_);
+  if (kind_ == LineKind::kSocket || kind_ == LineKind::kTty || kind_ == LineKind::kPtyMaster) {
+    closeDescriptors();
+  }
+}
+
+void LineBackend::acceptCaller(int fd) {
+  inFd_ = outFd_ = fd;
+  savedInFlags_ = makeNonBlocking(fd);
+  connected_ = true;
+  waiting_ = false;
+  if (telnet_ == Telnet::kOn) output_.insert(0, telnetGreeting());
+}
+
+std::uint8_t LineBackend::receive() {
+  const std::uint8_t b = input_.front();
+  input_.pop_front();
+  return b;
+}
+
+void LineBackend::transmit(std::uint8_t byte) {
+  // Without a connection the byte goes nowhere, as on a dead line.
+  if (!connected_) return;
+  if (telnet_ == Telnet::kOn) {
+    telnetEncode(byte, output_);
+  } else {
+    output_.push_back(static_cast<char>(byte));
+  }
+  if (output_.size() >= kLineOutputHighMark) cts_ = false;
+}
+
+hw::ModemInputs LineBackend::modemInputs() const {
+  const bool up = connected_ && !waiting_ && dcd_;
+  return hw::ModemInputs{cts_ && up, up, false, up};
+}
+
+void LineBackend::setModemOutputs(bool dtr, bool rts) {
+  rts_ = rts;
+  const bool dropped = dtr_ && !dtr;
+  dtr_ = dtr;
+  if (dropped && connected_ && !waiting_) hangUp();
+}
+
+void LineBackend::setBreak(bool on) {
+  if (on && kind_ == LineKind::kTty) tcsendbreak(outFd_, 0);
+}
+
+void LineBackend::firstAccess() {
+  // The door goes on once its caller is there.
+  while (waiting_) pollOnce(50);
+}
+
+void LineBackend::flush(int timeoutMs) {
+  const std::int64_t end = nowMs() + timeoutMs;
+  while (connected_ && !waiting_ && !output_.empty()) {
+    const std::int64_t left = end - nowMs();
+    if (left <= 0) break;
+    pollfd p{outFd_, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (p.revents & POLLOUT) == 0) {
+      disconnect();
+      break;
+    }
+    writeSome();
+  }
+}
+
+void LineBackend::hangUp() {
+  flush(1000);
+  switch (kind_) {
+    case LineKind::kSocket:
+      shutdown(inFd_, SHUT_RDWR);
+      break;
+    case LineKind::kTty: {
+      int bits = TIOCM_DTR;
+      if (ioctl(outFd_, TIOCMBIC, &bits) == 0) {
+        dcd_ = false;
+        return;  // the modem hangs up; its carrier will tell
+      }
+      detach(inFd_);
+      break;
+    }
+    case LineKind::kPtyMaster:
+      closeDescriptors();
+      break;
+    case LineKind::kStdio:
+    case LineKind::kDescriptor:
+      detach(inFd_);
+      if (outFd_ != inFd_) detach(outFd_);
+      break;
+  }
+  disconnect();
+}
+
+void LineBackend::disconnect() {
+  connected_ = false;
+  output_.clear();
+  cts_ = true;
+}
+
+void LineBackend::closeDescriptors() {
+  if (inFd_ >= 0) close(inFd_);
+  if (outFd_ >= 0 && outFd_ != inFd_) close(outFd_);
+  inFd_ = outFd_ = -1;
+  connected_ = false;
+}
+
+void LineBackend::readSome() {
+  if (input_.size() >= kLineInputCap) return;
+  std::uint8_t buffer[kLineInputCap];
+  const std::size_t room = kLineInputCap - input_.size();
+  const ssize_t n = read(inFd_, buffer, room);
+  if (n > 0) {
+    const std::span<const std::uint8_t> got(buffer, static_cast<std::size_t>(n));
+    if (telnet_ == Telnet::kOn) {
+      std::string data, replies;
+      decoder_.feed(got, data, replies);
+      input_.insert(input_.end(), data.begin(), data.end());
+      output_ += replies;
+    } else {
+      input_.insert(input_.end(), got.begin(), got.end());
+    }
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    disconnect();  // end of input, EIO of a hung-up pty, a reset socket
+  }
+}
+
+void LineBackend::writeSome() {
+  if (output_.empty()) return;
+  const ssize_t n = write(outFd_, output_.data(), output_.size());
+  if (n > 0) {
+    output_.erase(0, static_cast<std::size_t>(n));
+  } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    disconnect();  // EPIPE: the caller is gone
+  }
+}
+
+void LineBackend::checkPtyPeer() {
+  if (inFd_ < 0) return;
+  pollfd p{inFd_, POLLIN, 0};
+  poll(&p, 1, 0);
+  const bool peerOpen = (p.revents & POLLHUP) == 0;
+  if (waiting_ && peerOpen) waiting_ = false;
+}
+
+void LineBackend::roundDone() {
+  if (kind_ == LineKind::kPtyMaster && waiting_) checkPtyPeer();
+  if (kind_ == LineKind::kTty && connected_) {
+    termios t{};
+    int bits = 0;
+    if (tcgetattr(inFd_, &t) == 0 && (t.c_cflag & CLOCAL) == 0 &&
+        ioctl(inFd_, TIOCMGET, &bits) == 0) {
+      dcd_ = (bits & TIOCM_CAR) != 0;
+    }
+  }
+  if (!cts_ && output_.size() < kLineOutputLowMark) cts_ = true;
+  if (listener_) listener_();
+}
+
+int LineBackend::Reader::descriptor() const {
+  return line_.connected_ && !line_.waiting_ ? line_.inFd_ : -1;
+}
+
+short LineBackend::Reader::events() const {
+  // RTS low, or no room: only a hang-up is watched for.
+  return line_.rts_ && line_.input_.size() < kLineInputCap ? POLLIN : 0;
+}
+
+void LineBackend::Reader::onReady(short revents) {
+  if ((revents & POLLIN) != 0) {
+    line_.readSome();
+  } else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    line_.disconnect();
+  }
+}
+
+void LineBackend::Reader::afterPoll() { line_.roundDone(); }
+
+int LineBackend::Writer::descriptor() const {
+  return line_.connected_ && !line_.waiting_ && !line_.output_.empty() ? line_.outFd_ : -1;
+}
+
+short LineBackend::Writer::events() const { return POLLOUT; }
+
+void LineBackend::Writer::onReady(short revents) {
+  if ((revents & POLLOUT) != 0) {
+    line_.writeSome();
+  } else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    line_.disconnect();
+  }
+}
+
+}  // namespace platform::host

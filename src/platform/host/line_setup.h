@@ -1,0 +1,48 @@
+#pragma once
+// Which host line each COM port uses: the setting DOOR_COM<n> or the long
+// option --com<n>=VALUE (n = 1..8), with VALUE one of
+//   stdio              the caller on stdin/stdout
+//   fd:N               a socket or tty inherited from the board on descriptor N
+//   tcp:HOST:PORT      connect to HOST:PORT
+//   listen:HOST:PORT   wait there for one caller (the door goes on once it comes)
+//   tty:PATH           a serial device, its line settings as found
+//   pty                a fresh pty; the name of its other end goes to stderr
+// Socket lines take ",telnet" (tcp:, listen:, fd:): telnet commands are
+// removed from input and answered, 0xFF is doubled on output.
+// A COM port without a line has no UART.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host/line_backend.h"
+
+namespace platform::host {
+
+struct LineSpec {
+  enum class Type { kStdio, kFd, kTcp, kListen, kTty, kPty };
+  Type type = Type::kStdio;
+  int fd = -1;
+  std::string host;
+  std::string port;
+  std::string path;
+  Telnet telnet = Telnet::kOff;
+};
+
+// Nothing when the text names no line.
+std::optional<LineSpec> parseLineSpec(std::string_view text);
+
+// Start-up, before the port layer: plugs a 16550A into the virtual PC for
+// every COM port that has a line, and joins the exit chain so that what
+// the door sent last still reaches the caller. A line that cannot be set up
+// is reported on stderr and leaves its port without a UART.
+void connectSerialLines();
+
+// True when a COM port's line is stdin/stdout: the local console then
+// renders to /dev/tty and reads the sysop's keys only from there.
+bool callerOnStdio();
+
+// Sends what is buffered (at most a few seconds) and closes every line.
+void disconnectSerialLines();
+
+}  // namespace platform::host

@@ -1,0 +1,325 @@
+#include "platform/host/line_setup.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/cpu/interrupts.h"
+#include "platform/dos/process.h"
+#include "platform/host/settings.h"
+#include "platform/hw/machine.h"
+
+namespace platform::host {
+
+namespace {
+
+constexpr int kFlushAtExitMs = 3000;
+
+bool splitHostPort(std::string_view rest, LineSpec& spec) {
+  const auto colon = rest.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 >= rest.size()) return false;
+  std::string_view host = rest.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  spec.host = std::string(host);
+  spec.port = std::string(rest.substr(colon + 1));
+  for (char c : spec.port) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int openSocket(const LineSpec& spec, bool listening) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  if (listening) hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const char* host = spec.host.empty() ? nullptr : spec.host.c_str();
+  if (getaddrinfo(host, spec.port.c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    if (listening) {
+      const int on = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 1) == 0) break;
+    } else if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      const int on = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      break;
+    }
+    close(fd);
+    fd = -1;
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+// Raw bytes both ways, the line's speed and frame as found.
+void makeRaw(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  t.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+  t.c_oflag &= static_cast<tcflag_t>(~OPOST);
+  t.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+hw::UartReset resetFromTty(int fd) {
+  hw::UartReset reset;
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return reset;
+  struct Rate {
+    speed_t code;
+    unsigned baud;
+  };
+  static constexpr std::array<Rate, 11> kRates{{{B110, 110}, {B300, 300}, {B1200, 1200},
+                                                {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
+                                                {B19200, 19200}, {B38400, 38400},
+                                                {B57600, 57600}, {B115200, 115200},
+                                                {B230400, 230400}}};
+  const speed_t speed = cfgetospeed(&t);
+  for (const Rate& r : kRates) {
+    if (r.code == speed) reset.divisor = static_cast<std::uint16_t>(r.baud >= 115200 ? 1 : 115200 / r.baud);
+  }
+  std::uint8_t lcr = 0;
+  switch (t.c_cflag & CSIZE) {
+    case CS5: lcr = 0; break;
+    case CS6: lcr = 1; break;
+    case CS7: lcr = 2; break;
+    default: lcr = 3; break;
+  }
+  if ((t.c_cflag & CSTOPB) != 0) lcr |= hw::LCR_STOP2;
+  if ((t.c_cflag & PARENB) != 0) lcr |= (t.c_cflag & PARODD) != 0 ? 0x08 : 0x18;
+  reset.lcr = lcr;
+  return reset;
+}
+
+// Waits for the one caller of a listening line.
+class Listener : public PollSource {
+ public:
+  Listener(int fd, LineBackend& line) : fd_(fd), line_(line) { addSource(this); }
+  ~Listener() override {
+    removeSource(this);
+    if (fd_ >= 0) close(fd_);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  int descriptor() const override { return fd_; }
+  short events() const override { return POLLIN; }
+  void onReady(short) override {
+    const int caller = accept(fd_, nullptr, nullptr);
+    if (caller < 0) return;
+    fcntl(caller, F_SETFD, FD_CLOEXEC);
+    const int on = 1;
+    setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    line_.acceptCaller(caller);
+    close(fd_);  // one caller only
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  LineBackend& line_;
+};
+
+struct Port {
+  std::unique_ptr<LineBackend> line;
+  std::unique_ptr<Listener> listener;
+  bool stdio = false;
+};
+
+std::array<Port, hw::kSerialPortCount> ports;
+int deliveryHook = -1;
+
+void complain(int n, const std::string& value, const char* why) {
+  std::fprintf(stderr, "korvali: COM%d (%s): %s\n", n, value.c_str(), why);
+}
+
+std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const LineSpec& spec,
+                                      Port& port, hw::UartReset& reset) {
+  switch (spec.type) {
+    case LineSpec::Type::kStdio:
+      port.stdio = true;
+      return std::make_unique<LineBackend>(STDIN_FILENO, STDOUT_FILENO, LineKind::kStdio,
+                                           Telnet::kOff);
+    case LineSpec::Type::kFd: {
+      struct stat st{};
+      if (fstat(spec.fd, &st) != 0) {
+        complain(n, value, "no such descriptor");
+        return nullptr;
+      }
+      fcntl(spec.fd, F_SETFD, FD_CLOEXEC);
+      LineKind kind = LineKind::kDescriptor;
+      if (S_ISSOCK(st.st_mode)) {
+        kind = LineKind::kSocket;
+      } else if (isatty(spec.fd)) {
+        kind = LineKind::kTty;
+        makeRaw(spec.fd);
+        reset = resetFromTty(spec.fd);
+      }
+      // The board keeps its copy; ours is shut down only on a hang-up.
+      return std::make_unique<LineBackend>(spec.fd, spec.fd, kind,
+                                           kind == LineKind::kSocket ? spec.telnet : Telnet::kOff);
+    }
+    case LineSpec::Type::kTcp: {
+      const int fd = openSocket(spec, false);
+      if (fd < 0) {
+        complain(n, value, "cannot connect");
+        return nullptr;
+      }
+      return std::make_unique<LineBackend>(fd, fd, LineKind::kSocket, spec.telnet);
+    }
+    case LineSpec::Type::kListen: {
+      const int fd = openSocket(spec, true);
+      if (fd < 0) {
+        complain(n, value, "cannot listen");
+        return nullptr;
+      }
+      auto line = std::make_unique<LineBackend>(-1, -1, LineKind::kSocket, spec.telnet);
+      line->setWaitingForCaller(true);
+      port.listener = std::make_unique<Listener>(fd, *line);
+      return line;
+    }
+    case LineSpec::Type::kTty: {
+      const int fd = open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0 || !isatty(fd)) {
+        if (fd >= 0) close(fd);
+        complain(n, value, "cannot open the serial device");
+        return nullptr;
+      }
+      makeRaw(fd);
+      reset = resetFromTty(fd);
+      return std::make_unique<LineBackend>(fd, fd, LineKind::kTty, Telnet::kOff);
+    }
+    case LineSpec::Type::kPty: {
+      const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+        if (fd >= 0) close(fd);
+        complain(n, value, "cannot create a pty");
+        return nullptr;
+      }
+      const char* name = ptsname(fd);
+      const std::string peer = name != nullptr ? name : "";
+      // The caller's side passes bytes raw; the setting stays with the pty.
+      const int slave = open(peer.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (slave >= 0) {
+        makeRaw(slave);
+        close(slave);
+      }
+      std::fprintf(stderr, "korvali: COM%d on %s\n", n, peer.c_str());
+      std::fflush(stderr);
+      auto line = std::make_unique<LineBackend>(fd, fd, LineKind::kPtyMaster, Telnet::kOff);
+      line->setWaitingForCaller(true);
+      return line;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<LineSpec> parseLineSpec(std::string_view text) {
+  LineSpec spec;
+  constexpr std::string_view kTelnetSuffix = ",telnet";
+  if (text.size() > kTelnetSuffix.size() && text.ends_with(kTelnetSuffix)) {
+    spec.telnet = Telnet::kOn;
+    text.remove_suffix(kTelnetSuffix.size());
+  }
+  const bool socketish = text.starts_with("tcp:") || text.starts_with("listen:") || text.starts_with("fd:");
+  if (spec.telnet == Telnet::kOn && !socketish) return std::nullopt;
+  if (text == "stdio") {
+    spec.type = LineSpec::Type::kStdio;
+  } else if (text == "pty") {
+    spec.type = LineSpec::Type::kPty;
+  } else if (text.starts_with("fd:")) {
+    spec.type = LineSpec::Type::kFd;
+    const std::string_view n = text.substr(3);
+    const auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), spec.fd);
+    if (n.empty() || ec != std::errc{} || ptr != n.data() + n.size() || spec.fd < 0) {
+      return std::nullopt;
+    }
+  } else if (text.starts_with("tcp:")) {
+    spec.type = LineSpec::Type::kTcp;
+    if (!splitHostPort(text.substr(4), spec) || spec.host.empty()) return std::nullopt;
+  } else if (text.starts_with("listen:")) {
+    spec.type = LineSpec::Type::kListen;
+    if (!splitHostPort(text.substr(7), spec)) return std::nullopt;
+  } else if (text.starts_with("tty:") && text.size() > 4) {
+    spec.type = LineSpec::Type::kTty;
+    spec.path = std::string(text.substr(4));
+  } else {
+    return std::nullopt;
+  }
+  return spec;
+}
+
+void connectSerialLines() {
+  for (int i = 0; i < hw::kSerialPortCount; ++i) {
+    const int n = i + 1;
+    const std::string env = "DOOR_COM" + std::to_string(n);
+    const std::string option = "com" + std::to_string(n);
+    const auto value = setting(env, option);
+    if (!value || value->empty()) continue;
+    const auto spec = parseLineSpec(*value);
+    if (!spec) {
+      complain(n, *value, "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty)");
+      continue;
+    }
+    Port& port = ports[i];
+    port = Port{};
+    hw::UartReset reset;
+    port.line = openLine(n, *value, *spec, port, reset);
+    if (!port.line) continue;
+    hw::Uart16550& uart =
+        hw::machine().installSerialPort(i, hw::UartVariant::k16550A, port.line.get(), reset);
+    port.line->setListener([&uart] { uart.lineChanged(); });
+  }
+  if (deliveryHook < 0) deliveryHook = addRoundHook([] { cpu::deliverInterrupts(); });
+  dos::installExitHandler(disconnectSerialLines);
+}
+
+bool callerOnStdio() {
+  for (const Port& p : ports) {
+    if (p.stdio) return true;
+  }
+  for (int n = 1; n <= hw::kSerialPortCount; ++n) {
+    const auto value = setting("DOOR_COM" + std::to_string(n), "com" + std::to_string(n));
+    if (value && *value == "stdio") return true;
+  }
+  return false;
+}
+
+void disconnectSerialLines() {
+  for (int i = 0; i < hw::kSerialPortCount; ++i) {
+    Port& port = ports[i];
+    if (!port.line) continue;
+    port.line->flush(kFlushAtExitMs);
+    hw::machine().removeSerialPort(i);
+    port.listener.reset();
+    port.line.reset();
+  }
+  if (deliveryHook >= 0) {
+    removeRoundHook(deliveryHook);
+    deliveryHook = -1;
+  }
+}
+
+}  // namespace platform::host

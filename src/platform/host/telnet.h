@@ -1,0 +1,52 @@
+#pragma once
+// The telnet layer of a socket line: commands are taken out of the caller's
+// bytes and answered minimally (the door echoes and suppresses go-ahead,
+// every other option is refused), CR NUL and CR LF arrive as one CR, and a
+// 0xFF data byte goes out doubled.
+//
+// TelnetDecoder is a resumable byte machine: feeding a stream in pieces
+// gives what feeding it whole gives.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform::host {
+
+inline constexpr std::uint8_t kTelnetIac = 0xFF;
+inline constexpr std::uint8_t kTelnetDont = 0xFE;
+inline constexpr std::uint8_t kTelnetDo = 0xFD;
+inline constexpr std::uint8_t kTelnetWont = 0xFC;
+inline constexpr std::uint8_t kTelnetWill = 0xFB;
+inline constexpr std::uint8_t kTelnetSb = 0xFA;
+inline constexpr std::uint8_t kTelnetSe = 0xF0;
+inline constexpr std::uint8_t kTelnetOptEcho = 1;
+inline constexpr std::uint8_t kTelnetOptSga = 3;
+
+// What the door says when a caller connects: WILL ECHO, WILL SGA.
+std::string telnetGreeting();
+
+class TelnetDecoder {
+ public:
+  TelnetDecoder();
+  // Appends the caller's data bytes to data and the answers owed to the
+  // caller to replies.
+  void feed(std::span<const std::uint8_t> bytes, std::string& data, std::string& replies);
+
+ private:
+  enum class State { kData, kCr, kIac, kOption, kSub, kSubIac };
+  void negotiate(std::uint8_t option, std::string& replies);
+
+  State state_ = State::kData;
+  std::uint8_t verb_ = 0;
+  // Options already agreed or refused, so an answer is sent once per change.
+  bool usEnabled_[256] = {};
+  bool usRefused_[256] = {};
+  bool himEnabled_[256] = {};
+  bool himRefused_[256] = {};
+};
+
+// The byte as it goes to a telnet caller (0xFF doubled).
+void telnetEncode(std::uint8_t byte, std::string& out);
+
+}  // namespace platform::host

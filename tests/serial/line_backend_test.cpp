@@ -1,0 +1,173 @@
+// A host line on a socket pair, through the virtual UART and the driver,
+// with the real host poll.
+
+#include "platform/host/line_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/cpu/interrupts.h"
+#include "platform/cpu/vectors.h"
+#include "platform/host/poll.h"
+#include "platform/hw/machine.h"
+#include "platform/io/bus.h"
+#include "serial/port.h"
+#include "serial/uart_driver.h"
+
+namespace serial::testing {
+namespace {
+
+namespace host = platform::host;
+
+class LineBackendTest : public ::testing::Test {
+ protected:
+  void start(host::Telnet telnet) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    peer_ = fds[1];
+    line_ = std::make_unique<host::LineBackend>(fds[0], fds[0], host::LineKind::kSocket, telnet);
+    platform::hw::resetMachine();
+    installUartDriver();
+    auto& uart = platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A,
+                                                          line_.get());
+    line_->setListener([&uart] { uart.lineChanged(); });
+    hook_ = host::addRoundHook([] { platform::cpu::deliverInterrupts(); });
+    uartPrepareFifo(0x3F8);
+    portCreate(port_, 0, 5000, 5000);
+    ASSERT_EQ(portError, 0);
+    portEnableFlowControl(port_, 4000, 500, kFlowRxRts | kFlowTxCts);
+    portOptionsOff(port_, kOptDropLinesOnClose);
+    portSetDtr(port_, true);
+    portSetRts(port_, true);
+  }
+  void TearDown() override {
+    host::removeRoundHook(hook_);
+    resetPortLayer();
+    resetUartDriver();
+    platform::hw::resetMachine();
+    line_.reset();
+    if (peer_ >= 0) close(peer_);
+    platform::io::resetBus();
+    platform::cpu::resetInterrupts();
+    platform::cpu::resetVectors();
+  }
+
+  void pump(int rounds = 5) {
+    for (int i = 0; i < rounds; ++i) host::pollOnce(2);
+  }
+  std::string peerRead() {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      pollfd p{peer_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) break;
+      const ssize_t n = read(peer_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  void peerWrite(const std::string& s) {
+    ASSERT_EQ(write(peer_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  std::string doorRead() {
+    std::string out;
+    while (portByteReady(port_)) {
+      std::uint8_t b = 0;
+      portGetByte(port_, b);
+      out.push_back(static_cast<char>(b));
+    }
+    return out;
+  }
+
+  int peer_ = -1;
+  int hook_ = -1;
+  std::unique_ptr<host::LineBackend> line_;
+  PortRecord* port_ = nullptr;
+};
+
+TEST_F(LineBackendTest, BytesBothWaysAndCarrier) {
+  start(host::Telnet::kOff);
+  EXPECT_TRUE(portCarrier(port_));
+  peerWrite("hello");
+  pump();
+  EXPECT_EQ(doorRead(), "hello");
+  for (char c : std::string("world\xff")) portPutByte(port_, static_cast<std::uint8_t>(c));
+  pump();
+  EXPECT_EQ(peerRead(), "world\xff");
+  close(peer_);
+  peer_ = -1;
+  pump();
+  EXPECT_FALSE(portCarrier(port_));
+}
+
+TEST_F(LineBackendTest, CallerThatStopsReadingHoldsTheDoorBackAndLosesNothing) {
+  start(host::Telnet::kOff);
+  int buffer = 4096;
+  setsockopt(peer_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+  std::string sent;
+  int blockedRounds = 0;
+  for (int i = 0; i < 400000 && blockedRounds < 20; ++i) {
+    if (portCanSend(port_)) {
+      const auto b = static_cast<std::uint8_t>('0' + i % 43);
+      portPutByte(port_, b);
+      sent.push_back(static_cast<char>(b));
+      blockedRounds = 0;
+    } else {
+      host::pollOnce(1);
+      ++blockedRounds;
+    }
+  }
+  ASSERT_EQ(blockedRounds, 20) << "the door was never held back";
+  EXPECT_LT(sent.size(), 400000u);
+  EXPECT_EQ(portFlowState(port_), kFlowTxHeld);
+  std::string got;
+  for (int i = 0; i < 2000 && got.size() < sent.size(); ++i) {
+    pump(1);
+    got += peerRead();
+  }
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
+
+TEST_F(LineBackendTest, DroppingDtrEndsTheConnection) {
+  start(host::Telnet::kOff);
+  for (char c : std::string("bye")) portPutByte(port_, static_cast<std::uint8_t>(c));
+  portOptionsOn(port_, kOptDropLinesOnClose);
+  portClose(port_);
+  EXPECT_EQ(peerRead(), "bye");  // sent before the line went down
+  char c = 0;
+  EXPECT_EQ(read(peer_, &c, 1), 0);
+}
+
+TEST_F(LineBackendTest, LeavingDtrUpKeepsTheConnection) {
+  start(host::Telnet::kOff);
+  portClose(port_);
+  pump();
+  EXPECT_TRUE(line_->connected());
+  peerWrite("x");
+  pollfd p{peer_, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);  // no end of file
+}
+
+TEST_F(LineBackendTest, TelnetCallerIsAnswered) {
+  start(host::Telnet::kOn);
+  pump();
+  EXPECT_EQ(peerRead(), "\xff\xfb\x01\xff\xfb\x03");
+  peerWrite("\xff\xfd\x01\xff\xfb\x1f" "a\r\n\xff\xff");
+  pump();
+  EXPECT_EQ(doorRead(), "a\r\xff");
+  portPutByte(port_, 0xFF);
+  pump();
+  EXPECT_EQ(peerRead(), "\xff\xfe\x1f\xff\xff");
+}
+
+}  // namespace
+}  // namespace serial::testing

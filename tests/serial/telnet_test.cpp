@@ -1,0 +1,107 @@
+// The telnet layer of socket lines, and the line settings' syntax.
+
+#include "platform/host/telnet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/line_setup.h"
+
+namespace platform::host {
+namespace {
+
+using namespace std::string_literals;
+
+std::span<const std::uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+struct Case {
+  const char* name;
+  std::string in;
+  std::string data;
+  std::string replies;
+};
+
+TEST(TelnetDecoderTest, StripsCommandsAndAnswersMinimally) {
+  const Case cases[] = {
+      {"plain", "Yes\r", "Yes\r", ""},
+      {"cr nul", "a\r\0b"s, "a\rb", ""},
+      {"cr lf", "a\r\nb", "a\rb", ""},
+      {"cr cr", "\r\r\n", "\r\r", ""},
+      {"doubled iac", "x\xff\xffy", "x\xffy", ""},
+      {"do echo already offered", "\xff\xfd\x01" "a", "a", ""},
+      {"do sga already offered", "\xff\xfd\x03", "", ""},
+      {"do ttype refused once", "\xff\xfd\x18\xff\xfd\x18", "", "\xff\xfc\x18"},
+      {"will naws refused", "\xff\xfb\x1f", "", "\xff\xfe\x1f"},
+      {"will sga accepted", "\xff\xfb\x03\xff\xfb\x03", "", "\xff\xfd\x03"},
+      {"dont echo", "\xff\xfe\x01", "", "\xff\xfc\x01"},
+      {"wont unknown ignored", "\xff\xfc\x18", "", ""},
+      {"subnegotiation skipped", "a\xff\xfa\x18\x00xterm\xff\xf0" "b"s, "ab", ""},
+      {"iac inside subnegotiation data", "\xff\xfa\x1f\xff\xff\x10\xff\xf0z", "z", ""},
+      {"nop and go-ahead dropped", "\xff\xf1q\xff\xf9", "q", ""},
+  };
+  for (const Case& c : cases) {
+    TelnetDecoder whole;
+    std::string data, replies;
+    whole.feed(bytes(c.in), data, replies);
+    EXPECT_EQ(data, c.data) << c.name;
+    EXPECT_EQ(replies, c.replies) << c.name;
+    // Byte by byte gives the same.
+    TelnetDecoder pieces;
+    std::string data2, replies2;
+    for (char ch : c.in) {
+      const std::string one(1, ch);
+      pieces.feed(bytes(one), data2, replies2);
+    }
+    EXPECT_EQ(data2, c.data) << c.name << " in pieces";
+    EXPECT_EQ(replies2, c.replies) << c.name << " in pieces";
+  }
+}
+
+TEST(TelnetDecoderTest, EncodeDoublesIacAndGreetingOffersEchoAndSga) {
+  std::string out;
+  for (std::uint8_t b : {std::uint8_t{'A'}, std::uint8_t{0xFF}, std::uint8_t{0x0D}}) telnetEncode(b, out);
+  EXPECT_EQ(out, "A\xff\xff\r");
+  EXPECT_EQ(telnetGreeting(), "\xff\xfb\x01\xff\xfb\x03");
+}
+
+TEST(LineSpecTest, ParsesEachKind) {
+  struct Spec {
+    const char* text;
+    LineSpec::Type type;
+    int fd;
+    const char* host;
+    const char* port;
+    const char* path;
+    Telnet telnet;
+  };
+  using T = LineSpec::Type;
+  for (const Spec s : {Spec{"stdio", T::kStdio, -1, "", "", "", Telnet::kOff},
+                       Spec{"pty", T::kPty, -1, "", "", "", Telnet::kOff},
+                       Spec{"fd:3", T::kFd, 3, "", "", "", Telnet::kOff},
+                       Spec{"fd:0,telnet", T::kFd, 0, "", "", "", Telnet::kOn},
+                       Spec{"tcp:bbs.example:23", T::kTcp, -1, "bbs.example", "23", "", Telnet::kOff},
+                       Spec{"tcp:[::1]:2323,telnet", T::kTcp, -1, "::1", "2323", "", Telnet::kOn},
+                       Spec{"listen:127.0.0.1:2323,telnet", T::kListen, -1, "127.0.0.1", "2323", "", Telnet::kOn},
+                       Spec{"listen::2323", T::kListen, -1, "", "2323", "", Telnet::kOff},
+                       Spec{"tty:/dev/ttyS0", T::kTty, -1, "", "", "/dev/ttyS0", Telnet::kOff}}) {
+    const auto parsed = parseLineSpec(s.text);
+    ASSERT_TRUE(parsed) << s.text;
+    EXPECT_EQ(parsed->type, s.type) << s.text;
+    EXPECT_EQ(parsed->fd, s.fd) << s.text;
+    EXPECT_EQ(parsed->host, s.host) << s.text;
+    EXPECT_EQ(parsed->port, s.port) << s.text;
+    EXPECT_EQ(parsed->path, s.path) << s.text;
+    EXPECT_EQ(parsed->telnet, s.telnet) << s.text;
+  }
+  for (const char* bad : {"", "serial", "fd:", "fd:x", "fd:-1", "fd:3x", "tcp:host", "tcp::23",
+                          "tcp:host:port", "listen:1.2.3.4:", "tty:", "stdio,telnet", "pty,telnet",
+                          "tty:/dev/ttyS0,telnet", ",telnet"}) {
+    EXPECT_FALSE(parseLineSpec(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace platform::host
