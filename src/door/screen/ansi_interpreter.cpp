@@ -34,7 +34,9 @@ std::uint8_t swapNibbles(std::uint8_t a) {
   return static_cast<std::uint8_t>(((a & 0x0F) << 4) | ((a >> 4) & 0x0F));
 }
 
-void writePlain(char c) { console::putChar(c); }
+void writePlain(char c) {
+  console::putChar(c);
+}
 
 void writeLineFeed() {
   // A line scrolled in at the bottom comes in black, whatever the
@@ -108,10 +110,17 @@ void eraseDisplay(int n) {
   const int x = console::whereX();
   const int y = console::whereY();
   switch (n) {
-    case 0: eraseRegion(x, y, state.screenWidth, state.screenRows); break;
-    case 1: eraseRegion(1, 1, x, y); break;
-    case 2: localClearScreen(); break;
-    default: break;
+    case 0:
+      eraseRegion(x, y, state.screenWidth, state.screenRows);
+      break;
+    case 1:
+      eraseRegion(1, 1, x, y);
+      break;
+    case 2:
+      localClearScreen();
+      break;
+    default:
+      break;
   }
 }
 
@@ -119,17 +128,25 @@ void eraseLine(int n) {
   const int x = console::whereX();
   const int y = console::whereY();
   switch (n) {
-    case 0: console::clearToEndOfLine(); break;
-    case 1: eraseRegion(1, y, x, y); break;
-    case 2: eraseRegion(1, y, state.screenWidth, y); break;
-    default: break;
+    case 0:
+      console::clearToEndOfLine();
+      break;
+    case 1:
+      eraseRegion(1, y, x, y);
+      break;
+    case 2:
+      eraseRegion(1, y, state.screenWidth, y);
+      break;
+    default:
+      break;
   }
 }
 
 void selectGraphicRendition() {
   SgrModes modes{state.reverseOn, state.boldOn, state.blinkOn};
   std::uint8_t a = console::textAttribute();
-  for (std::size_t i = 0; i < state.paramIndex; ++i) a = applySgrParameter(a, modes, state.paramValue[i]);
+  for (std::size_t i = 0; i < state.paramIndex; ++i)
+    a = applySgrParameter(a, modes, state.paramValue[i]);
   console::setTextAttribute(a);
   state.reverseOn = modes.reverseOn;
   state.boldOn = modes.boldOn;
@@ -156,33 +173,64 @@ void dispatch(char final) {
   const int y = console::whereY();
   switch (final) {
     case 'H':
-    case 'f': moveCursor(m, n); break;
-    case 'A': moveCursor(x, y - n); break;
-    case 'B': moveCursor(x, y + n); break;
-    case 'C': moveCursor(x + n, y); break;
-    case 'D': moveCursor(x - n, y); break;
-    case 'J': eraseDisplay(n); break;
-    case 'K': eraseLine(n); break;
+    case 'f':
+      moveCursor(m, n);
+      break;
+    case 'A':
+      moveCursor(x, y - n);
+      break;
+    case 'B':
+      moveCursor(x, y + n);
+      break;
+    case 'C':
+      moveCursor(x + n, y);
+      break;
+    case 'D':
+      moveCursor(x - n, y);
+      break;
+    case 'J':
+      eraseDisplay(n);
+      break;
+    case 'K':
+      eraseLine(n);
+      break;
     case 'h':
-    case 'l': break;
-    case 'm': selectGraphicRendition(); break;
+    case 'l':
+      break;
+    case 'm':
+      selectGraphicRendition();
+      break;
     case 's':
       state.savedCol = static_cast<std::uint8_t>(x);
       state.savedRow = static_cast<std::uint8_t>(y);
       break;
-    case 'u': moveCursor(state.savedCol, state.savedRow); break;
-    default: showUnknownSequence(); break;
+    case 'u':
+      moveCursor(state.savedCol, state.savedRow);
+      break;
+    default:
+      showUnknownSequence();
+      break;
   }
   ansiReset();
 }
 
 void textCharacter(char c) {
   switch (c) {
-    case kEsc: state.ansiState = kAnsiEscape; break;
-    case kLineFeed: writeLineFeed(); break;
-    case kFormFeed: localClearScreen(); break;
-    case kBell: localBell(); break;
-    default: writePlain(c); break;
+    case kEsc:
+      state.ansiState = kAnsiEscape;
+      break;
+    case kLineFeed:
+      writeLineFeed();
+      break;
+    case kFormFeed:
+      localClearScreen();
+      break;
+    case kBell:
+      localBell();
+      break;
+    default:
+      writePlain(c);
+      break;
   }
   state.rawQueue.clear();
 }
@@ -207,7 +255,9 @@ void sequenceCharacter(char c) {
 
 }  // namespace
 
-const AnsiInterpreter& ansiInterpreter() { return state; }
+const AnsiInterpreter& ansiInterpreter() {
+  return state;
+}
 
 std::uint8_t applySgrParameter(std::uint8_t attribute, SgrModes& modes, int parameter) {
   std::uint8_t a = attribute;
@@ -220,17 +270,29 @@ std::uint8_t applySgrParameter(std::uint8_t attribute, SgrModes& modes, int para
       modes = SgrModes{};
       break;
     case 1:
-    case 4: modes.boldOn = true; break;
+    case 4:
+      modes.boldOn = true;
+      break;
     case 5:
-    case 6: modes.blinkOn = true; break;
-    case 7: modes.reverseOn = true; break;
-    case 8: a = 0; break;
-    case 27: modes.reverseOn = false; break;
+    case 6:
+      modes.blinkOn = true;
+      break;
+    case 7:
+      modes.reverseOn = true;
+      break;
+    case 8:
+      a = 0;
+      break;
+    case 27:
+      modes.reverseOn = false;
+      break;
     default:
       if (parameter >= 30 && parameter <= 37) {
-        a = static_cast<std::uint8_t>(back | pcColourFromAnsi(static_cast<std::uint8_t>(parameter - 30)));
+        a = static_cast<std::uint8_t>(back |
+                                      pcColourFromAnsi(static_cast<std::uint8_t>(parameter - 30)));
       } else if (parameter >= 40 && parameter <= 47) {
-        a = static_cast<std::uint8_t>(fore | (pcColourFromAnsi(static_cast<std::uint8_t>(parameter - 40)) << 4));
+        a = static_cast<std::uint8_t>(
+            fore | (pcColourFromAnsi(static_cast<std::uint8_t>(parameter - 40)) << 4));
       }
       break;
   }
@@ -243,7 +305,9 @@ std::uint8_t applySgrParameter(std::uint8_t attribute, SgrModes& modes, int para
 void ansiPutChar(char c) {
   state.rawQueue.push_back(c);
   switch (state.ansiState) {
-    case kAnsiText: textCharacter(c); break;
+    case kAnsiText:
+      textCharacter(c);
+      break;
     case kAnsiEscape:
       if (c == '[') {
         state.ansiState = kAnsiBracket;
@@ -251,7 +315,9 @@ void ansiPutChar(char c) {
         abortSequence();
       }
       break;
-    default: sequenceCharacter(c); break;
+    default:
+      sequenceCharacter(c);
+      break;
   }
 }
 
@@ -267,6 +333,8 @@ void ansiReset() {
   state.paramDefaulted.fill(false);
 }
 
-void ansiResetAll() { state = AnsiInterpreter{}; }
+void ansiResetAll() {
+  state = AnsiInterpreter{};
+}
 
 }  // namespace door::screen

@@ -12,11 +12,11 @@
 
 namespace door::screen {
 
-inline constexpr std::uint8_t kAnsiText = 0;        // ordinary text
-inline constexpr std::uint8_t kAnsiEscape = 1;      // after ESC
-inline constexpr std::uint8_t kAnsiBracket = 2;     // after ESC "["
-inline constexpr std::uint8_t kAnsiSeparator = 3;   // just after ";"
-inline constexpr std::uint8_t kAnsiDigits = 4;      // inside a parameter's digits
+inline constexpr std::uint8_t kAnsiText = 0;       // ordinary text
+inline constexpr std::uint8_t kAnsiEscape = 1;     // after ESC
+inline constexpr std::uint8_t kAnsiBracket = 2;    // after ESC "["
+inline constexpr std::uint8_t kAnsiSeparator = 3;  // just after ";"
+inline constexpr std::uint8_t kAnsiDigits = 4;     // inside a parameter's digits
 
 inline constexpr std::size_t kAnsiMaxParams = 5;
 inline constexpr std::size_t kAnsiMaxDigits = 5;

@@ -24,34 +24,56 @@ constexpr ShapeLines kHidden{0x20, 0};
 constexpr char kInitialShape = 'U';
 char lastVisibleShape = kInitialShape;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
-void setCursorXY(int column, int row) { platform::bios::setCursorPosition(row - 1, column - 1); }
+void setCursorXY(int column, int row) {
+  platform::bios::setCursorPosition(row - 1, column - 1);
+}
 
 void setCursorShape(char letter) {
   const char shape = upper(letter);
   ShapeLines lines{};
   switch (shape) {
-    case 'B': lines = kBlock; break;
-    case 'H': lines = kHalfBlock; break;
-    case 'U': lines = kUnderline; break;
-    case 'N': lines = kHidden; break;
-    default: return;
+    case 'B':
+      lines = kBlock;
+      break;
+    case 'H':
+      lines = kHalfBlock;
+      break;
+    case 'U':
+      lines = kUnderline;
+      break;
+    case 'N':
+      lines = kHidden;
+      break;
+    default:
+      return;
   }
   platform::bios::setCursorShape(lines.start, lines.end);
   if (shape != 'N') lastVisibleShape = shape;
 }
 
-void hideCursor() { setCursorShape('N'); }
-void restoreCursorShape() { setCursorShape(lastVisibleShape); }
-char cursorShape() { return lastVisibleShape; }
-
-bool shiftHeld() {
-  return (platform::bios::shiftState() & (platform::bios::kRightShift | platform::bios::kLeftShift)) != 0;
+void hideCursor() {
+  setCursorShape('N');
+}
+void restoreCursorShape() {
+  setCursorShape(lastVisibleShape);
+}
+char cursorShape() {
+  return lastVisibleShape;
 }
 
-void resetCursorShape() { lastVisibleShape = kInitialShape; }
+bool shiftHeld() {
+  return (platform::bios::shiftState() &
+          (platform::bios::kRightShift | platform::bios::kLeftShift)) != 0;
+}
+
+void resetCursorShape() {
+  lastVisibleShape = kInitialShape;
+}
 
 }  // namespace door::screen

@@ -13,7 +13,9 @@ constexpr std::uint16_t kLowToneHz = 300;
 constexpr std::int64_t kLowToneMs = 100;
 }  // namespace
 
-void localClearScreen() { platform::console::clearWindow(); }
+void localClearScreen() {
+  platform::console::clearWindow();
+}
 
 void localBell() {
   // The host has no speaker: the sysop's terminal bell stands in for it,

@@ -19,9 +19,13 @@ constexpr std::uint8_t kSharingBits = 0xF8;
 constexpr std::uint8_t kPlainAttributes = 0;
 
 // The I/O result carries the low byte of the DOS error.
-ErrorCode ioResult(ErrorCode dosError) { return static_cast<ErrorCode>(dosError & 0xFF); }
+ErrorCode ioResult(ErrorCode dosError) {
+  return static_cast<ErrorCode>(dosError & 0xFF);
+}
 
-ErrorCode noFlush(SharedTextFile&) { return dos::kOk; }
+ErrorCode noFlush(SharedTextFile&) {
+  return dos::kOk;
+}
 
 ErrorCode fail(SharedTextFile& file, ErrorCode error) {
   file.state = TextFileState::Closed;
@@ -131,10 +135,17 @@ void assignSharedText(SharedTextFile& file, std::string_view name, OthersRead re
 ErrorCode sharedTextOpen(SharedTextFile& file) {
   std::uint8_t access = 0;
   switch (file.state) {
-    case TextFileState::Input: access = dos::kAccessRead; break;
-    case TextFileState::Output: access = dos::kAccessWrite; break;
-    case TextFileState::Append: access = dos::kAccessReadWrite; break;
-    case TextFileState::Closed: return dos::kFileNotOpen;
+    case TextFileState::Input:
+      access = dos::kAccessRead;
+      break;
+    case TextFileState::Output:
+      access = dos::kAccessWrite;
+      break;
+    case TextFileState::Append:
+      access = dos::kAccessReadWrite;
+      break;
+    case TextFileState::Closed:
+      return dos::kFileNotOpen;
   }
   file.openMode = static_cast<std::uint8_t>((dos::defaultOpenMode() & kSharingBits) | access);
   const std::string_view name = file.nameView();
@@ -168,7 +179,8 @@ ErrorCode sharedTextOpen(SharedTextFile& file) {
       file.flush = sharedTextWrite;
       break;
     }
-    case TextFileState::Closed: break;
+    case TextFileState::Closed:
+      break;
   }
   file.close = sharedTextClose;
   file.handle = opened.value;
@@ -185,7 +197,8 @@ ErrorCode sharedTextRead(SharedTextFile& file) {
 
 ErrorCode sharedTextWrite(SharedTextFile& file) {
   if (file.bufferPos == 0) return dos::kOk;
-  const std::uint16_t waiting = std::min<std::uint16_t>(file.bufferPos, SharedTextFile::kBufferSize);
+  const std::uint16_t waiting =
+      std::min<std::uint16_t>(file.bufferPos, SharedTextFile::kBufferSize);
   const dos::Result<std::uint16_t> put =
       dos::write(file.handle, std::span<const std::uint8_t>(file.buffer.data(), waiting));
   if (!put.ok()) return ioResult(put.error);
@@ -204,9 +217,15 @@ ErrorCode sharedTextClose(SharedTextFile& file) {
   return dos::kOk;
 }
 
-ErrorCode resetText(SharedTextFile& file) { return startOpen(file, TextFileState::Input); }
-ErrorCode rewriteText(SharedTextFile& file) { return startOpen(file, TextFileState::Output); }
-ErrorCode appendText(SharedTextFile& file) { return startOpen(file, TextFileState::Append); }
+ErrorCode resetText(SharedTextFile& file) {
+  return startOpen(file, TextFileState::Input);
+}
+ErrorCode rewriteText(SharedTextFile& file) {
+  return startOpen(file, TextFileState::Output);
+}
+ErrorCode appendText(SharedTextFile& file) {
+  return startOpen(file, TextFileState::Append);
+}
 
 dos::Result<bool> textEof(SharedTextFile& file) {
   if (ErrorCode e = requireInput(file)) return {true, e};

@@ -2,13 +2,14 @@
 // and the cells, cursor and attribute they leave. Every script is also fed
 // split at every byte boundary, which must leave the same screen.
 
+#include "door/screen/ansi_interpreter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "door/screen/ansi_interpreter.h"
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
 #include "platform/host/clock.h"
@@ -84,6 +85,7 @@ struct Script {
 // Three rows of text, the cursor then put at column 3 of row 2.
 const std::string kThreeRows = "ABCD\r\nEFGH\r\nIJKL\x1b[2;3H";
 
+// clang-format off
 const Script kScripts[] = {
     {"plain text and CR LF", "AB\r\nC", 2, 2, 0x07, {"AB", "C"}},
     {"2J clears and homes", "AB\r\nCD\x1b[2JX", 2, 1, 0x07, {"X"}},
@@ -148,6 +150,7 @@ const Script kScripts[] = {
     {"CR and BS", "ABC\r\x08X\x08Y", 2, 1, 0x07, {"YBC"}},
     {"interpreter continues after a sequence", "\x1b[2;2HA\x1b[1mB", 4, 2, 0x0F, {"", " AB"}},
 };
+// clang-format on
 
 TEST_F(AnsiInterpreterTest, Scripts) {
   for (const Script& s : kScripts) {

@@ -23,7 +23,8 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 std::uint8_t attributeAt(const std::string& bin, int column, int row) {
-  return static_cast<std::uint8_t>(bin.at(static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1)));
+  return static_cast<std::uint8_t>(
+      bin.at(static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1)));
 }
 
 TEST(AnsiView, BoxFileGivesItsSnapshots) {
@@ -42,14 +43,14 @@ TEST(AnsiView, BoxFileGivesItsSnapshots) {
     int column, row;
     std::uint8_t attribute;
   } cells[] = {
-      {3, 2, 0x1B},    // frame: bright cyan on blue
-      {8, 4, 0x1E},    // title: yellow on blue
-      {6, 6, 0x14},    // ramp: red on blue
-      {10, 6, 0x1C},   // bright red on blue
-      {16, 6, 0x71},   // reversed grey on blue
-      {5, 11, 0x8F},   // blinking bright white
-      {3, 11, 0x02},   // green single-line box
-      {1, 13, 0x07},   // after the final reset
+      {3, 2, 0x1B},   // frame: bright cyan on blue
+      {8, 4, 0x1E},   // title: yellow on blue
+      {6, 6, 0x14},   // ramp: red on blue
+      {10, 6, 0x1C},  // bright red on blue
+      {16, 6, 0x71},  // reversed grey on blue
+      {5, 11, 0x8F},  // blinking bright white
+      {3, 11, 0x02},  // green single-line box
+      {1, 13, 0x07},  // after the final reset
   };
   for (const auto& c : cells) {
     EXPECT_EQ(attributeAt(bin, c.column, c.row), c.attribute) << c.column << "," << c.row;

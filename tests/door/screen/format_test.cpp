@@ -20,11 +20,19 @@ TEST(BuildSgr, AttributesGiveBlinkIntensityAndForeground) {
     int attribute;
     const char* sequence;
   } cases[] = {
-      {0x07, "\x1b[0;37"},   {0x09, "\x1b[0;1;34"}, {0x0E, "\x1b[0;1;33"},
-      {0x80, "\x1b[5;30"},   {0x8F, "\x1b[5;1;37"}, {0x00, "\x1b[0;30"},
-      {0x04, "\x1b[0;31"},   {0x06, "\x1b[0;33"},   {0x03, "\x1b[0;36"},
+      {0x07, "\x1b[0;37"},
+      {0x09, "\x1b[0;1;34"},
+      {0x0E, "\x1b[0;1;33"},
+      {0x80, "\x1b[5;30"},
+      {0x8F, "\x1b[5;1;37"},
+      {0x00, "\x1b[0;30"},
+      {0x04, "\x1b[0;31"},
+      {0x06, "\x1b[0;33"},
+      {0x03, "\x1b[0;36"},
       // A background nibble does not disturb the foreground.
-      {0x17, "\x1b[0;37"},   {0x1E, "\x1b[0;1;33"}, {0xFC, "\x1b[5;1;31"},
+      {0x17, "\x1b[0;37"},
+      {0x1E, "\x1b[0;1;33"},
+      {0xFC, "\x1b[5;1;31"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(buildSgr(static_cast<std::uint8_t>(c.attribute)).str(), c.sequence)
@@ -68,15 +76,15 @@ TEST(TextFormat, PadAndCentre) {
     char fill;
     const char* expected;
   } cases[] = {
-      {false, "ABCDEF", 4, '.', "ABCD"},   {false, "AB", 4, '.', "AB.."},
-      {false, "", 3, '*', "***"},          {false, "AB", 0, '.', ""},
-      {false, "AB", -1, '.', ""},          {true, "AB", 7, '-', "--AB---"},
-      {true, "ABCDEFGH", 4, '-', "CDEF"},  {true, "ABC", 3, '-', "ABC"},
-      {true, "ABCDE", 2, '-', "BC"},       {true, "", 2, '=', "=="},
+      {false, "ABCDEF", 4, '.', "ABCD"},  {false, "AB", 4, '.', "AB.."},
+      {false, "", 3, '*', "***"},         {false, "AB", 0, '.', ""},
+      {false, "AB", -1, '.', ""},         {true, "AB", 7, '-', "--AB---"},
+      {true, "ABCDEFGH", 4, '-', "CDEF"}, {true, "ABC", 3, '-', "ABC"},
+      {true, "ABCDE", 2, '-', "BC"},      {true, "", 2, '=', "=="},
   };
   for (const auto& c : cases) {
-    const base::Text got = c.centre ? centreText(c.text, c.width, c.fill)
-                                    : padText(c.text, c.width, c.fill);
+    const base::Text got =
+        c.centre ? centreText(c.text, c.width, c.fill) : padText(c.text, c.width, c.fill);
     EXPECT_EQ(got.str(), c.expected) << c.text << " in " << c.width;
   }
 }

@@ -1,12 +1,13 @@
 // Shared text files, the sharing mode and the file-existence test on the
 // DOS file services, in a temporary directory.
 
+#include "door/screen/shared_text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "door/screen/file_services.h"
-#include "door/screen/shared_text_file.h"
 #include "platform/dos/files.h"
 #include "platform/dos/record_file.h"
 #include "support/temp_dir.h"
@@ -26,8 +27,8 @@ class SharedTextFileTest : public ::testing::Test {
 
   std::string path(std::string_view name) const { return (dir / name).string(); }
 
-  void assign(SharedTextFile& file, std::string_view name,
-              OthersRead read = OthersRead::Allow, OthersWrite write = OthersWrite::Allow) {
+  void assign(SharedTextFile& file, std::string_view name, OthersRead read = OthersRead::Allow,
+              OthersWrite write = OthersWrite::Allow) {
     assignSharedText(file, path(name), read, write);
   }
 
@@ -61,7 +62,9 @@ TEST_F(SharedTextFileTest, LineEndsAndTheCtrlZEnd) {
   } cases[] = {
       {"one\r\ntwo\nthree\rfour", {"one", "two", "three", "four"}},
       {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {"AB\x1a" "CD\r\n", {"AB"}},
+      {"AB\x1a"
+       "CD\r\n",
+       {"AB"}},
       {"\x1a", {}},
       {"", {}},
   };
