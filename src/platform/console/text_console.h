@@ -53,12 +53,17 @@ void clearWindow();
 void clearToEndOfLine();
 
 // Teletype output inside the window: CR to column 1, LF one row down
-// (scrolling the window up at its bottom), BS one column left, BEL rings
-// the local bell; other bytes are glyphs, wrapping at the right edge.
+// (scrolling the window up at its bottom; the line scrolled in is blanks in
+// the current attribute), BS one column left (not past the left edge), BEL
+// rings the terminal bell; every other byte is a glyph, and a glyph in the
+// window's last column moves the cursor to the next line at once. Output at
+// a cursor above the window (the status bar rows) stays on its row until a
+// wrap or LF takes it down; nothing scrolls there.
 void putChar(char c);
 void putString(std::string_view text);
 
-// Direct writes (default) or writes through the BIOS video service.
+// Direct writes (default) or writes through the BIOS video service
+// (bios::teletype); both land in the same cells with the same effects.
 void setDirectVideo(bool on);
 bool directVideo();
 
@@ -73,15 +78,17 @@ Cell cellAt(int column, int row);  // absolute
 std::string snapshotText();
 std::vector<std::uint8_t> snapshotBin();
 
-// Every byte that teletype output writes, after ANSI interpretation, for a
-// transcript when there is no terminal to render to.
+// Every byte that teletype output writes (either path, controls included),
+// after ANSI interpretation, for a transcript when there is no terminal to
+// render to. An empty function removes the sink.
 void setTranscriptSink(std::function<void(char)> sink);
 
 // Something changed since the renderer last looked.
 bool dirty();
 void clearDirty();
 
-// Back to mode 3, 25 rows, cleared, full window, attribute 7 (tests).
+// Back to a VGA in mode 3, 25 rows, cleared, full window, attribute 7,
+// direct writes, no transcript sink (tests).
 void reset();
 
 }  // namespace platform::console

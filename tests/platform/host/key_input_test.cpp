@@ -1,0 +1,58 @@
+#include "platform/host/key_input.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/bios/keyboard.h"
+#include "platform/host/clock.h"
+
+namespace platform::host {
+namespace {
+
+class KeyInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds_), 0);
+    resetPoll();
+    bios::resetKeyboard();
+    useTestClock(LocalDateTime{});
+  }
+  void TearDown() override {
+    resetPoll();
+    bios::resetKeyboard();
+    useHostClock();
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  void send(std::string_view bytes) {
+    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(KeyInputTest, ALoneEscArrivesAfterItsPauseOnTheTestClock) {
+  KeyInput input(fds_[0], KeyDecoder::Input::Terminal);
+  addSource(&input);
+  send("\x1b[A");
+  EXPECT_EQ(bios::readKey(), 0x4800);
+  EXPECT_EQ(monotonicMs(), 0);  // a whole sequence does not wait
+  send("\x1b");
+  EXPECT_EQ(bios::readKey(), 0x011B);
+  // The key wait slept only until the Esc's deadline.
+  EXPECT_EQ(monotonicMs(), KeyDecoder::kEscapeWaitMs);
+}
+
+TEST_F(KeyInputTest, EndOfInputStopsWatching) {
+  KeyInput input(fds_[0], KeyDecoder::Input::Plain);
+  addSource(&input);
+  send("\x1b");
+  close(fds_[1]);
+  fds_[1] = -1;
+  EXPECT_EQ(bios::readKey(), 0x011B);  // pending Esc completes at the end
+  EXPECT_TRUE(input.endOfInput());
+  EXPECT_EQ(input.descriptor(), -1);
+}
+
+}  // namespace
+}  // namespace platform::host

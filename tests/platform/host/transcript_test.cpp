@@ -1,0 +1,30 @@
+#include "platform/host/transcript.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform::host {
+namespace {
+
+TEST(Transcript, WritesGlyphsAsUtf8AndKeepsLineControls) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  {
+    Transcript transcript(fds[1]);
+    for (char c : std::string("a\x07\x08\x01\xc9\r\nno line end")) transcript.put(c);
+    transcript.flush();
+  }
+  char buffer[128];
+  const ssize_t n = read(fds[0], buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "a\b\u263A\u2554\r\nno line end");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace platform::host
