@@ -5,7 +5,9 @@
 
 #include "platform/cpu/interrupts.h"
 #include "platform/dos/process.h"
+#include "platform/host/line_setup.h"
 #include "platform/host/poll.h"
+#include "serial/util/startup.h"
 
 namespace serial {
 
@@ -99,6 +101,10 @@ PortDriver nullPortDriver() {
 PortDriver portDriver = nullPortDriver();
 
 void initPortLayer() {
+  util::startUtilities();
+  // The host lines behind the COM ports' UARTs come first, so that they
+  // leave the exit chain last, after every port is closed.
+  platform::host::connectSerialLines();
   portDriver = nullPortDriver();
   std::fill(std::begin(portTable), std::end(portTable), nullptr);
   portError = kPortOk;

@@ -20,8 +20,9 @@ inline constexpr int kPortTableSize = 36;
 // The port table: entry j (1..36) is portTable[j - 1].
 extern PortRecord* portTable[kPortTableSize];
 
-// Start-up: the null driver into every slot, the port table emptied and
-// closeAllPorts joined to the exit chain.
+// Start-up: the shared utilities, the host lines of the COM ports
+// (DOOR_COM<n>), then the null driver into every slot, the port table
+// emptied and closeAllPorts joined to the exit chain.
 void initPortLayer();
 
 // The exit handler: closes every port still in the table through its
