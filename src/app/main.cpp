@@ -4,10 +4,12 @@
 
 #include <cstdio>
 
+#include "app/console_descriptors.h"
 #include "app/usage.h"
 #include "door/core/start_door.h"
 #include "door/screen/ansi_interpreter.h"
 #include "platform/dos/process.h"
+#include "platform/host/local_console.h"
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
 #include "serial/port.h"
@@ -22,12 +24,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::host::installSignalHandling();
+  // First in the exit chain, so it runs last: the door's final words are
+  // still shown.
+  platform::host::startLocalConsole(app::consoleDescriptors());
 
-  // The serial layer: shared utilities, the port layer with closeAllPorts
-  // in the exit chain, then the UART driver's table and interrupt entries.
+  // The serial layer: shared utilities and the COM ports' host lines, the
+  // port layer with closeAllPorts in the exit chain, then the UART
+  // driver's table and interrupt entries.
   serial::initPortLayer();
   serial::installUartDriver();
 
+  // The Zmodem sender's day number of 1 January 1970 is computed here once
+  // the sender exists.
   door::screen::ansiReset();
   door::core::startDoor();
   wall::wallMain();

@@ -1,0 +1,11 @@
+#pragma once
+// Where the sysop's console lives: on stdin/stdout, or on the controlling
+// terminal when the caller's line is stdin/stdout.
+
+#include "platform/host/local_console.h"
+
+namespace app {
+
+platform::host::LocalConsoleOptions consoleDescriptors();
+
+}  // namespace app

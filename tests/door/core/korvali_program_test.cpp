@@ -1,0 +1,113 @@
+// The korvali program as a board runs it: switches, exit codes and the
+// texts the sysop sees when the start fails.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/core/drop_record.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::runProgram;
+using test_support::TempDir;
+
+std::filesystem::path korvali() { return test_support::builtProgram("src/app/korvali"); }
+
+class KorvaliProgram : public ::testing::Test {
+ protected:
+  KorvaliProgram() {
+    board.write("KORVALI.CTL", "Color1=11\r\nColor2=08\r\nColor3=03\r\n");
+    door::core::DropRecord drop;
+    drop.setUserName("Sysop");
+    drop.setLocalFlag(true);
+    drop.setMinutesLeft(30);
+    writeDrop(drop);
+  }
+
+  void writeDrop(const door::core::DropRecord& drop) {
+    board.write("PCEDOOR.DA0", std::string(drop.image().begin(), drop.image().end()));
+  }
+
+  test_support::ProgramResult run(const std::vector<std::string>& args, std::string_view keys = {}) {
+    return runProgram(korvali(), args, {"PCEXPRESS=" + board.path().string()}, board.path(), keys);
+  }
+
+  TempDir board;
+};
+
+TEST_F(KorvaliProgram, HelpScreen) {
+  for (const char* word : {"-?", "/?"}) {
+    const auto result = run({"/X", word});
+    EXPECT_EQ(result.status.code, 0) << word;
+    EXPECT_NE(result.out.find(" Valid Command Line Switches For All Doors Written With DoRVaN Version 2.2\r\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(" -T  Time Limit Override switch\r\n -?  This Help Screen switch\r\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(KorvaliProgram, CommandLineErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"X"}, 2, "ERROR #2, Unknown or incorrect argument on command line."},
+      {{"/T"}, 2, "ERROR #2, Unknown or incorrect argument on command line."},
+      {{"/T:abc"}, 3, "ERROR #3, Invalid or missing value in /T:n. 'n' should be a number."},
+      {{"-N"}, 4, "ERROR #4, Invalid or missing value in /N:n. 'n' should be 0..9"},
+  };
+  const std::string drop = board.read("PCEDOOR.DA0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto result = run(c.args);
+    EXPECT_EQ(result.status.code, c.code);
+    EXPECT_NE(result.out.find("Abnormal Termination Of Program:\r\n" + c.line +
+                              "\r\n\r\nUse /? Or -? For Help With Command Line Switches...\r\n"),
+              std::string::npos)
+        << result.out;
+  }
+  // The wall never ran, and the drop file was not written back.
+  EXPECT_FALSE(board.exists("WALLREC.DAT"));
+  EXPECT_EQ(board.read("PCEDOOR.DA0"), drop);
+}
+
+TEST_F(KorvaliProgram, LongOptionsAreNotSwitches) {
+  const auto result = run({"--help"});
+  EXPECT_EQ(result.status.code, 0);
+  EXPECT_EQ(result.out.rfind("Usage: korvali ", 0), 0u);
+  for (const char* text : {"PCEXPRESS", "DOOR_DRIVE_", "DOOR_COM<n>", "-N<digit>", "listen:HOST:PORT"})
+    EXPECT_NE(result.out.find(text), std::string::npos) << text;
+
+  // A setting among the switches does not count as a bad argument.
+  door::core::DropRecord drop;
+  drop.setLocalFlag(true);
+  drop.setMinutesLeft(0);
+  writeDrop(drop);
+  EXPECT_EQ(run({"--drive-c=/nowhere", "/N0"}).status.code, 97);
+}
+
+TEST_F(KorvaliProgram, NoTimeLeftEndsBeforeAnyKey) {
+  door::core::DropRecord drop;
+  drop.setUserName("Sysop");
+  drop.setLocalFlag(true);
+  drop.setMinutesLeft(0);
+  writeDrop(drop);
+  const auto result = run({}, "Y");
+  EXPECT_EQ(result.status.code, 97) << result.out << result.err;
+  // Written back with the time left, and no liner was taken.
+  door::core::DropRecord back;
+  const std::string bytes = board.read("PCEDOOR.DA0");
+  ASSERT_EQ(bytes.size(), back.image().size());
+  std::copy(bytes.begin(), bytes.end(), back.image().begin());
+  EXPECT_LE(back.minutesLeft(), 0);
+  EXPECT_EQ(board.read("WALLREC.DAT"), "");
+}
+
+}  // namespace
