@@ -1,0 +1,135 @@
+// The wall with a remote caller on the serial line: the caller's terminal
+// is a pty or a socket handed to the door as a board hands it over.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "e2e/wall_board.h"
+#include "support/terminal_program.h"
+
+namespace wall_test {
+namespace {
+
+using test_support::Milliseconds;
+using test_support::TerminalOptions;
+using test_support::TerminalProgram;
+
+constexpr std::string_view kBrackets = "Bracketl=[\r\nBracketr=]\r\n";
+constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+constexpr std::string_view kGoodbye = "Thanx For Using Just Another Neon Cartograph Quality";
+
+class RemoteCaller : public testing::Test {
+ protected:
+  void SetUp() override {
+    board.writeDrop("Bobby", true);
+    std::string drop = board.dir.read("PCEDOOR.DA0");
+    drop[421] = 0;  // a remote call
+    drop[344] = 1;  // on COM1
+    board.dir.write("PCEDOOR.DA0", drop);
+    // A board configuration without a port override (base and IRQ zero).
+    board.dir.write("EXPRESS.CF0", std::string(10521, '\0'));
+    board.writeControl(kBrackets);
+    board.writeWall({{"Other ", "first liner", 3}});
+    board.writeTallies({{"Other", 3}});
+  }
+
+  std::unique_ptr<TerminalProgram> start(test_support::LineKind kind, std::string line = "fd:3") {
+    TerminalOptions o;
+    o.env = {"PCEXPRESS", "DOOR_COM1=" + line};
+    o.cwd = board.dir.path();
+    o.line = kind;
+    o.lineDescriptor = 3;
+    return std::make_unique<TerminalProgram>(test_support::builtProgram("src/app/korvali"), o);
+  }
+
+  int rowOf(const TerminalProgram& p, std::string_view text) {
+    for (int r = 0; r < 25; ++r) {
+      if (p.screenText(r).find(text) != std::string::npos) return r;
+    }
+    return -1;
+  }
+
+  WallBoard board;
+};
+
+TEST_F(RemoteCaller, CallerOnAPtyAddsALiner) {
+  auto door = start(test_support::LineKind::pty);
+  ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000))) << door->errorOutput();
+  const int fanatic = rowOf(*door, "Most Fanatic Writer");
+  const int question = rowOf(*door, std::string(kQuestion));
+  const int wall = rowOf(*door, "first liner");
+  EXPECT_GE(wall, 0);
+  EXPECT_GT(fanatic, wall);
+  EXPECT_GT(question, fanatic);
+  EXPECT_NE(door->screenText(fanatic).find("Other"), std::string::npos);
+  ASSERT_TRUE(door->sendKeys("Y"));
+  ASSERT_TRUE(door->sendKeys("from afar\r"));
+  ASSERT_TRUE(door->waitForText("Anonymous", Milliseconds(5000))) << [&] {
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += door->screenText(r) + "\n";
+    return all;
+  }();
+  ASSERT_TRUE(door->sendKeys("n"));
+  const auto status = door->waitExit(Milliseconds(10000));
+  EXPECT_EQ(status.code, 0) << door->errorOutput();
+  EXPECT_NE(door->received().find(kGoodbye), std::string::npos);
+  EXPECT_GE(rowOf(*door, "Thanx For Using"), 0);
+  EXPECT_EQ(board.tallies(), (std::vector<Tally>{{"Other", 3}, {"Bobby", 1}}));
+  EXPECT_EQ(board.wall(), (std::vector<Liner>{{"Other ", "first liner", 3}, {"Bobby ", "from afar", 1}}));
+}
+
+TEST_F(RemoteCaller, TelnetCallerOnASocket) {
+  auto door = start(test_support::LineKind::socketPair, "fd:3,telnet");
+  ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000))) << door->errorOutput();
+  EXPECT_EQ(door->received().substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");
+  // The caller's client negotiates and ends lines with CR LF.
+  ASSERT_TRUE(door->sendKeys("\xff\xfd\x01\xff\xfb\x1f" "Y"));
+  ASSERT_TRUE(door->sendKeys("telnet liner\r\n"));
+  ASSERT_TRUE(door->waitForText("Anonymous", Milliseconds(5000)));
+  ASSERT_TRUE(door->sendKeys("n"));
+  const auto status = door->waitExit(Milliseconds(10000));
+  EXPECT_EQ(status.code, 0) << door->errorOutput();
+  EXPECT_NE(door->received().find("\xff\xfe\x1f"), std::string::npos);  // DONT NAWS
+  EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "telnet liner", 1}));
+}
+
+TEST_F(RemoteCaller, HangingUpAtEachPromptEndsWithCarrierLost) {
+  struct Case {
+    const char* keys;
+    const char* prompt;
+  };
+  for (const Case c : {Case{"", "Do You Want To Add A Liner?"}, Case{"Y", "["},
+                       Case{"Yhalf a liner\r", "Anonymous"}}) {
+    SetUp();
+    const std::string wallBefore = board.wallBytes();
+    const std::string talliesBefore = board.tallyFileBytesOnDisk();
+    const std::string dropBefore = board.dir.read("PCEDOOR.DA0");
+    auto door = start(test_support::LineKind::pty);
+    ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)));
+    ASSERT_TRUE(door->sendKeys(c.keys));
+    ASSERT_TRUE(door->waitForText(c.prompt, Milliseconds(5000))) << c.keys;
+    door->pump(Milliseconds(200));
+    const auto hungUp = std::chrono::steady_clock::now();
+    door->hangUp();
+    const auto status = door->waitExit(Milliseconds(5000));
+    const auto took = std::chrono::steady_clock::now() - hungUp;
+    EXPECT_EQ(status.code, 99) << c.keys << door->errorOutput();
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << c.keys;
+    EXPECT_EQ(board.wallBytes(), wallBefore) << c.keys;
+    EXPECT_EQ(board.tallyFileBytesOnDisk(), talliesBefore) << c.keys;
+    EXPECT_EQ(board.dir.read("PCEDOOR.DA0").size(), dropBefore.size()) << c.keys;
+  }
+}
+
+TEST_F(RemoteCaller, PortWithoutALineFailsToOpen) {
+  const auto result = test_support::runProgram(test_support::builtProgram("src/app/korvali"), {},
+                                               {"PCEXPRESS", "DOOR_COM1"}, board.dir.path(), "",
+                                               Milliseconds(10000));
+  EXPECT_EQ(result.status.code, 8906 % 256);
+  EXPECT_NE(result.out.find("Failed to open port..."), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace wall_test
