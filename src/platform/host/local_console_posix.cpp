@@ -52,6 +52,8 @@ LocalConsole& localConsole() {
 void LocalConsole::start(const LocalConsoleOptions& options) {
   if (running_) return;
   running_ = true;
+  console::setTranscriptSink(nullptr);
+  transcript_.reset();
   if (options.outputFd >= 0) {
     auto renderer = std::make_unique<TerminalRenderer>(options.outputFd);
     if (renderer->start()) {
@@ -86,9 +88,10 @@ void LocalConsole::stop() {
     renderer_.reset();
   }
   if (transcript_) {
+    // The sink stays: what the exit chain's later handlers (or the report
+    // of a run-time error) write still reaches the transcript.
     transcript_->flush();
-    console::setTranscriptSink(nullptr);
-    transcript_.reset();
+    transcript_->setImmediate();
   }
   restoreTerminals();
 }

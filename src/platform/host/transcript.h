@@ -17,10 +17,14 @@ class Transcript {
   // Writes what is buffered. A descriptor that fails (a closed pipe) is
   // given up: later output is dropped, the door goes on.
   void flush();
+  // Writes every byte at once from now on (the last words of a program
+  // that is ending, after its console has been stopped).
+  void setImmediate() { immediate_ = true; }
 
  private:
   int fd_;
   bool failed_ = false;
+  bool immediate_ = false;
   std::string buffer_;
 };
 

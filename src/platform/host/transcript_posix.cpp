@@ -32,7 +32,7 @@ void Transcript::put(char byte) {
       console::appendCp437AsUtf8(buffer_, static_cast<std::uint8_t>(byte));
       break;
   }
-  if (byte == kLf || buffer_.size() >= kFlushBytes) flush();
+  if (immediate_ || byte == kLf || buffer_.size() >= kFlushBytes) flush();
 }
 
 void Transcript::flush() {

@@ -2,7 +2,9 @@
 // a line, then reads keys with the BIOS keyboard and reports each on stderr
 // with the CPU time it has used, as does its exit handler.
 //
-//   local_console_probe [keys]   reads that many keys (default 1), exit 0
+//   local_console_probe [keys [error]]   reads that many keys (default 1),
+//                                        then exits with 0 (or ends with
+//                                        run-time error 5)
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -51,5 +53,6 @@ int main(int argc, char** argv) {
     std::snprintf(text, sizeof text, "key %04x shift %02x", key, bios::shiftState());
     report(text);
   }
+  if (argc > 2) dos::runtimeError(5);
   dos::exitProgram(0);
 }

@@ -100,11 +100,11 @@ TEST(LocalConsoleProcess, WaitingForAKeyCostsNoCpu) {
   EXPECT_EQ(out, "\xe2\x98\xba Hello\r\n");
 }
 
-TEST(LocalConsoleProcess, KeysFromAPipeAreNotLostAndEndOfInputDoesNotSpin) {
+TEST(LocalConsoleProcess, KeysFromAPipeAreNotLostAndLastWordsReachTheTranscript) {
   // More keys than the BIOS buffer holds, then the end of input.
   Pipes pipes;
   test_support::SpawnOptions options = pipes.options();
-  options.args = {"20"};
+  options.args = {"20", "error"};
   ChildProcess child(probe(), options);
   pipes.closeChildEnds();
   const std::string keys = "abcdefghijklmnopqrs\r";
@@ -115,7 +115,11 @@ TEST(LocalConsoleProcess, KeysFromAPipeAreNotLostAndEndOfInputDoesNotSpin) {
   ASSERT_TRUE(readUntil(pipes.err[0], err, "exit", 10s)) << err;
   EXPECT_NE(err.find("key 1372"), std::string::npos) << err;  // "r", the 18th
   EXPECT_NE(err.find("key 1c0d"), std::string::npos) << err;
-  EXPECT_EQ(child.wait(10s).code, 0);
+  EXPECT_EQ(child.wait(10s).code, 5);
+  // Reported after the exit chain stopped the console: still in the transcript.
+  std::string out;
+  readUntil(pipes.out[0], out, "Runtime error 5\r\n", 1s);
+  EXPECT_NE(out.find("\r\nRuntime error 5\r\n"), std::string::npos) << out;
 }
 
 TEST(LocalConsoleProcess, SignalsEndThroughTheExitChain) {
