@@ -1,0 +1,119 @@
+// The 8259 pair and the UART model as a driver observes them through ports.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "platform/hw/pic8259.h"
+#include "platform/hw/uart16550.h"
+#include "platform/io/bus.h"
+
+namespace platform::hw {
+namespace {
+
+TEST(PicPairTest, PriorityCascadeAndEndOfInterrupt) {
+  io::resetBus();
+  PicPair pics;
+  io::outb(kPicMasterData, 0x00);
+  io::outb(kPicSlaveData, 0x00);
+  pics.setIrq(4, true);
+  pics.setIrq(10, true);
+  pics.setIrq(3, true);
+  ASSERT_TRUE(pics.pending());
+  EXPECT_EQ(pics.acknowledge(), 0x70 + 2);  // IRQ 10 rides on master input 2, above 3 and 4
+  EXPECT_FALSE(pics.pending());             // everything lower waits for the end of interrupt
+  io::outb(kPicSlaveCommand, kOcw2Eoi);
+  EXPECT_FALSE(pics.pending());             // the master still has input 2 in service
+  io::outb(kPicMasterCommand, kOcw2Eoi);
+  EXPECT_EQ(pics.acknowledge(), 0x08 + 3);
+  io::outb(kPicMasterCommand, kOcw2Eoi);
+  io::outb(kPicMasterData, 0x10);  // mask IRQ 4
+  EXPECT_FALSE(pics.pending());
+  io::outb(kPicMasterCommand, kOcw3ReadIrr);
+  EXPECT_EQ(io::inb(kPicMasterCommand) & 0x10, 0x10);
+  io::outb(kPicMasterData, 0x00);
+  EXPECT_EQ(pics.acknowledge(), 0x08 + 4);
+  io::outb(kPicMasterCommand, kOcw3ReadIsr);
+  EXPECT_EQ(io::inb(kPicMasterCommand), 0x10);
+  // An input that falls before it is acknowledged is no request.
+  pics.setIrq(5, true);
+  pics.setIrq(5, false);
+  io::outb(kPicMasterCommand, kOcw2Eoi);
+  EXPECT_FALSE(pics.pending());
+}
+
+class Line : public SerialLine {
+ public:
+  bool receiveReady() const override { return !in.empty(); }
+  std::uint8_t receive() override {
+    const std::uint8_t b = in.front();
+    in.pop_front();
+    return b;
+  }
+  void transmit(std::uint8_t) override {}
+  bool transmitterEmpty() const override { return true; }
+  ModemInputs modemInputs() const override { return inputs; }
+  void setModemOutputs(bool, bool) override {}
+  std::deque<std::uint8_t> in;
+  ModemInputs inputs{true, true, false, true};
+};
+
+TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
+  Line line;
+  Uart16550 uart(UartVariant::k16550A);
+  bool irq = false;
+  uart.connectIrq([&irq](bool level) { irq = level; });
+  uart.attachLine(&line);
+  uart.write(MCR, MCR_OUT2 | MCR_RTS | MCR_DTR);
+  EXPECT_EQ(uart.read(IIR), IIR_NO_INT);
+  uart.write(IER, IER_ERBFI | IER_ETBEI | IER_ELSI | IER_EDSSI);
+  EXPECT_TRUE(irq);
+  EXPECT_EQ(uart.read(IIR), IIR_THRE);      // THR empty once enabled
+  EXPECT_EQ(uart.read(IIR), IIR_NO_INT);    // reading IIR cleared it
+  line.inputs.cts = false;
+  line.in = {'a', 'b'};
+  uart.lineChanged();
+  uart.receiveBreak();
+  EXPECT_EQ(uart.read(IIR), IIR_LINE_STATUS);
+  EXPECT_EQ(uart.read(LSR) & (LSR_BI | LSR_DR), LSR_BI | LSR_DR);
+  EXPECT_EQ(uart.read(IIR), IIR_RX_DATA);   // no FIFO yet
+  uart.read(RBR);
+  uart.read(RBR);
+  EXPECT_EQ(uart.read(IIR), IIR_MODEM_STATUS);
+  EXPECT_EQ(uart.read(MSR), MSR_DCTS | MSR_DSR | MSR_DCD);
+  EXPECT_EQ(uart.read(MSR), MSR_DSR | MSR_DCD);  // deltas cleared by the read
+  EXPECT_EQ(uart.read(IIR), IIR_NO_INT);
+  EXPECT_FALSE(irq);
+  uart.write(THR, 'x');
+  EXPECT_EQ(uart.read(IIR), IIR_THRE);
+  uart.write(MCR, MCR_RTS);  // OUT2 off: the pin no longer reaches the IRQ line
+  uart.write(THR, 'y');
+  EXPECT_FALSE(irq);
+}
+
+TEST(UartModelTest, FifoTriggerAndDivisorLatch) {
+  Line line;
+  Uart16550 uart(UartVariant::k16550A);
+  uart.attachLine(&line);
+  uart.write(FCR, 0x81);  // trigger level 8
+  uart.write(IER, IER_ERBFI);
+  for (int i = 0; i < 20; ++i) line.in.push_back(static_cast<std::uint8_t>(i));
+  uart.lineChanged();
+  EXPECT_EQ(uart.rxFifoCount(), kFifoDepth);
+  EXPECT_EQ(uart.read(IIR), IIR_FIFO_ENABLED | IIR_RX_DATA);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(uart.read(RBR), i);
+  line.in = {1, 2};
+  uart.lineChanged();
+  EXPECT_EQ(uart.read(IIR), IIR_FIFO_ENABLED | IIR_RX_TIMEOUT);  // below the trigger
+  uart.write(LCR, LCR_DLAB | 0x03);
+  uart.write(DLL, 0x30);
+  uart.write(DLM, 0x00);
+  EXPECT_EQ(uart.read(DLL), 0x30);
+  uart.write(LCR, 0x03);
+  EXPECT_EQ(uart.divisor(), 48);
+  EXPECT_EQ(uart.read(IER), IER_ERBFI);
+  EXPECT_EQ(uart.read(RBR), 1);
+}
+
+}  // namespace
+}  // namespace platform::hw
