@@ -62,22 +62,52 @@ char driveOf(std::string_view dosName) {
 
 }  // namespace
 
-Result<Handle> open(std::string_view dosName, std::uint8_t openMode) {
-  const Result<OpenMode> mode = decodeOpenMode(openMode);
-  if (!mode.ok()) return {.value = kNoHandle, .error = mode.error};
+namespace {
+
+// The host open and the sharing claim are two steps: a file renamed over
+// the name between them would leave the handle, and its sharing, on the
+// replaced file. True when the name still stands for the handle's file.
+bool stillNamed(const std::string& path, Handle handle) {
+  const OpenFile* file = handleTable().find(handle);
+  struct stat named {};
+  struct stat held {};
+  if (file == nullptr || ::stat(path.c_str(), &named) != 0 || ::fstat(file->fd, &held) != 0) {
+    return false;
+  }
+  return named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+Result<Handle> openOnce(std::string_view dosName, const OpenMode& mode, std::string& hostPath) {
   const Result<std::string> path = resolveExisting(dosName);
   if (!path.ok()) return {.value = kNoHandle, .error = path.error};
+  hostPath = path.value;
   if (!handleTable().hasFreeSlot()) return {.value = kNoHandle, .error = kTooManyOpenFiles};
   Announce announce = Announce::Yes;
-  int fd = ::open(path.value.c_str(), hostOpenFlags(mode.value.access));
-  if (fd < 0 && errno == EACCES && mode.value.access == Access::Write) {
+  int fd = ::open(path.value.c_str(), hostOpenFlags(mode.access));
+  if (fd < 0 && errno == EACCES && mode.access == Access::Write) {
     // A file the host lets us write but not read: its sharing is checked
     // but cannot be held against later opens.
     fd = ::open(path.value.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     announce = Announce::No;
   }
   if (fd < 0) return {.value = kNoHandle, .error = fromErrno(errno)};
-  return adopt(fd, mode.value, announce);
+  return adopt(fd, mode, announce);
+}
+
+}  // namespace
+
+Result<Handle> open(std::string_view dosName, std::uint8_t openMode) {
+  const Result<OpenMode> mode = decodeOpenMode(openMode);
+  if (!mode.ok()) return {.value = kNoHandle, .error = mode.error};
+  constexpr int kReplacedRetries = 100;
+  for (int attempt = 0;; ++attempt) {
+    std::string path;
+    const Result<Handle> opened = openOnce(dosName, mode.value, path);
+    if (!opened.ok() || attempt == kReplacedRetries || stillNamed(path, opened.value)) {
+      return opened;
+    }
+    close(opened.value);
+  }
 }
 
 Result<Handle> create(std::string_view dosName, std::uint8_t attributes) {
