@@ -1,0 +1,46 @@
+#include "wall/bulletin.h"
+
+#include <string>
+
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "wall/bulletin_text.h"
+#include "wall/data_file.h"
+#include "wall/file_names.h"
+#include "wall/local_console.h"
+#include "wall/records.h"
+#include "wall/wall_state.h"
+
+namespace wall {
+namespace dos = platform::dos;
+namespace {
+
+void writeBulletinFile(const base::Text& name, const std::string& content) {
+  const auto created = dos::create(name.view(), 0);
+  dos::ioCheck(created.error);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
+  const auto wrote = dos::write(created.value, {bytes, content.size()});
+  dos::ioCheck(wrote.error);
+  if (wrote.value != content.size()) dos::ioCheck(dos::kDiskWriteError);
+  dos::ioCheck(dos::close(created.value));
+}
+
+}  // namespace
+
+void makeBulletin() {
+  const ControlSettings& settings = wallState().settings;
+  const base::Text ansiName = settings.bulletinPath + ".ANS";
+  const base::Text plainName = settings.bulletinPath + ".ASC";
+
+  localLine("\xfe Making The Bulletin Called " + ansiName.str());
+  BulletinRanking ranking;
+  for (const UserTally& tally : decodeTallyFile(readDataFile(kBulletinTallyFile))) {
+    ranking.insert(tally);
+  }
+  writeBulletinFile(ansiName, bulletinFile(ranking, BulletinMode::Ansi));
+
+  localLine("\xfe Making The Bulletin Called " + plainName.str());
+  writeBulletinFile(plainName, bulletinFile(ranking, BulletinMode::Plain));
+}
+
+}  // namespace wall
