@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/core/drop_record.h"
@@ -108,6 +113,40 @@ TEST_F(KorvaliProgram, NoTimeLeftEndsBeforeAnyKey) {
   std::copy(bytes.begin(), bytes.end(), back.image().begin());
   EXPECT_LE(back.minutesLeft(), 0);
   EXPECT_EQ(board.read("WALLREC.DAT"), "");
+}
+
+// A board that hangs up (SIGHUP) or stops the door (SIGTERM) while it
+// waits for the caller: the exit chain runs as for a lost carrier.
+TEST_F(KorvaliProgram, HangUpSignalsEndThroughTheExitChain) {
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(board / "WALLREC.DAT");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    std::filesystem::last_write_time(board / "PCEDOOR.DA0", old);
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    test_support::SpawnOptions options;
+    options.env = {"PCEXPRESS=" + board.path().string()};
+    options.cwd = board.path();
+    options.descriptors = {{0, keys[0]}};
+    test_support::ChildProcess door(korvali(), options);
+    ::close(keys[0]);
+    // The wall's files exist once it has started; then it waits for a key.
+    for (int i = 0; i < 500 && !board.exists("WALLREC.DAT"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(door.pid(), signal);
+    const test_support::ExitStatus status = door.wait(std::chrono::milliseconds(5000));
+    ::close(keys[1]);
+    EXPECT_EQ(status.code, 99);
+    EXPECT_NE(std::filesystem::last_write_time(board / "PCEDOOR.DA0"), old) << "not written back";
+    door::core::DropRecord back;
+    const std::string bytes = board.read("PCEDOOR.DA0");
+    ASSERT_EQ(bytes.size(), back.image().size());
+    std::copy(bytes.begin(), bytes.end(), back.image().begin());
+    EXPECT_GE(back.minutesLeft(), 29);
+    EXPECT_LE(back.minutesLeft(), 30);
+  }
 }
 
 }  // namespace
