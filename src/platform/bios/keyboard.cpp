@@ -54,13 +54,23 @@ std::uint16_t readKey() {
   return entry.key;
 }
 
-std::uint8_t shiftState() { return keyboard().shift; }
-void setShiftState(std::uint8_t state) { keyboard().shift = state; }
+std::uint8_t shiftState() {
+  return keyboard().shift;
+}
+void setShiftState(std::uint8_t state) {
+  keyboard().shift = state;
+}
 
-bool pushKey(std::uint16_t key) { return push(Entry{key, std::nullopt}); }
-bool pushKey(std::uint16_t key, std::uint8_t shift) { return push(Entry{key, shift}); }
+bool pushKey(std::uint16_t key) {
+  return push(Entry{key, std::nullopt});
+}
+bool pushKey(std::uint16_t key, std::uint8_t shift) {
+  return push(Entry{key, shift});
+}
 
-int keyBufferFree() { return kKeyBufferSize - keyboard().count; }
+int keyBufferFree() {
+  return kKeyBufferSize - keyboard().count;
+}
 
 void clearKeyBuffer() {
   Keyboard& k = keyboard();
@@ -68,6 +78,8 @@ void clearKeyBuffer() {
   k.count = 0;
 }
 
-void resetKeyboard() { keyboard() = Keyboard{}; }
+void resetKeyboard() {
+  keyboard() = Keyboard{};
+}
 
 }  // namespace platform::bios

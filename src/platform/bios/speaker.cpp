@@ -38,12 +38,20 @@ void sound(std::uint16_t frequencyHz) {
   s.startMs = host::monotonicMs();
 }
 
-void noSound() { finishTone(speaker()); }
+void noSound() {
+  finishTone(speaker());
+}
 
-bool toneRunning() { return speaker().running; }
+bool toneRunning() {
+  return speaker().running;
+}
 
-const std::vector<Tone>& recordedTones() { return speaker().tones; }
-void clearRecordedTones() { speaker().tones.clear(); }
+const std::vector<Tone>& recordedTones() {
+  return speaker().tones;
+}
+void clearRecordedTones() {
+  speaker().tones.clear();
+}
 
 void ringTerminalBell() {
   Speaker& s = speaker();
@@ -51,9 +59,15 @@ void ringTerminalBell() {
   if (s.bell) s.bell();
 }
 
-void setTerminalBell(std::function<void()> ring) { speaker().bell = std::move(ring); }
-std::uint32_t terminalBellsRung() { return speaker().bellsRung; }
+void setTerminalBell(std::function<void()> ring) {
+  speaker().bell = std::move(ring);
+}
+std::uint32_t terminalBellsRung() {
+  return speaker().bellsRung;
+}
 
-void resetSpeaker() { speaker() = Speaker{}; }
+void resetSpeaker() {
+  speaker() = Speaker{};
+}
 
 }  // namespace platform::bios

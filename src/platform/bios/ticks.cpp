@@ -13,6 +13,8 @@ std::int32_t ticksAtMs(std::int64_t msSinceMidnight) {
   return static_cast<std::int32_t>(ms * kTicksPerDay / kMsPerDay);
 }
 
-std::int32_t tickCount() { return ticksAtMs(host::localNow().msSinceMidnight()); }
+std::int32_t tickCount() {
+  return ticksAtMs(host::localNow().msSinceMidnight());
+}
 
 }  // namespace platform::bios

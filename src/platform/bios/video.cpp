@@ -36,9 +36,13 @@ void setVideoAdapter(VideoAdapter adapter) {
   setVideoMode(adapter == VideoAdapter::Mda ? kModeMono80 : kModeColour80);
 }
 
-VideoAdapter videoAdapter() { return videoState().adapter; }
+VideoAdapter videoAdapter() {
+  return videoState().adapter;
+}
 
-std::uint8_t videoMode() { return videoState().mode; }
+std::uint8_t videoMode() {
+  return videoState().mode;
+}
 
 void setVideoMode(std::uint8_t mode) {
   console::VideoState& v = videoState();
@@ -84,8 +88,12 @@ void setCursorPosition(int row, int column) {
   v.dirty = true;
 }
 
-int cursorRow() { return videoState().cursorRow; }
-int cursorColumn() { return videoState().cursorColumn; }
+int cursorRow() {
+  return videoState().cursorRow;
+}
+int cursorColumn() {
+  return videoState().cursorColumn;
+}
 
 void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
   console::VideoState& v = videoState();
@@ -94,9 +102,15 @@ void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
   v.dirty = true;
 }
 
-std::uint8_t cursorStartLine() { return videoState().cursorStart; }
-std::uint8_t cursorEndLine() { return videoState().cursorEnd; }
-bool cursorHidden() { return (videoState().cursorStart & console::kCursorHiddenBit) != 0; }
+std::uint8_t cursorStartLine() {
+  return videoState().cursorStart;
+}
+std::uint8_t cursorEndLine() {
+  return videoState().cursorEnd;
+}
+bool cursorHidden() {
+  return (videoState().cursorStart & console::kCursorHiddenBit) != 0;
+}
 
 void teletype(char c, std::uint8_t attribute) {
   console::teletypeInWindow(static_cast<std::uint8_t>(c), attribute);

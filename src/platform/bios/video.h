@@ -30,9 +30,9 @@ void loadFont8x8();
 // AH=12h BL=10h. present is false on a CGA/MDA (BL comes back unchanged).
 struct EgaInfo {
   bool present = true;
-  bool monochrome = false;   // BH
-  std::uint8_t memory = 3;   // BL: 0 = 64K .. 3 = 256K
-  std::uint8_t switches = 9; // CL
+  bool monochrome = false;    // BH
+  std::uint8_t memory = 3;    // BL: 0 = 64K .. 3 = 256K
+  std::uint8_t switches = 9;  // CL
 };
 EgaInfo egaInformation();
 

@@ -8,7 +8,9 @@
 
 namespace platform::console {
 
-int screenRows() { return videoState().rows; }
+int screenRows() {
+  return videoState().rows;
+}
 
 void setWindow(int left, int top, int right, int bottom) {
   VideoState& v = videoState();
@@ -21,7 +23,9 @@ void setWindow(int left, int top, int right, int bottom) {
   v.dirty = true;
 }
 
-Window window() { return videoState().window; }
+Window window() {
+  return videoState().window;
+}
 
 void gotoXY(int column, int row) {
   VideoState& v = videoState();
@@ -41,8 +45,12 @@ int whereY() {
   return v.cursorRow - v.window.top + 2;
 }
 
-std::uint8_t textAttribute() { return videoState().attribute; }
-void setTextAttribute(std::uint8_t attribute) { videoState().attribute = attribute; }
+std::uint8_t textAttribute() {
+  return videoState().attribute;
+}
+void setTextAttribute(std::uint8_t attribute) {
+  videoState().attribute = attribute;
+}
 
 void clearWindow() {
   VideoState& v = videoState();
@@ -78,8 +86,12 @@ void putString(std::string_view text) {
   for (char c : text) putChar(c);
 }
 
-void setDirectVideo(bool on) { videoState().directVideo = on; }
-bool directVideo() { return videoState().directVideo; }
+void setDirectVideo(bool on) {
+  videoState().directVideo = on;
+}
+bool directVideo() {
+  return videoState().directVideo;
+}
 
 Row readRow(int row) {
   const VideoState& v = videoState();
@@ -130,10 +142,16 @@ std::vector<std::uint8_t> snapshotBin() {
   return image;
 }
 
-void setTranscriptSink(std::function<void(char)> sink) { videoState().transcript = std::move(sink); }
+void setTranscriptSink(std::function<void(char)> sink) {
+  videoState().transcript = std::move(sink);
+}
 
-bool dirty() { return videoState().dirty; }
-void clearDirty() { videoState().dirty = false; }
+bool dirty() {
+  return videoState().dirty;
+}
+void clearDirty() {
+  videoState().dirty = false;
+}
 
 void reset() {
   videoState() = VideoState{};

@@ -15,49 +15,87 @@ constexpr std::uint8_t kShiftCtrl = 0x04;
 constexpr std::uint8_t kShiftAlt = 0x08;
 constexpr std::uint8_t kShiftLeft = 0x02;
 
-bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool isParameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
-bool isIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool isFinal(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+bool isParameter(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediate(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
 
 // "\e[n~" keys (xterm, tmux, the Linux console).
 std::optional<NamedKey> tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return NamedKey::Home;
-    case 2: return NamedKey::Ins;
-    case 3: return NamedKey::Del;
-    case 4: case 8: return NamedKey::End;
-    case 5: return NamedKey::PgUp;
-    case 6: return NamedKey::PgDn;
-    case 11: return NamedKey::F1;
-    case 12: return NamedKey::F2;
-    case 13: return NamedKey::F3;
-    case 14: return NamedKey::F4;
-    case 15: return NamedKey::F5;
-    case 17: return NamedKey::F6;
-    case 18: return NamedKey::F7;
-    case 19: return NamedKey::F8;
-    case 20: return NamedKey::F9;
-    case 21: return NamedKey::F10;
-    case 23: return NamedKey::F11;
-    case 24: return NamedKey::F12;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return NamedKey::Home;
+    case 2:
+      return NamedKey::Ins;
+    case 3:
+      return NamedKey::Del;
+    case 4:
+    case 8:
+      return NamedKey::End;
+    case 5:
+      return NamedKey::PgUp;
+    case 6:
+      return NamedKey::PgDn;
+    case 11:
+      return NamedKey::F1;
+    case 12:
+      return NamedKey::F2;
+    case 13:
+      return NamedKey::F3;
+    case 14:
+      return NamedKey::F4;
+    case 15:
+      return NamedKey::F5;
+    case 17:
+      return NamedKey::F6;
+    case 18:
+      return NamedKey::F7;
+    case 19:
+      return NamedKey::F8;
+    case 20:
+      return NamedKey::F9;
+    case 21:
+      return NamedKey::F10;
+    case 23:
+      return NamedKey::F11;
+    case 24:
+      return NamedKey::F12;
+    default:
+      return std::nullopt;
   }
 }
 
 // Final letters of "\e[1;mX" and "\eOX".
 std::optional<NamedKey> letterKey(std::uint8_t final) {
   switch (final) {
-    case 'A': return NamedKey::Up;
-    case 'B': return NamedKey::Down;
-    case 'C': return NamedKey::Right;
-    case 'D': return NamedKey::Left;
-    case 'H': return NamedKey::Home;
-    case 'F': return NamedKey::End;
-    case 'P': return NamedKey::F1;
-    case 'Q': return NamedKey::F2;
-    case 'R': return NamedKey::F3;
-    case 'S': return NamedKey::F4;
-    default: return std::nullopt;
+    case 'A':
+      return NamedKey::Up;
+    case 'B':
+      return NamedKey::Down;
+    case 'C':
+      return NamedKey::Right;
+    case 'D':
+      return NamedKey::Left;
+    case 'H':
+      return NamedKey::Home;
+    case 'F':
+      return NamedKey::End;
+    case 'P':
+      return NamedKey::F1;
+    case 'Q':
+      return NamedKey::F2;
+    case 'R':
+      return NamedKey::F3;
+    case 'S':
+      return NamedKey::F4;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -92,7 +130,9 @@ std::vector<DecodedKey> KeyDecoder::takeKeys() {
   return keys;
 }
 
-void KeyDecoder::emit(std::uint16_t key, std::uint8_t shift) { keys_.push_back(DecodedKey{key, shift}); }
+void KeyDecoder::emit(std::uint16_t key, std::uint8_t shift) {
+  keys_.push_back(DecodedKey{key, shift});
+}
 
 void KeyDecoder::emitNamed(NamedKey key, Modifiers modifiers) {
   if (altPrefix_) modifiers.alt = true;
@@ -316,7 +356,8 @@ void KeyDecoder::ss3(std::uint8_t byte) {
     int modifier = 1;
     if (parameterCount_ > 0) {
       modifier = 0;
-      for (std::size_t i = 0; i < parameterCount_; ++i) modifier = modifier * 10 + (parameters_[i] - '0');
+      for (std::size_t i = 0; i < parameterCount_; ++i)
+        modifier = modifier * 10 + (parameters_[i] - '0');
     }
     const Modifiers modifiers = modifiersFromParameter(modifier);
     if (byte == 'M') {

@@ -1,5 +1,3 @@
-#include "platform/host/key_input.h"
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 
 #include "platform/bios/keyboard.h"
 #include "platform/host/clock.h"
+#include "platform/host/key_input.h"
 
 namespace platform::host {
 namespace {
@@ -21,7 +20,9 @@ int KeyInput::descriptor() const {
   return fd_;
 }
 
-short KeyInput::events() const { return POLLIN; }
+short KeyInput::events() const {
+  return POLLIN;
+}
 
 void KeyInput::onReady(short revents) {
   if ((revents & POLLNVAL) != 0) {
@@ -31,7 +32,8 @@ void KeyInput::onReady(short revents) {
   std::uint8_t buffer[kReadBytes];
   const ssize_t n = read(fd_, buffer, sizeof buffer);
   if (n > 0) {
-    decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), monotonicMs());
+    decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
+                  monotonicMs());
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     // End of input (or the terminal is gone): what is pending counts, and
     // the descriptor is no longer watched.

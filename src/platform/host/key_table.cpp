@@ -134,7 +134,8 @@ std::optional<std::uint16_t> altKeyWord(std::uint8_t byte) {
     default:
       break;
   }
-  if (byte >= 0x01 && byte <= 0x1A) byte = static_cast<std::uint8_t>(byte + 0x60);  // Ctrl-Alt-letter
+  if (byte >= 0x01 && byte <= 0x1A)
+    byte = static_cast<std::uint8_t>(byte + 0x60);  // Ctrl-Alt-letter
   const std::uint8_t scan = scanCodeOf(byte);
   if (scan == 0) return std::nullopt;
   if (scan >= kScanOne && scan <= kScanEquals) {

@@ -10,9 +10,32 @@ namespace platform::host {
 
 // Keys that terminals send as escape sequences or control bytes.
 enum class NamedKey : std::uint8_t {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del,
-  Tab, Enter, Backspace, Esc,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Home,
+  Up,
+  PgUp,
+  Left,
+  Right,
+  End,
+  Down,
+  PgDn,
+  Ins,
+  Del,
+  Tab,
+  Enter,
+  Backspace,
+  Esc,
 };
 
 struct Modifiers {

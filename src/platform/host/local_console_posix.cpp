@@ -1,5 +1,3 @@
-#include "platform/host/local_console.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "platform/dos/process.h"
 #include "platform/host/clock.h"
 #include "platform/host/key_input.h"
+#include "platform/host/local_console.h"
 #include "platform/host/poll.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_renderer.h"
@@ -68,8 +67,8 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
   if (options.inputFd >= 0) {
     const bool terminal = isatty(options.inputFd) != 0;
     if (terminal) enterRawMode(options.inputFd);
-    keys_ = std::make_unique<KeyInput>(options.inputFd,
-                                       terminal ? KeyDecoder::Input::Terminal : KeyDecoder::Input::Plain);
+    keys_ = std::make_unique<KeyInput>(
+        options.inputFd, terminal ? KeyDecoder::Input::Terminal : KeyDecoder::Input::Plain);
     addSource(keys_.get());
   }
   addSource(this);
@@ -98,9 +97,10 @@ void LocalConsole::stop() {
 
 void LocalConsole::afterPoll() {
   if (transcript_) transcript_->flush();
-  if (!renderer_ || !console::dirty()) return;
+  if (!renderer_) return;
   const std::int64_t now = monotonicMs();
   if (now - lastRenderMs_ < kRenderIntervalMs) return;
+  // Draws when the cells changed or the terminal was resized.
   renderer_->render();
   lastRenderMs_ = now;
 }
@@ -111,7 +111,9 @@ int LocalConsole::timeoutMs() const {
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-void stopAtExit() { localConsole().stop(); }
+void stopAtExit() {
+  localConsole().stop();
+}
 
 }  // namespace
 
@@ -127,8 +129,12 @@ void startLocalConsole(const LocalConsoleOptions& options) {
   console.start(options);
 }
 
-void stopLocalConsole() { localConsole().stop(); }
+void stopLocalConsole() {
+  localConsole().stop();
+}
 
-bool localConsoleRendering() { return localConsole().rendering(); }
+bool localConsoleRendering() {
+  return localConsole().rendering();
+}
 
 }  // namespace platform::host

@@ -1,5 +1,3 @@
-#include "platform/host/poll.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 
 #include "platform/dos/process.h"
 #include "platform/host/clock.h"
+#include "platform/host/poll.h"
 
 namespace platform::host {
 namespace {
@@ -87,7 +86,9 @@ int addRoundHook(RoundHook hook) {
   return id;
 }
 
-void removeRoundHook(int id) { state().hooks.erase(id); }
+void removeRoundHook(int id) {
+  state().hooks.erase(id);
+}
 
 void pollOnce(int timeoutMs) {
   PollState& s = state();
@@ -138,7 +139,9 @@ void pollOnce(int timeoutMs) {
   }
 }
 
-void idle() { pollOnce(kIdleMs); }
+void idle() {
+  pollOnce(kIdleMs);
+}
 
 void installSignalHandling() {
   PollState& s = state();

@@ -1,11 +1,11 @@
-#include "platform/host/terminal_modes.h"
-
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstring>
+
+#include "platform/host/terminal_modes.h"
 
 namespace platform::host {
 namespace {
@@ -39,14 +39,16 @@ bool enterRawMode(int fd) {
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) return false;
   bool known = false;
-  for (int i = 0; i < savedCount; ++i) known = known || savedModes[static_cast<std::size_t>(i)].fd == fd;
+  for (int i = 0; i < savedCount; ++i)
+    known = known || savedModes[static_cast<std::size_t>(i)].fd == fd;
   if (!known) {
     if (savedCount == static_cast<int>(savedModes.size())) return false;
     savedModes[static_cast<std::size_t>(savedCount)] = SavedMode{fd, mode};
     savedCount = savedCount + 1;
   }
   termios raw = mode;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;

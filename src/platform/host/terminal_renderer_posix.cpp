@@ -1,6 +1,7 @@
 #include "platform/host/terminal_renderer.h"
 
 #define NCURSES_WIDECHAR 1
+#include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <langinfo.h>
 #include <string>
 
 #include "platform/bios/video.h"
@@ -28,15 +28,17 @@ namespace platform::host {
 namespace {
 
 // PC colour number (0..7) to the curses colour of the same hue.
-constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                COLOR_YELLOW, COLOR_WHITE};
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kBrightBit = 0x08;
 
 // Makes the C library's wide characters UTF-8, which ncursesw needs for
 // the glyphs, without touching number formats and the like.
 void useUtf8Characters() {
-  if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+    return;
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
 }
 
@@ -55,7 +57,9 @@ struct TerminalRenderer::Screen {
 
 TerminalRenderer::TerminalRenderer(int outputFd) : outputFd_(outputFd) {}
 
-TerminalRenderer::~TerminalRenderer() { stop(); }
+TerminalRenderer::~TerminalRenderer() {
+  stop();
+}
 
 bool TerminalRenderer::start() {
   if (screen_ || !isatty(outputFd_)) return false;
@@ -68,7 +72,10 @@ bool TerminalRenderer::start() {
   // one that never has any.
   s->in = std::fopen("/dev/null", "r");
   if (s->out == nullptr || s->in == nullptr) {
-    if (s->out != nullptr) std::fclose(s->out); else close(outFd);
+    if (s->out != nullptr)
+      std::fclose(s->out);
+    else
+      close(outFd);
     if (s->in != nullptr) std::fclose(s->in);
     return false;
   }
@@ -94,7 +101,8 @@ bool TerminalRenderer::start() {
       for (int fg = 0; fg < foregrounds; ++fg) {
         const int pair = 1 + bg * foregrounds + fg;
         if (pair >= COLOR_PAIRS) continue;
-        const short fgColour = static_cast<short>(kCursesColour[static_cast<std::size_t>(fg & 7)] + (fg & 8));
+        const short fgColour =
+            static_cast<short>(kCursesColour[static_cast<std::size_t>(fg & 7)] + (fg & 8));
         init_pair(static_cast<short>(pair), fgColour, kCursesColour[static_cast<std::size_t>(bg)]);
       }
     }
@@ -108,7 +116,8 @@ bool TerminalRenderer::start() {
   // What a fatal signal writes before dying: colours off, cursor on, out
   // of the alternate screen.
   std::string reset = "\x1b[0m\x1b[?25h";
-  if (const char* rmcup = tigetstr("rmcup"); rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1)) {
+  if (const char* rmcup = tigetstr("rmcup");
+      rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1)) {
     reset += rmcup;
   }
   reset += "\r\n";

@@ -1,5 +1,3 @@
-#include "platform/host/transcript.h"
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/console/cp437.h"
+#include "platform/host/transcript.h"
 
 namespace platform::host {
 namespace {

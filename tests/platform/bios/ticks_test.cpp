@@ -14,13 +14,13 @@ TEST(TicksAtMs, FollowsTheBiosRateAndWrapsAtMidnight) {
   };
   const Case cases[] = {
       {0, 0},
-      {1000, 18},                 // 18.2065 per second
-      {60'000, 1092},             // the door's one-minute timers
-      {3'600'000, 65543},         // one hour
-      {86'399'999, 1'573'039},    // last tick of the day
-      {86'400'000, 0},            // midnight again
+      {1000, 18},               // 18.2065 per second
+      {60'000, 1092},           // the door's one-minute timers
+      {3'600'000, 65543},       // one hour
+      {86'399'999, 1'573'039},  // last tick of the day
+      {86'400'000, 0},          // midnight again
       {86'400'000 + 1000, 18},
-      {-1, 1'573'039},            // just before midnight
+      {-1, 1'573'039},  // just before midnight
   };
   for (const Case& c : cases) EXPECT_EQ(ticksAtMs(c.ms), c.ticks) << c.ms;
 }

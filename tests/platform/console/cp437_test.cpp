@@ -29,7 +29,7 @@ TEST(Cp437, KnownGlyphs) {
 TEST(Cp437, CharactersWithoutAGlyph) {
   EXPECT_EQ(unicodeToCp437(U'\u20AC'), std::nullopt);  // euro sign
   EXPECT_EQ(unicodeToCp437(U'\u00C0'), std::nullopt);
-  EXPECT_EQ(unicodeToCp437(U'\u03BC'), 0xE6);          // Greek mu for the micro sign
+  EXPECT_EQ(unicodeToCp437(U'\u03BC'), 0xE6);  // Greek mu for the micro sign
   EXPECT_EQ(unicodeToCp437(U'a'), 'a');
 }
 

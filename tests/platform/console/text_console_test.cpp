@@ -26,7 +26,8 @@ class TextConsoleTest : public ::testing::Test {
   // The characters of an absolute row between two columns, inclusive.
   static std::string text(int row, int fromColumn = 1, int toColumn = kColumns) {
     std::string s;
-    for (int c = fromColumn; c <= toColumn; ++c) s.push_back(static_cast<char>(cellAt(c, row).character));
+    for (int c = fromColumn; c <= toColumn; ++c)
+      s.push_back(static_cast<char>(cellAt(c, row).character));
     return s;
   }
 };
@@ -36,8 +37,8 @@ TEST_F(TextConsoleTest, TeletypeInsideAWindow) {
     const char* name;
     Window window;
     std::string output;
-    int x, y;  // window-relative cursor afterwards
-    int row;   // absolute row to look at
+    int x, y;             // window-relative cursor afterwards
+    int row;              // absolute row to look at
     std::string rowText;  // that row, columns left..right of the window
   };
   const Case cases[] = {
@@ -48,7 +49,12 @@ TEST_F(TextConsoleTest, TeletypeInsideAWindow) {
       {"exactly full line wraps at once", {11, 5, 20, 8}, "0123456789", 1, 2, 5, "0123456789"},
       {"BS stops at the left edge", {11, 5, 20, 8}, "a\b\b\bZ", 2, 1, 5, "Z         "},
       {"BS then overwrite", {1, 1, 80, 25}, "ab\b\bxy", 3, 1, 1, "xy" + std::string(78, ' ')},
-      {"control bytes other than CR LF BS BEL are glyphs", {1, 1, 10, 2}, "\x01\x1b\x0c", 4, 1, 1,
+      {"control bytes other than CR LF BS BEL are glyphs",
+       {1, 1, 10, 2},
+       "\x01\x1b\x0c",
+       4,
+       1,
+       1,
        "\x01\x1b\x0c       "},
   };
   for (const Case& c : cases) {
@@ -155,7 +161,8 @@ TEST_F(TextConsoleTest, ClearsStayInsideTheWindowInTheCurrentAttribute) {
 }
 
 TEST_F(TextConsoleTest, DirectAndBiosWritesLandInTheSameCells) {
-  const std::string script = "Line one\r\n\x01\xdb tail that is long enough to wrap the window\x08!\r\n";
+  const std::string script =
+      "Line one\r\n\x01\xdb tail that is long enough to wrap the window\x08!\r\n";
   auto run = [&](bool direct) {
     reset();
     setDirectVideo(direct);
@@ -182,7 +189,8 @@ TEST_F(TextConsoleTest, TranscriptGetsEveryTeletypeByteOfBothPaths) {
 
 TEST_F(TextConsoleTest, RowsReadAndWriteWhole) {
   Row row;
-  for (int c = 0; c < kColumns; ++c) row[static_cast<std::size_t>(c)] = Cell{static_cast<std::uint8_t>('0' + c % 10), 0x13};
+  for (int c = 0; c < kColumns; ++c)
+    row[static_cast<std::size_t>(c)] = Cell{static_cast<std::uint8_t>('0' + c % 10), 0x13};
   writeRow(25, row);
   EXPECT_EQ(readRow(25), row);
   writeRow(26, row);  // off the 25-row screen
@@ -205,11 +213,13 @@ TEST_F(TextConsoleTest, SnapshotsGiveGlyphsAndCellPairs) {
   Row row;
   for (int c = 0; c < kColumns; ++c) row[static_cast<std::size_t>(c)] = Cell{' ', 0x07};
   const std::uint8_t glyphs[] = {0x00, 0x01, 0x1B, 0x41, 0x7F, 0x84, 0xB0, 0xC9, 0xE1, 0xFE, 0xFF};
-  for (std::size_t i = 0; i < std::size(glyphs); ++i) row[i] = Cell{glyphs[i], static_cast<std::uint8_t>(i)};
+  for (std::size_t i = 0; i < std::size(glyphs); ++i)
+    row[i] = Cell{glyphs[i], static_cast<std::uint8_t>(i)};
   writeRow(1, row);
   const std::string text = snapshotText();
   const std::string firstLine = text.substr(0, text.find('\n'));
-  EXPECT_EQ(firstLine, " \u263A\u2190A\u2302\u00E4\u2591\u2554\u00DF\u25A0\u00A0" + std::string(69, ' '));
+  EXPECT_EQ(firstLine,
+            " \u263A\u2190A\u2302\u00E4\u2591\u2554\u00DF\u25A0\u00A0" + std::string(69, ' '));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
   const auto bin = snapshotBin();
   ASSERT_EQ(bin.size(), 25u * 80u * 2u);

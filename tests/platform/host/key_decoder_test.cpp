@@ -41,36 +41,89 @@ struct Case {
 TEST(KeyDecoder, TerminalKeys) {
   const Case cases[] = {
       // Plain keys and control bytes.
-      {"a", 0x1E61, 0}, {"A", 0x1E41, 0}, {"1", 0x0231, 0}, {" ", 0x3920, 0},
-      {"\r", 0x1C0D, 0}, {"\n", 0x1C0A, C}, {"\x7f", 0x0E08, 0}, {"\x08", 0x0E08, 0},
-      {"\t", 0x0F09, 0}, {"\x03", 0x2E03, C}, {"\x1a", 0x2C1A, C}, {"\x1c", 0x2B1C, C},
+      {"a", 0x1E61, 0},
+      {"A", 0x1E41, 0},
+      {"1", 0x0231, 0},
+      {" ", 0x3920, 0},
+      {"\r", 0x1C0D, 0},
+      {"\n", 0x1C0A, C},
+      {"\x7f", 0x0E08, 0},
+      {"\x08", 0x0E08, 0},
+      {"\t", 0x0F09, 0},
+      {"\x03", 0x2E03, C},
+      {"\x1a", 0x2C1A, C},
+      {"\x1c", 0x2B1C, C},
       {std::string_view("\0", 1), 0x0300, C},  // Ctrl-@ is Ctrl-2 on the PC
       {"\x1b", 0x011B, 0},
       // Function keys: SS3, CSI with modifiers, "~" forms, Linux console.
-      {"\x1bOP", 0x3B00, 0}, {"\x1bOS", 0x3E00, 0}, {"\x1b[11~", 0x3B00, 0},
-      {"\x1b[15~", 0x3F00, 0}, {"\x1b[21~", 0x4400, 0}, {"\x1b[23~", 0x8500, 0},
-      {"\x1b[24~", 0x8600, 0}, {"\x1b[1;2P", 0x5400, S}, {"\x1b[1;5P", 0x5E00, C},
-      {"\x1b[1;3P", 0x6800, A}, {"\x1bO2P", 0x5400, S}, {"\x1b[15;2~", 0x5800, S},
-      {"\x1b[21;3~", 0x7100, A}, {"\x1b[24;5~", 0x8A00, C}, {"\x1b[23;2~", 0x8700, S},
-      {"\x1b[[A", 0x3B00, 0}, {"\x1b[[E", 0x3F00, 0},
+      {"\x1bOP", 0x3B00, 0},
+      {"\x1bOS", 0x3E00, 0},
+      {"\x1b[11~", 0x3B00, 0},
+      {"\x1b[15~", 0x3F00, 0},
+      {"\x1b[21~", 0x4400, 0},
+      {"\x1b[23~", 0x8500, 0},
+      {"\x1b[24~", 0x8600, 0},
+      {"\x1b[1;2P", 0x5400, S},
+      {"\x1b[1;5P", 0x5E00, C},
+      {"\x1b[1;3P", 0x6800, A},
+      {"\x1bO2P", 0x5400, S},
+      {"\x1b[15;2~", 0x5800, S},
+      {"\x1b[21;3~", 0x7100, A},
+      {"\x1b[24;5~", 0x8A00, C},
+      {"\x1b[23;2~", 0x8700, S},
+      {"\x1b[[A", 0x3B00, 0},
+      {"\x1b[[E", 0x3F00, 0},
       // Cursor and editing keys.
-      {"\x1b[A", 0x4800, 0}, {"\x1bOA", 0x4800, 0}, {"\x1b[B", 0x5000, 0},
-      {"\x1b[C", 0x4D00, 0}, {"\x1b[D", 0x4B00, 0}, {"\x1b[H", 0x4700, 0},
-      {"\x1b[F", 0x4F00, 0}, {"\x1bOH", 0x4700, 0}, {"\x1b[1~", 0x4700, 0},
-      {"\x1b[4~", 0x4F00, 0}, {"\x1b[7~", 0x4700, 0}, {"\x1b[2~", 0x5200, 0},
-      {"\x1b[3~", 0x5300, 0}, {"\x1b[5~", 0x4900, 0}, {"\x1b[6~", 0x5100, 0},
-      {"\x1b[1;2A", 0x4800, S}, {"\x1b[1;2D", 0x4B00, S}, {"\x1b[5;2~", 0x4900, S},
-      {"\x1b[2;2~", 0x5200, S}, {"\x1b[3;2~", 0x5300, S}, {"\x1b[1;2H", 0x4700, S},
-      {"\x1b[1;2F", 0x4F00, S}, {"\x1b[1;5A", 0x8D00, C}, {"\x1b[1;5C", 0x7400, C},
-      {"\x1b[1;3B", 0xA000, A}, {"\x1b[6;3~", 0xA100, A}, {"\x1b[1;6A", 0x8D00, S | C},
-      {"\x1b\x1b[A", 0x9800, A}, {"\x1b[Z", 0x0F00, S},
+      {"\x1b[A", 0x4800, 0},
+      {"\x1bOA", 0x4800, 0},
+      {"\x1b[B", 0x5000, 0},
+      {"\x1b[C", 0x4D00, 0},
+      {"\x1b[D", 0x4B00, 0},
+      {"\x1b[H", 0x4700, 0},
+      {"\x1b[F", 0x4F00, 0},
+      {"\x1bOH", 0x4700, 0},
+      {"\x1b[1~", 0x4700, 0},
+      {"\x1b[4~", 0x4F00, 0},
+      {"\x1b[7~", 0x4700, 0},
+      {"\x1b[2~", 0x5200, 0},
+      {"\x1b[3~", 0x5300, 0},
+      {"\x1b[5~", 0x4900, 0},
+      {"\x1b[6~", 0x5100, 0},
+      {"\x1b[1;2A", 0x4800, S},
+      {"\x1b[1;2D", 0x4B00, S},
+      {"\x1b[5;2~", 0x4900, S},
+      {"\x1b[2;2~", 0x5200, S},
+      {"\x1b[3;2~", 0x5300, S},
+      {"\x1b[1;2H", 0x4700, S},
+      {"\x1b[1;2F", 0x4F00, S},
+      {"\x1b[1;5A", 0x8D00, C},
+      {"\x1b[1;5C", 0x7400, C},
+      {"\x1b[1;3B", 0xA000, A},
+      {"\x1b[6;3~", 0xA100, A},
+      {"\x1b[1;6A", 0x8D00, S | C},
+      {"\x1b\x1b[A", 0x9800, A},
+      {"\x1b[Z", 0x0F00, S},
       // Alt with letters, digits and keys (ESC prefix).
-      {"\x1b" "a", 0x1E00, A}, {"\x1bq", 0x1000, A}, {"\x1bz", 0x2C00, A},
-      {"\x1bH", 0x2300, A | S}, {"\x1b" "1", 0x7800, A}, {"\x1b" "0", 0x8100, A},
-      {"\x1b-", 0x8200, A}, {"\x1b\r", 0x1C00, A}, {"\x1b\x7f", 0x0E00, A},
+      {"\x1b"
+       "a",
+       0x1E00, A},
+      {"\x1bq", 0x1000, A},
+      {"\x1bz", 0x2C00, A},
+      {"\x1bH", 0x2300, A | S},
+      {"\x1b"
+       "1",
+       0x7800, A},
+      {"\x1b"
+       "0",
+       0x8100, A},
+      {"\x1b-", 0x8200, A},
+      {"\x1b\r", 0x1C00, A},
+      {"\x1b\x7f", 0x0E00, A},
       {"\x1b\x01", 0x1E00, A | C},
       // UTF-8 mapped back to CP437.
-      {"\xc3\xa9", 0x0082, 0}, {"\xe2\x96\x91", 0x00B0, 0}, {"\xe2\x98\xba", 0x0001, 0},
+      {"\xc3\xa9", 0x0082, 0},
+      {"\xe2\x96\x91", 0x00B0, 0},
+      {"\xe2\x98\xba", 0x0001, 0},
       {"\xc2\xa0", 0x00FF, 0},
   };
   for (const Case& c : cases) {
@@ -84,22 +137,22 @@ TEST(KeyDecoder, TerminalKeys) {
 
 TEST(KeyDecoder, UnknownOrBrokenInputIsDroppedWhole) {
   const char* cases[] = {
-      "\x1b[200~",      // bracketed paste start
-      "\x1b[99~",       // no such key
-      "\x1b[1;2;3A",    // three fields
-      "\x1b[?1;2c",     // a device attribute report
-      "\x1b[12;40R",    // a cursor position report, not Shift-F3
-      "\x1b[1 q",       // an intermediate byte
-      "\x1b[2:3~",      // sub-parameters
-      "\x1bOx",         // keypad in application mode
-      "\x1b[[Z",        // not a Linux console F key
+      "\x1b[200~",                    // bracketed paste start
+      "\x1b[99~",                     // no such key
+      "\x1b[1;2;3A",                  // three fields
+      "\x1b[?1;2c",                   // a device attribute report
+      "\x1b[12;40R",                  // a cursor position report, not Shift-F3
+      "\x1b[1 q",                     // an intermediate byte
+      "\x1b[2:3~",                    // sub-parameters
+      "\x1bOx",                       // keypad in application mode
+      "\x1b[[Z",                      // not a Linux console F key
       "\x1b[123456789012345678901~",  // parameters beyond the bound
-      "\xe2\x82\xac",   // the euro sign has no CP437 glyph
-      "\xc0\xaf",       // overlong
-      "\xe0\x83\xa9",   // overlong
-      "\xed\xa0\x80",   // a surrogate
-      "\x80\xbf",       // stray continuation bytes
-      "\xf8\x88\x80",   // invalid lead
+      "\xe2\x82\xac",                 // the euro sign has no CP437 glyph
+      "\xc0\xaf",                     // overlong
+      "\xe0\x83\xa9",                 // overlong
+      "\xed\xa0\x80",                 // a surrogate
+      "\x80\xbf",                     // stray continuation bytes
+      "\xf8\x88\x80",                 // invalid lead
   };
   for (const char* input : cases) EXPECT_TRUE(decode(input).empty()) << input;
 }
@@ -148,9 +201,9 @@ TEST(KeyDecoder, UnfinishedSequencesOnTimeout) {
   };
   const TimeoutCase cases[] = {
       {"\x1b\x1b", {{0x011B, 0}, {0x011B, 0}}},
-      {"\x1b[", {{0x1A00, A}}},        // Alt-[
-      {"\x1bO", {{0x1800, A | S}}},    // Alt-Shift-O
-      {"\x1b[1;", {}},                 // half a sequence is dropped
+      {"\x1b[", {{0x1A00, A}}},      // Alt-[
+      {"\x1bO", {{0x1800, A | S}}},  // Alt-Shift-O
+      {"\x1b[1;", {}},               // half a sequence is dropped
       {"\xe2\x96", {}},
   };
   for (const TimeoutCase& c : cases) {
@@ -163,8 +216,9 @@ TEST(KeyDecoder, UnfinishedSequencesOnTimeout) {
 
 TEST(KeyDecoder, PlainInputTakesBytesAsTheyAre) {
   using Mode = KeyDecoder::Input;
-  EXPECT_EQ(decode("Y\r\n\n\r\x82", Mode::Plain),
-            (std::vector<DecodedKey>{{0x1559, 0}, {0x1C0D, 0}, {0x1C0D, 0}, {0x1C0D, 0}, {0x0082, 0}}));
+  EXPECT_EQ(
+      decode("Y\r\n\n\r\x82", Mode::Plain),
+      (std::vector<DecodedKey>{{0x1559, 0}, {0x1C0D, 0}, {0x1C0D, 0}, {0x1C0D, 0}, {0x0082, 0}}));
   // Escape sequences still work, and a final Esc is delivered at the end.
   EXPECT_EQ(decode("\x1b[1;2A\x1b", Mode::Plain),
             (std::vector<DecodedKey>{{0x4800, S}, {0x011B, 0}}));

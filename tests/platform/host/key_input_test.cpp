@@ -1,8 +1,7 @@
 #include "platform/host/key_input.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/bios/keyboard.h"
 #include "platform/host/clock.h"

@@ -3,10 +3,9 @@
 // pipe, and the rendering on a terminal.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -24,13 +23,16 @@ using namespace std::chrono_literals;
 using test_support::ChildProcess;
 using test_support::Milliseconds;
 
-std::filesystem::path probe() { return test_support::builtProgram("tests/platform/host/local_console_probe"); }
+std::filesystem::path probe() {
+  return test_support::builtProgram("tests/platform/host/local_console_probe");
+}
 
 // Reads from fd into text until it contains what, or the time is up.
 bool readUntil(int fd, std::string& text, const std::string& what, Milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (text.find(what) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<Milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<Milliseconds>(end - std::chrono::steady_clock::now());
     if (left <= 0ms) return false;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -142,7 +144,8 @@ TEST(LocalConsoleProcess, SignalsEndThroughTheExitChain) {
     ::kill(child.pid(), c.signal);
     ASSERT_TRUE(readUntil(pipes.err[0], err, "exit", 10s)) << err;
     EXPECT_EQ(child.wait(10s).code, 99);
-    if (c.endOfInput) EXPECT_LT(cpuOf(err, "exit") - cpuOf(err, "ready"), kCpuBudgetMicroseconds) << err;
+    if (c.endOfInput)
+      EXPECT_LT(cpuOf(err, "exit") - cpuOf(err, "ready"), kCpuBudgetMicroseconds) << err;
   }
 }
 
@@ -160,8 +163,8 @@ TEST(LocalConsoleProcess, RendersOnATerminalAndDecodesItsKeys) {
   EXPECT_EQ(screen.cursor(), (test_support::CursorPosition{3, 5}));
 
   const auto waitForReport = [&](const std::string& what) {
-    return program.waitFor([&](const auto&) { return program.errorOutput().find(what) != std::string::npos; },
-                           10s);
+    return program.waitFor(
+        [&](const auto&) { return program.errorOutput().find(what) != std::string::npos; }, 10s);
   };
   ASSERT_TRUE(program.sendLocalKeys("\x1b[1;2A"));
   EXPECT_TRUE(waitForReport("key 4800 shift 02")) << program.errorOutput();

@@ -1,9 +1,8 @@
 #include "platform/host/poll.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <vector>
