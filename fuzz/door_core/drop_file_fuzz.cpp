@@ -48,7 +48,8 @@ std::string readFile(const std::filesystem::path& path) {
 std::size_t touchFields(const door::core::DoorSession& s) {
   const DropRecord& d = s.drop;
   std::size_t sum = d.userName().size() + d.userSecondName().size() + d.userComment().size() +
-                    d.lastTime().size() + d.lastDate().size() + d.firstDate().size() + d.birthDate().size();
+                    d.lastTime().size() + d.lastDate().size() + d.firstDate().size() +
+                    d.birthDate().size();
   sum += d.accessLevel() + d.conferenceFlags() + d.screenLines() + d.comPort();
   sum += static_cast<std::size_t>(d.uploadBytes()) + static_cast<std::size_t>(d.baudRate());
   const door::core::BbsConfig& c = s.config;
@@ -69,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> config(drop + dropSize, data + size);
   if ((data[0] & 0x80) != 0 && !config.empty()) {
     const std::size_t given = config.size();
-    while (config.size() < door::core::BbsConfig::kSize) config.push_back(config[config.size() % given]);
+    while (config.size() < door::core::BbsConfig::kSize)
+      config.push_back(config[config.size() % given]);
   }
 
   const std::filesystem::path dropPath = boardDir() / "PCEDOOR.DA0";
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string after = readFile(dropPath);
       if (after.size() != before.size()) abort();
       // Only minutesLeft may differ.
-      for (std::size_t i = DropRecord::kMinutesLeft; i < DropRecord::kMinutesLeft + 2; ++i) after[i] = before[i];
+      for (std::size_t i = DropRecord::kMinutesLeft; i < DropRecord::kMinutesLeft + 2; ++i)
+        after[i] = before[i];
       if (after != before) abort();
     }
   }

@@ -15,7 +15,9 @@ using door::core::DropRecord;
 using test_support::runProgram;
 using test_support::TempDir;
 
-std::filesystem::path tool() { return test_support::builtProgram("tools/korvali-drop/korvali-drop"); }
+std::filesystem::path tool() {
+  return test_support::builtProgram("tools/korvali-drop/korvali-drop");
+}
 
 template <typename Record>
 Record load(const TempDir& dir, std::string_view name) {
@@ -29,9 +31,10 @@ Record load(const TempDir& dir, std::string_view name) {
 TEST(KorvaliDrop, WritesTheGivenFieldsAndZeroElsewhere) {
   TempDir dir;
   const auto result =
-      runProgram(tool(), {"--dir=" + dir.path().string(), "--node=3", "--name=J\xc3\xb6rg", "--second-name=Grey",
-                          "--comment=Hello", "--minutes=-5", "--no-ansi", "--remote", "--com=2",
-                          "--lines=50", "--access=110", "--colours=0,1,2,3,128,143", "--irq=5", "--base=0x2e8"});
+      runProgram(tool(), {"--dir=" + dir.path().string(), "--node=3", "--name=J\xc3\xb6rg",
+                          "--second-name=Grey", "--comment=Hello", "--minutes=-5", "--no-ansi",
+                          "--remote", "--com=2", "--lines=50", "--access=110",
+                          "--colours=0,1,2,3,128,143", "--irq=5", "--base=0x2e8"});
   ASSERT_EQ(result.status.code, 0) << result.err;
 
   const DropRecord drop = load<DropRecord>(dir, "PCEDOOR.DA3");
@@ -92,15 +95,22 @@ TEST(KorvaliDrop, DumpShowsTheFields) {
   EXPECT_NE(result.out.find("themeColour1      \"\\x1b[0;37m\""), std::string::npos);
   EXPECT_NE(result.out.find("portBase          0x2e8"), std::string::npos);
 
-  EXPECT_EQ(runProgram(tool(), {"--dir=" + (dir.path() / "none").string(), "--dump"}).status.code, 1);
+  EXPECT_EQ(runProgram(tool(), {"--dir=" + (dir.path() / "none").string(), "--dump"}).status.code,
+            1);
 }
 
 TEST(KorvaliDrop, BadOptionsExitWithTwo) {
   TempDir dir;
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--minutes=40000"}, {"--com=9"}, {"--node=12"}, {"--colours=1,2"},
-                                             {"--name=" + std::string(31, 'n')}, {"--bogus"}, {"stray"},
-                                             {"--name=\xe2\x82\xac"}, {"--ansi=1"}}) {
+       std::vector<std::vector<std::string>>{{"--minutes=40000"},
+                                             {"--com=9"},
+                                             {"--node=12"},
+                                             {"--colours=1,2"},
+                                             {"--name=" + std::string(31, 'n')},
+                                             {"--bogus"},
+                                             {"stray"},
+                                             {"--name=\xe2\x82\xac"},
+                                             {"--ansi=1"}}) {
     SCOPED_TRACE(args.front());
     const auto result = runProgram(tool(), args, {}, dir.path());
     EXPECT_EQ(result.status.code, 2);

@@ -37,7 +37,8 @@ class Lines {
  public:
   template <typename T>
   Lines& field(std::string_view name, const T& value) {
-    out_ << "  " << name << std::string(name.size() < 18 ? 18 - name.size() : 1, ' ') << value << '\n';
+    out_ << "  " << name << std::string(name.size() < 18 ? 18 - name.size() : 1, ' ') << value
+         << '\n';
     return *this;
   }
   Lines& text(std::string_view name, std::string_view value) {
@@ -130,7 +131,8 @@ std::filesystem::path configPath(const std::filesystem::path& dir, char node) {
   return nodeFile(dir, "EXPRESS.CF", node);
 }
 
-std::string writeImage(const std::filesystem::path& path, const std::uint8_t* bytes, std::size_t size) {
+std::string writeImage(const std::filesystem::path& path, const std::uint8_t* bytes,
+                       std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   if (out) out.close();
@@ -141,7 +143,8 @@ std::string writeImage(const std::filesystem::path& path, const std::uint8_t* by
 std::optional<std::vector<std::uint8_t>> readImage(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
 }

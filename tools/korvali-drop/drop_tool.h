@@ -13,7 +13,7 @@
 namespace korvali_drop {
 
 struct CallerOptions {
-  std::string userName = "Sysop";       // CP437
+  std::string userName = "Sysop";  // CP437
   std::string userSecondName;
   std::string userComment;
   std::int16_t minutesLeft = 60;
@@ -36,7 +36,8 @@ std::filesystem::path configPath(const std::filesystem::path& dir, char node);
 
 // Writes the file as exactly the one record, as a board does before it
 // starts a door. Empty on success, else the reason.
-std::string writeImage(const std::filesystem::path& path, const std::uint8_t* bytes, std::size_t size);
+std::string writeImage(const std::filesystem::path& path, const std::uint8_t* bytes,
+                       std::size_t size);
 
 // Reads up to size bytes; nothing when the file cannot be read.
 std::optional<std::vector<std::uint8_t>> readImage(const std::filesystem::path& path);

@@ -65,7 +65,8 @@ T number(std::string_view option, std::string_view text, std::int64_t low, std::
   }
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < low ||
+      value > high) {
     usageError("--" + std::string(option) + " wants a number from " + std::to_string(low) + " to " +
                std::to_string(high));
   }
@@ -76,7 +77,8 @@ std::string cp437Text(std::string_view option, std::string_view text, std::size_
   const std::optional<std::string> converted = korvali_drop::utf8ToCp437(text);
   if (!converted) usageError("--" + std::string(option) + " has a character outside code page 437");
   if (converted->size() > capacity)
-    usageError("--" + std::string(option) + " is longer than " + std::to_string(capacity) + " characters");
+    usageError("--" + std::string(option) + " is longer than " + std::to_string(capacity) +
+               " characters");
   return *converted;
 }
 
@@ -110,7 +112,8 @@ Command parse(int argc, char** argv) {
     const bool hasValue = eq != std::string_view::npos;
     const std::string_view value = hasValue ? body.substr(eq + 1) : std::string_view();
     const auto needsValue = [&] {
-      if (!hasValue) usageError("--" + std::string(name) + " needs a value (--" + std::string(name) + "=...)");
+      if (!hasValue)
+        usageError("--" + std::string(name) + " needs a value (--" + std::string(name) + "=...)");
     };
     const auto noValue = [&] {
       if (hasValue) usageError("--" + std::string(name) + " takes no value");
@@ -125,7 +128,8 @@ Command parse(int argc, char** argv) {
       cmd.dir = std::string(value);
     } else if (name == "node") {
       needsValue();
-      if (value.size() != 1 || value[0] < '0' || value[0] > '9') usageError("--node wants a digit 0..9");
+      if (value.size() != 1 || value[0] < '0' || value[0] > '9')
+        usageError("--node wants a digit 0..9");
       cmd.node = value[0];
     } else if (name == "dump") {
       noValue();
@@ -186,7 +190,8 @@ bool dumpFile(const std::filesystem::path& path, std::string (*describe)(const R
   const std::size_t n = std::min(bytes->size(), Record::kSize);
   std::copy_n(bytes->begin(), n, record.image().begin());
   std::cout << path.string() << " (" << bytes->size() << " bytes";
-  if (bytes->size() < Record::kSize) std::cout << ", shorter than one " << Record::kSize << "-byte record";
+  if (bytes->size() < Record::kSize)
+    std::cout << ", shorter than one " << Record::kSize << "-byte record";
   if (bytes->size() > Record::kSize) std::cout << ", first " << Record::kSize << " used";
   std::cout << ")\n" << describe(record);
   return true;
@@ -208,7 +213,8 @@ int main(int argc, char** argv) {
   const door::core::BbsConfig configRecord = korvali_drop::makeBbsConfig(cmd.caller);
   for (const std::string& error :
        {korvali_drop::writeImage(drop, dropRecord.image().data(), dropRecord.image().size()),
-        korvali_drop::writeImage(config, configRecord.image().data(), configRecord.image().size())}) {
+        korvali_drop::writeImage(config, configRecord.image().data(),
+                                 configRecord.image().size())}) {
     if (!error.empty()) {
       std::cerr << "korvali-drop: cannot write " << error << "\n";
       return kExitFileError;

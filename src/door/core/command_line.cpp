@@ -8,9 +8,13 @@ namespace {
 constexpr std::size_t kMinWordLength = 2;
 constexpr std::size_t kMinValueWordLength = 3;
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Every switch word passes this test in both passes.
 bool hasSwitchPrefix(std::string_view word) {
@@ -45,7 +49,9 @@ std::int16_t timeLimitFrom(std::int32_t minutes) {
 
 }  // namespace
 
-bool isLongOption(std::string_view word) { return word.size() >= 2 && word[0] == '-' && word[1] == '-'; }
+bool isLongOption(std::string_view word) {
+  return word.size() >= 2 && word[0] == '-' && word[1] == '-';
+}
 
 Directory directoryPrefix(std::string_view text, bool emptyIsRoot) {
   Directory dir(text);
@@ -103,11 +109,21 @@ SecondPass readSecondPass(std::span<const std::string> words) {
       return pass;
     }
     switch (upperAscii(word[1])) {
-      case 'A': pass.noAnsi = true; break;
-      case 'C': pass.noCarrierCheck = true; break;
-      case 'D': pass.noDirectVideo = true; break;
-      case 'L': pass.localMode = true; break;
-      case 'Q': pass.quietMode = true; break;
+      case 'A':
+        pass.noAnsi = true;
+        break;
+      case 'C':
+        pass.noCarrierCheck = true;
+        break;
+      case 'D':
+        pass.noDirectVideo = true;
+        break;
+      case 'L':
+        pass.localMode = true;
+        break;
+      case 'Q':
+        pass.quietMode = true;
+        break;
       case 'T': {
         if (word.size() < kMinValueWordLength) {
           pass.error = StartupError::badArgument;
@@ -133,7 +149,8 @@ std::vector<std::string> helpScreenLines(std::string_view toolkitVersion) {
   const std::string rule(15, '\xc4');
   return {
       "",
-      " Valid Command Line Switches For All Doors Written With DoRVaN Version " + std::string(toolkitVersion),
+      " Valid Command Line Switches For All Doors Written With DoRVaN Version " +
+          std::string(toolkitVersion),
       "",
       " Syntax: -|/ SWITCH [:] (VALUE)     ie. -N1 or /N:1",
       "",
@@ -158,7 +175,8 @@ std::vector<std::string> startupErrorLines(StartupError error, std::string_view 
       message = "Unknown or incorrect argument on command line.";
       break;
     case StartupError::badNumber:
-      message = "Invalid or missing value in " + std::string(parameter) + ":n. 'n' should be a number.";
+      message =
+          "Invalid or missing value in " + std::string(parameter) + ":n. 'n' should be a number.";
       break;
     case StartupError::badNode:
       message = "Invalid or missing value in /N:n. 'n' should be 0..9";

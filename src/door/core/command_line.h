@@ -36,20 +36,20 @@ Directory directoryPrefix(std::string_view text, bool emptyIsRoot);
 
 struct FirstPass {
   StartupError error = StartupError::none;
-  bool showHelp = false;                // "?" was met; later words were not read
-  std::optional<char> nodeDigit;        // N, the last one given
-  std::optional<Directory> dropDir;     // P, the last one given
+  bool showHelp = false;             // "?" was met; later words were not read
+  std::optional<char> nodeDigit;     // N, the last one given
+  std::optional<Directory> dropDir;  // P, the last one given
 };
 FirstPass readFirstPass(std::span<const std::string> words);
 
 struct SecondPass {
   StartupError error = StartupError::none;
-  std::string_view errorParameter;      // the switch named by error 3
-  bool noAnsi = false;                  // A
-  bool noCarrierCheck = false;          // C
-  bool noDirectVideo = false;           // D
-  bool localMode = false;               // L
-  bool quietMode = false;               // Q
+  std::string_view errorParameter;        // the switch named by error 3
+  bool noAnsi = false;                    // A
+  bool noCarrierCheck = false;            // C
+  bool noDirectVideo = false;             // D
+  bool localMode = false;                 // L
+  bool quietMode = false;                 // Q
   std::optional<std::int16_t> timeLimit;  // T, 0..60, the last one given
 };
 SecondPass readSecondPass(std::span<const std::string> words);

@@ -10,8 +10,12 @@ DoorSession& instance() {
 
 }  // namespace
 
-DoorSession& session() { return instance(); }
+DoorSession& session() {
+  return instance();
+}
 
-void resetSession() { instance() = DoorSession{}; }
+void resetSession() {
+  instance() = DoorSession{};
+}
 
 }  // namespace door::core

@@ -12,21 +12,21 @@
 namespace door::core {
 
 struct DoorSession {
-  std::uint16_t idleLimitSeconds = 300;   // without a key before the caller is dropped
-  std::uint16_t idleWarningSeconds = 120; // remaining when the caller is warned
+  std::uint16_t idleLimitSeconds = 300;    // without a key before the caller is dropped
+  std::uint16_t idleWarningSeconds = 120;  // remaining when the caller is warned
 
   bool ansiEnabled = false;
   bool localMode = true;
-  bool quietMode = false;     // bells are not sounded on the local console
+  bool quietMode = false;  // bells are not sounded on the local console
   bool carrierCheck = true;
 
   std::uint8_t barTextColour = 7;
   std::uint8_t barHighlightColour = 15;
   std::uint8_t barBackground = 1;
-  std::uint8_t barPage = 0;   // 0 none, 1..9
-  bool barShown = false;      // the bar holds screen rows 1 and 2
-  bool extendedLines = false; // 43/50-line mode
-  bool monochrome = false;    // video mode 7 at start
+  std::uint8_t barPage = 0;    // 0 none, 1..9
+  bool barShown = false;       // the bar holds screen rows 1 and 2
+  bool extendedLines = false;  // 43/50-line mode
+  bool monochrome = false;     // video mode 7 at start
 
   base::CountedString<255> aboutText;
   base::CountedString<79> configDir;  // empty or ends in "\"

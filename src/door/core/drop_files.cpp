@@ -31,9 +31,13 @@ bool loadFirstRecord(const std::string& name, std::array<std::uint8_t, N>& image
 
 }  // namespace
 
-std::string dropFileName() { return nodeFileName(session().dropDir, kDropStem); }
+std::string dropFileName() {
+  return nodeFileName(session().dropDir, kDropStem);
+}
 
-std::string configFileName() { return nodeFileName(session().configDir, kConfigStem); }
+std::string configFileName() {
+  return nodeFileName(session().configDir, kConfigStem);
+}
 
 bool openRecordFile(platform::dos::RecordFile& file) {
   screen::setShareMode(screen::OthersRead::Allow, screen::OthersWrite::Deny);

@@ -159,7 +159,9 @@ class BbsConfig {
   const Bytes& image() const { return image_; }
 
   ScreensDir screensDir() const { return loadText<kScreensDir, kScreensDirCapacity>(image_); }
-  void setScreensDir(std::string_view text) { storeText<kScreensDir, kScreensDirCapacity>(image_, text); }
+  void setScreensDir(std::string_view text) {
+    storeText<kScreensDir, kScreensDirCapacity>(image_, text);
+  }
   Colour themeColour1() const { return loadText<kThemeColour1, 10>(image_); }
   void setThemeColour1(std::string_view text) { storeText<kThemeColour1, 10>(image_, text); }
   Colour themeColour2() const { return loadText<kThemeColour2, 10>(image_); }

@@ -64,7 +64,8 @@ template <std::size_t Offset, std::size_t N>
 void storeS32(Image<N>& image, std::int32_t value) {
   static_assert(Offset + 4 <= N);
   const auto bits = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) image[Offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    image[Offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
 // A flag byte: any non-zero value is on; stored as 1 or 0.

@@ -16,7 +16,8 @@ namespace {
 // About half a second for the last bytes to leave.
 constexpr std::uint16_t kDrainTicks = 10;
 // Read/write with compatibility sharing, the mode a program starts with.
-constexpr std::uint8_t kStartOpenMode = platform::dos::kAccessReadWrite | platform::dos::kShareCompatibility;
+constexpr std::uint8_t kStartOpenMode =
+    platform::dos::kAccessReadWrite | platform::dos::kShareCompatibility;
 
 void drainAndCloseCallerPort() {
   serial::PortRecord* port = io::callerPort;

@@ -13,7 +13,8 @@ std::int16_t minutesLeftAt(std::int16_t limit, std::uint16_t startHour, std::uin
   // so an earlier time of day always means the next day.
   if (std::int32_t{hour} * 60 + minute < start) h += 24;
   const std::int32_t left = limit + std::int32_t{startMinute} - minute - (h - startHour) * 60;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(left) & 0xFFFF));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(left) & 0xFFFF));
 }
 
 std::int16_t timeLeft() {

@@ -41,29 +41,22 @@ constexpr auto kBadNode = StartupError::badNode;
 INSTANTIATE_TEST_SUITE_P(
     Switches, FirstPassTable,
     ::testing::Values(
-        FirstCase{{}, kOk, false, {}, {}},
-        FirstCase{{"/N:3"}, kOk, false, '3', {}},
-        FirstCase{{"/N3"}, kOk, false, '3', {}},
-        FirstCase{{"-N3"}, kOk, false, '3', {}},
-        FirstCase{{"/n:3"}, kOk, false, '3', {}},
-        FirstCase{{"-n3"}, kOk, false, '3', {}},
-        FirstCase{{"/N12"}, kOk, false, '2', {}},      // the last character counts
-        FirstCase{{"/N3", "/N4"}, kOk, false, '4', {}},
-        FirstCase{{"/N"}, kBadNode, false, {}, {}},
+        FirstCase{{}, kOk, false, {}, {}}, FirstCase{{"/N:3"}, kOk, false, '3', {}},
+        FirstCase{{"/N3"}, kOk, false, '3', {}}, FirstCase{{"-N3"}, kOk, false, '3', {}},
+        FirstCase{{"/n:3"}, kOk, false, '3', {}}, FirstCase{{"-n3"}, kOk, false, '3', {}},
+        FirstCase{{"/N12"}, kOk, false, '2', {}},  // the last character counts
+        FirstCase{{"/N3", "/N4"}, kOk, false, '4', {}}, FirstCase{{"/N"}, kBadNode, false, {}, {}},
         FirstCase{{"/Nx"}, kBadNode, false, {}, {}},
         FirstCase{{"/P:D:\\DROP"}, kOk, false, {}, "D:\\DROP\\"},
         FirstCase{{"/PD:\\DROP"}, kOk, false, {}, "D:\\DROP\\"},
         FirstCase{{"-pD:\\DROP\\"}, kOk, false, {}, "D:\\DROP\\"},
-        FirstCase{{"/P:"}, kOk, false, {}, "\\"},
-        FirstCase{{"/P"}, kBad, false, {}, {}},
+        FirstCase{{"/P:"}, kOk, false, {}, "\\"}, FirstCase{{"/P"}, kBad, false, {}, {}},
         FirstCase{{"/X"}, kOk, false, {}, {}},
         FirstCase{{"/T:abc", "/A"}, kOk, false, {}, {}},  // second-pass switches
-        FirstCase{{"X"}, kBad, false, {}, {}},
-        FirstCase{{"/"}, kBad, false, {}, {}},
-        FirstCase{{""}, kBad, false, {}, {}},
-        FirstCase{{"/X", "/?"}, kOk, true, {}, {}},
+        FirstCase{{"X"}, kBad, false, {}, {}}, FirstCase{{"/"}, kBad, false, {}, {}},
+        FirstCase{{""}, kBad, false, {}, {}}, FirstCase{{"/X", "/?"}, kOk, true, {}, {}},
         FirstCase{{"X", "/?"}, kBad, false, {}, {}},
-        FirstCase{{"-?", "X"}, kOk, true, {}, {}},    // nothing after the help is read
+        FirstCase{{"-?", "X"}, kOk, true, {}, {}},  // nothing after the help is read
         FirstCase{{"/N5", "/Nx", "/?"}, kBadNode, false, '5', {}},
         // Long options are host settings, never switches.
         FirstCase{{"--com1=tcp:localhost:23", "--", "--N7", "/N5"}, kOk, false, '5', {}}));
@@ -87,21 +80,16 @@ TEST_P(SecondPassTimeTable, ReadsTimeLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Switches, SecondPassTimeTable,
     ::testing::Values(
-        SecondCase{{"/T:90"}, kOk, 60},
-        SecondCase{{"/T:45"}, kOk, 45},
-        SecondCase{{"/t45"}, kOk, 45},
-        SecondCase{{"/T300"}, kOk, 44},       // low 8 bits of 300
-        SecondCase{{"/T:0"}, kOk, 0},
-        SecondCase{{"/T:-1"}, kOk, 60},       // 255 after the cut
+        SecondCase{{"/T:90"}, kOk, 60}, SecondCase{{"/T:45"}, kOk, 45},
+        SecondCase{{"/t45"}, kOk, 45}, SecondCase{{"/T300"}, kOk, 44},  // low 8 bits of 300
+        SecondCase{{"/T:0"}, kOk, 0}, SecondCase{{"/T:-1"}, kOk, 60},   // 255 after the cut
         SecondCase{{"/T:30", "/T:20"}, kOk, 20},
         SecondCase{{"/T:abc"}, StartupError::badNumber, {}},
         SecondCase{{"/T:"}, StartupError::badNumber, {}},
         SecondCase{{"/T:12x"}, StartupError::badNumber, {}},
-        SecondCase{{"/T:99999999999"}, StartupError::badNumber, {}},
-        SecondCase{{"/T"}, kBad, {}},
+        SecondCase{{"/T:99999999999"}, StartupError::badNumber, {}}, SecondCase{{"/T"}, kBad, {}},
         SecondCase{{"/N12", "/P:", "/?", "/X"}, kOk, {}},  // first-pass and unknown letters
-        SecondCase{{"--time=5", "/T5"}, kOk, 5},
-        SecondCase{{"/T5", "X"}, kBad, 5}));
+        SecondCase{{"--time=5", "/T5"}, kOk, 5}, SecondCase{{"/T5", "X"}, kBad, 5}));
 
 TEST(SecondPass, FlagSwitchesInEitherCase) {
   const SecondPass pass = readSecondPass(Words{"/a", "-C", "/d", "-L", "/q"});

@@ -2,7 +2,6 @@
 // texts the sysop sees when the start fails.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,7 +19,9 @@ namespace {
 using test_support::runProgram;
 using test_support::TempDir;
 
-std::filesystem::path korvali() { return test_support::builtProgram("src/app/korvali"); }
+std::filesystem::path korvali() {
+  return test_support::builtProgram("src/app/korvali");
+}
 
 class KorvaliProgram : public ::testing::Test {
  protected:
@@ -37,7 +38,8 @@ class KorvaliProgram : public ::testing::Test {
     board.write("PCEDOOR.DA0", std::string(drop.image().begin(), drop.image().end()));
   }
 
-  test_support::ProgramResult run(const std::vector<std::string>& args, std::string_view keys = {}) {
+  test_support::ProgramResult run(const std::vector<std::string>& args,
+                                  std::string_view keys = {}) {
     return runProgram(korvali(), args, {"PCEXPRESS=" + board.path().string()}, board.path(), keys);
   }
 
@@ -48,11 +50,13 @@ TEST_F(KorvaliProgram, HelpScreen) {
   for (const char* word : {"-?", "/?"}) {
     const auto result = run({"/X", word});
     EXPECT_EQ(result.status.code, 0) << word;
-    EXPECT_NE(result.out.find(" Valid Command Line Switches For All Doors Written With DoRVaN Version 2.2\r\n"),
+    EXPECT_NE(result.out.find(
+                  " Valid Command Line Switches For All Doors Written With DoRVaN Version 2.2\r\n"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find(" -T  Time Limit Override switch\r\n -?  This Help Screen switch\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        result.out.find(" -T  Time Limit Override switch\r\n -?  This Help Screen switch\r\n"),
+        std::string::npos);
   }
 }
 
@@ -87,7 +91,8 @@ TEST_F(KorvaliProgram, LongOptionsAreNotSwitches) {
   const auto result = run({"--help"});
   EXPECT_EQ(result.status.code, 0);
   EXPECT_EQ(result.out.rfind("Usage: korvali ", 0), 0u);
-  for (const char* text : {"PCEXPRESS", "DOOR_DRIVE_", "DOOR_COM<n>", "-N<digit>", "listen:HOST:PORT"})
+  for (const char* text :
+       {"PCEXPRESS", "DOOR_DRIVE_", "DOOR_COM<n>", "-N<digit>", "listen:HOST:PORT"})
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
 
   // A setting among the switches does not count as a bad argument.

@@ -26,8 +26,12 @@ namespace console = platform::console;
 
 using test_support::TempDir;
 
-inline std::string toString(const DropRecord& r) { return {r.image().begin(), r.image().end()}; }
-inline std::string toString(const BbsConfig& c) { return {c.image().begin(), c.image().end()}; }
+inline std::string toString(const DropRecord& r) {
+  return {r.image().begin(), r.image().end()};
+}
+inline std::string toString(const BbsConfig& c) {
+  return {c.image().begin(), c.image().end()};
+}
 
 inline DropRecord localCaller(std::int16_t minutes) {
   DropRecord r;

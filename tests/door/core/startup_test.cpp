@@ -140,8 +140,9 @@ TEST_F(StartDoor, ColourScreenKeepsTheBarColours) {
 TEST_F(StartDoor, HelpScreenEndsWithZero) {
   EXPECT_EQ(startAndExit({"/X", "-?", "X"}), 0);
   const std::string screen = console::snapshotText();
-  EXPECT_NE(screen.find(" Valid Command Line Switches For All Doors Written With DoRVaN Version 2.2"),
-            std::string::npos);
+  EXPECT_NE(
+      screen.find(" Valid Command Line Switches For All Doors Written With DoRVaN Version 2.2"),
+      std::string::npos);
   EXPECT_NE(screen.find(" -?  This Help Screen switch"), std::string::npos);
 }
 
@@ -233,7 +234,8 @@ TEST_F(StartDoor, LockedDropFileCountsAsMissing) {
   board.write("PCEDOOR.DA0", toString(localCaller(40)));
   useBoard(board.path());
   // Another program holds it with deny-all sharing.
-  const auto held = dos::open((board / "PCEDOOR.DA0").string(), dos::kAccessReadWrite | dos::kShareDenyAll);
+  const auto held =
+      dos::open((board / "PCEDOOR.DA0").string(), dos::kAccessReadWrite | dos::kShareDenyAll);
   ASSERT_TRUE(held.ok());
   start();
   EXPECT_FALSE(session().dropLoaded);
