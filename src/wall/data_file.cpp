@@ -16,13 +16,12 @@ constexpr std::uint8_t kReadMode = dos::kAccessRead | dos::kShareDenyNone;
 // A rewrite keeps other writers (and so other rewrites) out.
 constexpr std::uint8_t kRewriteMode = dos::kAccessReadWrite | dos::kShareDenyWrite;
 
-std::vector<std::uint8_t> readAll(dos::Handle handle) {
-  std::vector<std::uint8_t> content;
+dos::ErrorCode readAll(dos::Handle handle, std::vector<std::uint8_t>& content) {
   std::array<std::uint8_t, 4096> chunk{};
   for (;;) {
     const auto got = dos::read(handle, chunk);
-    dos::ioCheck(got.error);
-    if (got.value == 0) return content;
+    if (!got.ok()) return got.error;
+    if (got.value == 0) return dos::kOk;
     content.insert(content.end(), chunk.begin(), chunk.begin() + got.value);
   }
 }
@@ -59,7 +58,12 @@ dos::Result<dos::Handle> openWaiting(std::string_view name, std::uint8_t openMod
 std::vector<std::uint8_t> readDataFile(std::string_view name) {
   const auto opened = openWaiting(name, kReadMode);
   dos::ioCheck(opened.error);
-  std::vector<std::uint8_t> content = readAll(opened.value);
+  std::vector<std::uint8_t> content;
+  const dos::ErrorCode error = readAll(opened.value, content);
+  if (error != dos::kOk) {
+    dos::close(opened.value);
+    dos::runtimeError(error);
+  }
   dos::ioCheck(dos::close(opened.value));
   return content;
 }
@@ -68,23 +72,34 @@ void rewriteDataFile(std::string_view name, std::string_view temporaryName,
                      const Rewrite& rewrite) {
   const auto held = openWaiting(name, kRewriteMode);
   dos::ioCheck(held.error);
-  const std::vector<std::uint8_t> next = rewrite(readAll(held.value));
+  // A failed rewrite leaves the data file as it was, free for the next
+  // node, and no temporary file.
+  bool temporaryCreated = false;
+  dos::Handle temporary = dos::kNoHandle;
+  const auto check = [&](dos::ErrorCode error) {
+    if (error == dos::kOk) return;
+    if (temporary != dos::kNoHandle) dos::close(temporary);
+    if (temporaryCreated) dos::remove(temporaryName);
+    dos::close(held.value);
+    dos::runtimeError(error);
+  };
+
+  std::vector<std::uint8_t> old;
+  check(readAll(held.value, old));
+  const std::vector<std::uint8_t> next = rewrite(old);
 
   // Only the node holding the data file writes its temporary file, so the
   // shared temporary name is safe.
-  const auto temporary = dos::create(temporaryName, 0);
-  dos::ioCheck(temporary.error);
-  // A failed rewrite leaves the data file as it was and no temporary file.
-  const auto check = [&](dos::ErrorCode error, bool temporaryOpen) {
-    if (error == dos::kOk) return;
-    if (temporaryOpen) dos::close(temporary.value);
-    dos::remove(temporaryName);
-    dos::runtimeError(error);
-  };
-  check(writeAll(temporary.value, next), true);
-  check(dos::commit(temporary.value), true);
-  check(dos::close(temporary.value), false);
-  check(dos::rename(temporaryName, name), false);
+  const auto created = dos::create(temporaryName, 0);
+  check(created.error);
+  temporaryCreated = true;
+  temporary = created.value;
+  check(writeAll(temporary, next));
+  check(dos::commit(temporary));
+  const dos::ErrorCode closed = dos::close(temporary);
+  temporary = dos::kNoHandle;
+  check(closed);
+  check(dos::rename(temporaryName, name));
   dos::ioCheck(dos::close(held.value));
 }
 

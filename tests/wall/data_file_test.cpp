@@ -1,0 +1,121 @@
+// The shared data-file access in one process: a second handle of the same
+// process meets the same sharing rules as another node would.
+
+#include "wall/data_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "platform/host/clock.h"
+#include "platform/host/settings.h"
+#include "support/temp_dir.h"
+
+namespace wall {
+namespace {
+namespace dos = platform::dos;
+
+constexpr std::uint8_t kHold = dos::kAccessReadWrite | dos::kShareDenyWrite;
+
+class DataFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::host::resetSettings();
+    ::setenv("DOOR_DRIVE_C", dir.path().c_str(), 1);
+    dos::resetFiles();
+    dos::resetProcess();
+    dos::setExitThrows(true);
+    platform::host::useTestClock({});
+  }
+  void TearDown() override {
+    platform::host::useHostClock();
+    dos::setExitThrows(false);
+    dos::resetProcess();
+    dos::resetFiles();
+    ::unsetenv("DOOR_DRIVE_C");
+  }
+  // The exit code the call ended the program with, if it did.
+  template <typename F>
+  std::optional<int> exitOf(F call) {
+    try {
+      call();
+    } catch (const dos::ProgramExit& e) {
+      return e.code;
+    }
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+  test_support::TempDir dir;
+};
+
+TEST_F(DataFileTest, RewriteReplacesTheContentAndLeavesNoTemporary) {
+  dir.write("DATA.DAT", "old");
+  rewriteDataFile("C:\\data.dat", "C:\\DATA.~~~", [&](std::span<const std::uint8_t> old) {
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+    return bytes("new content");
+  });
+  EXPECT_EQ(dir.read("DATA.DAT"), "new content");
+  EXPECT_FALSE(dir.exists("DATA.~~~"));
+}
+
+TEST_F(DataFileTest, ReadersAreNotKeptOutByARewrite) {
+  dir.write("DATA.DAT", "old");
+  rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~", [&](std::span<const std::uint8_t>) {
+    const auto seen = readDataFile("C:\\DATA.DAT");
+    EXPECT_EQ(std::string(seen.begin(), seen.end()), "old");
+    return bytes("new");
+  });
+  EXPECT_EQ(dir.read("DATA.DAT"), "new");
+}
+
+TEST_F(DataFileTest, AHeldFileIsWaitedForTenSecondsThenTheIoErrorEnds) {
+  dir.write("DATA.DAT", "old");
+  const auto holder = dos::open("C:\\DATA.DAT", kHold);
+  ASSERT_TRUE(holder.ok());
+
+  const std::int64_t start = platform::host::monotonicMs();
+  const auto opened = openWaiting("C:\\DATA.DAT", kHold);
+  const std::int64_t waited = platform::host::monotonicMs() - start;
+  EXPECT_EQ(opened.error, dos::kSharingViolation);
+  EXPECT_GE(waited, kHeldFileWaitMs);
+  EXPECT_LT(waited, kHeldFileWaitMs + 2 * kHeldFileRetryMs);
+
+  bool rewritten = false;
+  EXPECT_EQ(exitOf([&] {
+              rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~", [&](std::span<const std::uint8_t>) {
+                rewritten = true;
+                return bytes("lost");
+              });
+            }),
+            dos::kSharingViolation);
+  EXPECT_FALSE(rewritten);
+  EXPECT_EQ(dir.read("DATA.DAT"), "old");
+  dos::close(holder.value);
+}
+
+TEST_F(DataFileTest, OtherErrorsAreNotWaitedFor) {
+  const std::int64_t start = platform::host::monotonicMs();
+  EXPECT_EQ(openWaiting("C:\\MISSING.DAT", kHold).error, dos::kFileNotFound);
+  EXPECT_EQ(platform::host::monotonicMs(), start);
+  EXPECT_EQ(exitOf([] { readDataFile("C:\\MISSING.DAT"); }), dos::kFileNotFound);
+}
+
+TEST_F(DataFileTest, AFailedRewriteKeepsTheDataFile) {
+  dir.write("DATA.DAT", "old");
+  std::filesystem::create_directory(dir / "DATA.~~~");  // the temporary cannot be created
+  EXPECT_TRUE(exitOf([&] {
+                rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~",
+                                [&](std::span<const std::uint8_t>) { return bytes("new"); });
+              }).has_value());
+  EXPECT_EQ(dir.read("DATA.DAT"), "old");
+  // The data file is free again for the next node.
+  const auto next = dos::open("C:\\DATA.DAT", kHold);
+  EXPECT_TRUE(next.ok());
+}
+
+}  // namespace
+}  // namespace wall
