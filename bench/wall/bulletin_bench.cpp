@@ -19,7 +19,8 @@ namespace {
 class BoardDir {
  public:
   BoardDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvali-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvali-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
     previous_ = std::filesystem::current_path();
@@ -45,7 +46,8 @@ void writeTallies(std::int64_t records) {
   }
   const auto bytes = wall::encodeTallyFile(tallies);
   std::ofstream("USERREC.DAT", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void BM_MakeBulletin(benchmark::State& state) {
@@ -59,6 +61,10 @@ void BM_MakeBulletin(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MakeBulletin)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_MakeBulletin)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -15,7 +15,8 @@
 namespace {
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string counted(std::string_view text, std::size_t capacity) {
@@ -34,7 +35,8 @@ std::filesystem::path makeBoard() {
   drop[355] = 60;
   drop[421] = 1;
   writeFile(board / "PCEDOOR.DA0", drop);
-  writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
+  writeFile(board / "KORVALI.CTL",
+            "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
   std::string wall;
   for (int i = 0; i < 11; ++i) {
     wall += counted("Writer", 30) + counted(i == 10 ? "LASTLINER" : "a liner on the wall", 60);

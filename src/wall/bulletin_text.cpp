@@ -10,7 +10,9 @@ constexpr std::size_t kRowsPerColumn = 15;
 constexpr std::size_t kFrameWidth = 71;
 constexpr std::string_view kDarkGrey = "\x1b[1;30m";
 
-std::string rep(std::size_t n, char c) { return std::string(n, c); }
+std::string rep(std::size_t n, char c) {
+  return std::string(n, c);
+}
 
 std::string decimal(long value) {
   char digits[24];
@@ -126,7 +128,8 @@ std::string formatBulletinNumber(std::string_view s, std::size_t width, Bulletin
   const bool ansi = mode == BulletinMode::Ansi;
   if (s == "0") return (ansi ? std::string(kDarkGrey) : std::string()) + rep(width, 'o');
   if (s.size() >= width) return (ansi ? "\x1b[1;36m" : "") + std::string(s);
-  if (ansi) return std::string(kDarkGrey) + rep(width - s.size(), 'o') + "\x1b[36m" + std::string(s);
+  if (ansi)
+    return std::string(kDarkGrey) + rep(width - s.size(), 'o') + "\x1b[36m" + std::string(s);
   return rep(width - s.size(), 'o') + std::string(s);
 }
 

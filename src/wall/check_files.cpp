@@ -54,8 +54,7 @@ void checkFiles() {
 
   const auto control = openWaiting(kControlFile, kReadMode);
   if (!control.ok()) {
-    localLine(
-        "\xfe The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo");
+    localLine("\xfe The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo");
     dos::exitProgram(kExitNormal);
   }
   state.settings = readControlFile(control.value);

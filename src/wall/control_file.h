@@ -39,9 +39,9 @@ class ControlFileReader {
 
   ControlSettings settings_;
   base::Text line_;
-  bool lineOpen_ = false;   // characters of an unfinished line were seen
-  bool afterCr_ = false;    // the previous byte was a CR: an LF now is part of it
-  bool ended_ = false;      // Ctrl-Z was seen
+  bool lineOpen_ = false;  // characters of an unfinished line were seen
+  bool afterCr_ = false;   // the previous byte was a CR: an LF now is part of it
+  bool ended_ = false;     // Ctrl-Z was seen
 };
 
 }  // namespace wall

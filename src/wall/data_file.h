@@ -39,7 +39,6 @@ using Rewrite = std::function<std::vector<std::uint8_t>(std::span<const std::uin
 
 // Replaces the data file's content by rewrite(old content) through the
 // temporary file; every failure ends the program through the I/O check.
-void rewriteDataFile(std::string_view name, std::string_view temporaryName,
-                     const Rewrite& rewrite);
+void rewriteDataFile(std::string_view name, std::string_view temporaryName, const Rewrite& rewrite);
 
 }  // namespace wall

@@ -18,9 +18,15 @@ std::string decimal(std::int16_t value) {
 
 }  // namespace
 
-std::string frameTop() { return '\xda' + std::string(kFrameInner, kHorizontal) + '\xbf'; }
-std::string frameMiddle() { return kVertical + std::string(kFrameInner, ' ') + kVertical; }
-std::string frameBottom() { return '\xc0' + std::string(kFrameInner, kHorizontal) + '\xd9'; }
+std::string frameTop() {
+  return '\xda' + std::string(kFrameInner, kHorizontal) + '\xbf';
+}
+std::string frameMiddle() {
+  return kVertical + std::string(kFrameInner, ' ') + kVertical;
+}
+std::string frameBottom() {
+  return '\xc0' + std::string(kFrameInner, kHorizontal) + '\xd9';
+}
 std::string framePrompt() {
   return kVertical + std::string(7, ' ') + '[' + std::string(61, ' ') + ']' + std::string(7, ' ') +
          kVertical;
@@ -47,7 +53,8 @@ std::string formatWallCount(std::int16_t value, const ControlSettings& settings)
 }
 
 std::string wallLine(const WallRecord& record, const ControlSettings& s) {
-  const int dots = 67 - static_cast<int>(record.name.size()) - static_cast<int>(record.liner.size());
+  const int dots =
+      67 - static_cast<int>(record.name.size()) - static_cast<int>(record.liner.size());
   std::string line;
   line += s.colour2.view();
   line += s.leftBracket.view();
@@ -94,7 +101,9 @@ std::string fanaticLine(std::string_view name, std::int16_t count, const Control
   return line;
 }
 
-std::string bannerText() { return "|15korvali |07v" KORVALI_VERSION; }
+std::string bannerText() {
+  return "|15korvali |07v" KORVALI_VERSION;
+}
 
 std::string questionText(const ControlSettings& s) {
   std::string text = "|15Do You Want To Add A Liner? ";

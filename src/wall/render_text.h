@@ -41,8 +41,7 @@ class FanaticPick {
   bool chosen_ = false;
 };
 
-std::string fanaticLine(std::string_view name, std::int16_t count,
-                        const ControlSettings& settings);
+std::string fanaticLine(std::string_view name, std::int16_t count, const ControlSettings& settings);
 
 // The banner inside the upper frame: the program's name and version.
 std::string bannerText();

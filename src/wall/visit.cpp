@@ -32,7 +32,9 @@ std::uint8_t upperCase(std::uint8_t key) {
   return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
 }
 
-base::CountedString<30> userName() { return door::core::session().drop.userName(); }
+base::CountedString<30> userName() {
+  return door::core::session().drop.userName();
+}
 
 }  // namespace
 

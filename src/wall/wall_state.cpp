@@ -5,7 +5,11 @@ namespace {
 WallState state;
 }  // namespace
 
-WallState& wallState() { return state; }
-void resetWallState() { state = WallState{}; }
+WallState& wallState() {
+  return state;
+}
+void resetWallState() {
+  state = WallState{};
+}
 
 }  // namespace wall

@@ -11,9 +11,9 @@ namespace wall {
 
 struct WallState {
   ControlSettings settings;
-  bool customScreen = false;        // CUSTOM.ANS could be opened at start
-  base::CountedString<30> wallName; // the most fanatic writer's, then the new liner's name
-  std::int16_t times = 0;           // the caller's tally before the liner, then the liner's
+  bool customScreen = false;         // CUSTOM.ANS could be opened at start
+  base::CountedString<30> wallName;  // the most fanatic writer's, then the new liner's name
+  std::int16_t times = 0;            // the caller's tally before the liner, then the liner's
 };
 
 WallState& wallState();

@@ -112,8 +112,12 @@ class WallBoard {
     dir.write("PCEDOOR.DA0", drop);
   }
   void writeControl(std::string_view text) const { dir.write("KORVALI.CTL", text); }
-  void writeWall(const std::vector<Liner>& wall) const { dir.write("WALLREC.DAT", wallFileBytes(wall)); }
-  void writeTallies(const std::vector<Tally>& t) const { dir.write("USERREC.DAT", tallyFileBytes(t)); }
+  void writeWall(const std::vector<Liner>& wall) const {
+    dir.write("WALLREC.DAT", wallFileBytes(wall));
+  }
+  void writeTallies(const std::vector<Tally>& t) const {
+    dir.write("USERREC.DAT", tallyFileBytes(t));
+  }
 
   std::string wallBytes() const { return dir.read("WALLREC.DAT"); }
   std::string tallyFileBytesOnDisk() const { return dir.read("USERREC.DAT"); }

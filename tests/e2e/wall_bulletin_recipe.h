@@ -15,7 +15,9 @@ struct Ranked {
   int count = 0;
 };
 
-inline std::string times(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+inline std::string times(int n, char c) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
 
 // Rank or count padded with "o"; zero digits stay digits.
 inline std::string bulletinNumber(int value, int width, bool ansi) {
@@ -40,7 +42,8 @@ inline std::string nameLine(std::string_view version) {
 }
 
 // slots: up to 30 ranked entries, best first; the rest are empty.
-inline std::string expectedBulletin(std::vector<Ranked> slots, bool ansi, std::string_view version) {
+inline std::string expectedBulletin(std::vector<Ranked> slots, bool ansi,
+                                    std::string_view version) {
   slots.resize(30);
   std::vector<std::string> lines;
   if (ansi) {
@@ -83,8 +86,8 @@ inline std::string expectedBulletin(std::vector<Ranked> slots, bool ansi, std::s
     lines.push_back("\xb3 \xb3\xb3 \xdb    \xdb" + times(14, ' ') + "\xdb" + times(21, ' ') +
                     "TOP WALL WRITERS BULLETIN   \xb3\xb3 \xb3");
     lines.push_back(std::string("\xc0\xc4\xd9\xc0\xc4\xde\xdd\xc4\xc4\xdc\xdf\xc4\xc4\xc4\xc4") +
-                    "\xc4\xdc\xc4\xc4\xde\xdd\xc4\xc4\xc4\xc4\xc4\xdf\xdc\xdc" +
-                    times(46, '\xc4') + "\xd9\xc0\xc4\xd9");
+                    "\xc4\xdc\xc4\xc4\xde\xdd\xc4\xc4\xc4\xc4\xc4\xdf\xdc\xdc" + times(46, '\xc4') +
+                    "\xd9\xc0\xc4\xd9");
     lines.push_back(times(6, ' ') + "\xdf\xdc\xdf" + times(8, ' ') + "\xdf\xdf\xdf");
     for (int k = 1; k <= 15; ++k) {
       const Ranked& a = slots[static_cast<std::size_t>(k - 1)];

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "e2e/wall_board.h"
-#include "support/cp437.h"
 #include "e2e/wall_bulletin_recipe.h"
+#include "support/cp437.h"
 
 namespace wall_test {
 namespace {
@@ -62,8 +62,7 @@ TEST_F(WallVisit, AnonymousLinerCountsButShowsZero) {
   board.writeWall({{"Other ", "first", 2}});
   run("ysecret\ry");
   EXPECT_EQ(board.tallyFileBytesOnDisk(), tallyFileBytes({{"Other", 2}, {"Bobby", 5}}));
-  EXPECT_EQ(board.wallBytes(),
-            wallFileBytes({{"Other ", "first", 2}, {"Anonymous", "secret", 0}}));
+  EXPECT_EQ(board.wallBytes(), wallFileBytes({{"Other ", "first", 2}, {"Anonymous", "secret", 0}}));
 }
 
 TEST_F(WallVisit, CallerNamedAnonymousWhoAnswersNo) {
@@ -134,8 +133,8 @@ TEST_F(WallVisit, ScreenShowsFanaticWriterAndWallLines) {
   board.writeWall({{"Ann   ", "hi there", 3}, {"Anonymous", std::string(60, 'z'), 0}});
   const auto result = run("N");
   EXPECT_TRUE(contains(result.out, "Most Fanatic Writer : <Bob> With <5> Times!"));
-  EXPECT_TRUE(contains(result.out, "<Ann    \xed hi there" + std::string(67 - 6 - 8, '\xfa') +
-                                       "><oooo3>"));
+  EXPECT_TRUE(
+      contains(result.out, "<Ann    \xed hi there" + std::string(67 - 6 - 8, '\xfa') + "><oooo3>"));
   EXPECT_TRUE(contains(result.out, "<Anonymous \xed " + std::string(60, 'z') + "><ooooo>"));
   EXPECT_TRUE(contains(result.out, "korvali v" KORVALI_VERSION));
 }
@@ -166,13 +165,15 @@ TEST(WallStart, MissingDataFilesAreCreatedInOrder) {
   board.writeControl("");
   const auto result = board.run("N");
   EXPECT_EQ(result.status.code, 0);
-  const auto wallMessage = find(result.out, "\xfe File 'WALLREC.DAT' is not found, creating a new one...");
-  const auto userMessage = find(result.out, "\xfe File 'USERREC.DAT' is not found, creating a new one...");
+  const auto wallMessage =
+      find(result.out, "\xfe File 'WALLREC.DAT' is not found, creating a new one...");
+  const auto userMessage =
+      find(result.out, "\xfe File 'USERREC.DAT' is not found, creating a new one...");
   ASSERT_NE(wallMessage, std::string::npos) << result.out;
   ASSERT_NE(userMessage, std::string::npos) << result.out;
   EXPECT_LT(wallMessage, userMessage);
-  EXPECT_TRUE(contains(result.out,
-                       "\xfe File 'CUSTOM.ANS' is not found... Using Internal Design.. Hmpf"));
+  EXPECT_TRUE(
+      contains(result.out, "\xfe File 'CUSTOM.ANS' is not found... Using Internal Design.. Hmpf"));
   EXPECT_TRUE(contains(result.out, "\xfe All Necessary Files Present..."));
   EXPECT_TRUE(board.dir.exists("WALLREC.DAT"));
   EXPECT_TRUE(board.dir.exists("USERREC.DAT"));
@@ -208,13 +209,12 @@ TEST_P(WallCustomScreen, PicksTheFormByTheCallersMode) {
   EXPECT_EQ(contains(result.out, "\xda" + std::string(77, '\xc4') + "\xbf"), c.frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WallCustomScreen,
-    testing::Values(CustomCase{true, true, true, "ANSI-DESIGN", false},
-                    CustomCase{true, true, false, "PLAIN-DESIGN", false},
-                    CustomCase{true, false, false, nullptr, false},
-                    CustomCase{true, false, true, "ANSI-DESIGN", false},
-                    CustomCase{false, true, true, nullptr, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, WallCustomScreen,
+                         testing::Values(CustomCase{true, true, true, "ANSI-DESIGN", false},
+                                         CustomCase{true, true, false, "PLAIN-DESIGN", false},
+                                         CustomCase{true, false, false, nullptr, false},
+                                         CustomCase{true, false, true, "ANSI-DESIGN", false},
+                                         CustomCase{false, true, true, nullptr, true}));
 
 TEST(WallBulletin, BothFilesAfterALiner) {
   WallBoard board;
@@ -237,15 +237,16 @@ TEST(WallBulletin, BothFilesAfterALiner) {
 }
 
 TEST(WallBulletin, PathWithATrailingBlankOrNoPath) {
-  for (const auto& [line, stem] : std::vector<std::pair<std::string, std::string>>{
-           {"BulPath=TOP \r\n", "TOP "}, {"", ""}}) {
+  for (const auto& [line, stem] :
+       std::vector<std::pair<std::string, std::string>>{{"BulPath=TOP \r\n", "TOP "}, {"", ""}}) {
     WallBoard board;
     board.writeDrop("Dave");
     board.writeControl("MakeBul=Y\r\n" + line);
     board.writeWall({});
     board.writeTallies({});
     EXPECT_EQ(board.run("Yhi\r\r").status.code, 0);
-    EXPECT_EQ(board.dir.read(stem + ".ANS"), expectedBulletin({{"Dave", 1}}, true, KORVALI_VERSION));
+    EXPECT_EQ(board.dir.read(stem + ".ANS"),
+              expectedBulletin({{"Dave", 1}}, true, KORVALI_VERSION));
     EXPECT_EQ(board.dir.read(stem + ".ASC"),
               expectedBulletin({{"Dave", 1}}, false, KORVALI_VERSION));
   }

@@ -25,9 +25,8 @@ std::vector<std::string> linesOf(const std::string& file) {
 
 TEST(BulletinRanking, LaterRecordWinsATieAndZerosFillInReverse) {
   BulletinRanking r;
-  for (const UserTally& t :
-       {UserTally{"A", 5}, UserTally{"B", 7}, UserTally{"C", 5}, UserTally{"Z1", 0},
-        UserTally{"Z2", 0}}) {
+  for (const UserTally& t : {UserTally{"A", 5}, UserTally{"B", 7}, UserTally{"C", 5},
+                             UserTally{"Z1", 0}, UserTally{"Z2", 0}}) {
     r.insert(t);
   }
   EXPECT_EQ(r.slot(1).name.view(), "B");
@@ -41,11 +40,13 @@ TEST(BulletinRanking, LaterRecordWinsATieAndZerosFillInReverse) {
 
 TEST(BulletinRanking, OnlyThirtyAreKept) {
   BulletinRanking r;
-  for (int i = 1; i <= 31; ++i) r.insert({base::CountedString<30>(std::to_string(i)), static_cast<std::int16_t>(i)});
+  for (int i = 1; i <= 31; ++i)
+    r.insert({base::CountedString<30>(std::to_string(i)), static_cast<std::int16_t>(i)});
   EXPECT_EQ(r.slot(1).count, 31);
   EXPECT_EQ(r.slot(30).count, 2);  // 1 fell out
   BulletinRanking low;
-  for (int i = 31; i >= 1; --i) low.insert({base::CountedString<30>(std::to_string(i)), static_cast<std::int16_t>(i)});
+  for (int i = 31; i >= 1; --i)
+    low.insert({base::CountedString<30>(std::to_string(i)), static_cast<std::int16_t>(i)});
   EXPECT_EQ(low.slot(30).count, 2);  // 1 came last and found no slot
   low.insert({"neg", -1});
   EXPECT_EQ(low.slot(30).count, 2);
@@ -58,14 +59,13 @@ TEST(FormatBulletinNumber, BothModes) {
     const char* ansi;
     const char* plain;
   };
-  for (const Case& c : {Case{"0", 5, "\x1b[1;30mooooo", "ooooo"},
-                        Case{"0", 2, "\x1b[1;30moo", "oo"},
-                        Case{"3", 2, "\x1b[1;30mo\x1b[36m3", "o3"},
-                        Case{"12", 2, "\x1b[1;36m12", "12"},
-                        Case{"42", 5, "\x1b[1;30mooo\x1b[36m42", "ooo42"},
-                        Case{"105", 5, "\x1b[1;30moo\x1b[36m105", "oo105"},
-                        Case{"32767", 5, "\x1b[1;36m32767", "32767"},
-                        Case{"-12345", 5, "\x1b[1;36m-12345", "-12345"}}) {
+  for (const Case& c :
+       {Case{"0", 5, "\x1b[1;30mooooo", "ooooo"}, Case{"0", 2, "\x1b[1;30moo", "oo"},
+        Case{"3", 2, "\x1b[1;30mo\x1b[36m3", "o3"}, Case{"12", 2, "\x1b[1;36m12", "12"},
+        Case{"42", 5, "\x1b[1;30mooo\x1b[36m42", "ooo42"},
+        Case{"105", 5, "\x1b[1;30moo\x1b[36m105", "oo105"},
+        Case{"32767", 5, "\x1b[1;36m32767", "32767"},
+        Case{"-12345", 5, "\x1b[1;36m-12345", "-12345"}}) {
     EXPECT_EQ(formatBulletinNumber(c.digits, c.width, BulletinMode::Ansi), c.ansi) << c.digits;
     EXPECT_EQ(formatBulletinNumber(c.digits, c.width, BulletinMode::Plain), c.plain) << c.digits;
   }
@@ -94,8 +94,8 @@ TEST(BulletinFile, PlainWidthsAsDrawn) {
 TEST(BulletinFile, BothFilesMatchTheirRecipes) {
   BulletinRanking r;
   std::vector<wall_test::Ranked> expected;
-  const std::vector<UserTally> tallies = {{"Ann", 5}, {"Bob", 7}, {"Cyd", 5},
-                                          {"A Twenty Five Chars Name!", 10}, {"Zed", 0}};
+  const std::vector<UserTally> tallies = {
+      {"Ann", 5}, {"Bob", 7}, {"Cyd", 5}, {"A Twenty Five Chars Name!", 10}, {"Zed", 0}};
   for (const UserTally& t : tallies) r.insert(t);
   expected = {{"A Twenty Five Chars Name!", 10}, {"Bob", 7}, {"Cyd", 5}, {"Ann", 5}, {"Zed", 0}};
   EXPECT_EQ(bulletinFile(r, BulletinMode::Ansi),

@@ -107,7 +107,8 @@ TEST(ControlFile, LongLineKeepsItsFirst255Characters) {
 
 TEST(ControlFile, FeedingInPiecesEqualsFeedingWhole) {
   const std::string file =
-      "Bracketl=[\r\nBracketr=]\nMakeBul=Y\rBulPath=A B\r\nColor1=11\r\nColor3=3\x1a" "Color2=01";
+      "Bracketl=[\r\nBracketr=]\nMakeBul=Y\rBulPath=A B\r\nColor1=11\r\nColor3=3\x1a"
+      "Color2=01";
   const ControlSettings whole = read(file);
   for (std::size_t cut = 0; cut <= file.size(); ++cut) {
     ControlFileReader reader;

@@ -43,19 +43,19 @@ TEST(FormatWallCount, EmptyPlacesAndZeroDigitsAreO) {
     std::int16_t value;
     const char* text;
   };
-  for (const Case& c : {Case{0, "|03ooooo"}, Case{12, "|03ooo|1112"}, Case{105, "|03oo|111o5"},
-                        Case{30000, "|03|113oooo"}, Case{32767, "|03|1132767"},
-                        Case{-5, "|03ooo|11-5"}, Case{-32768, "|03|11-32768"},
-                        Case{10, "|03ooo|111o"}}) {
+  for (const Case& c :
+       {Case{0, "|03ooooo"}, Case{12, "|03ooo|1112"}, Case{105, "|03oo|111o5"},
+        Case{30000, "|03|113oooo"}, Case{32767, "|03|1132767"}, Case{-5, "|03ooo|11-5"},
+        Case{-32768, "|03|11-32768"}, Case{10, "|03ooo|111o"}}) {
     EXPECT_EQ(formatWallCount(c.value, s), c.text) << c.value;
   }
 }
 
 TEST(WallLine, PiecesInOrderWithDotsTo67Columns) {
   const WallRecord r{"Bob   ", "hello", 12};
-  EXPECT_EQ(wallLine(r, coloured()),
-            "|08[|11Bob   |08 \xed |11hello|03" + std::string(67 - 6 - 5, '\xfa') +
-                "|08][|11|03ooo|1112|08]");
+  EXPECT_EQ(wallLine(r, coloured()), "|08[|11Bob   |08 \xed |11hello|03" +
+                                         std::string(67 - 6 - 5, '\xfa') +
+                                         "|08][|11|03ooo|1112|08]");
 }
 
 TEST(WallLine, WithoutSettingsOnlyTheTextRemains) {

@@ -2,11 +2,10 @@
 // nodes killed in the middle of a save.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
@@ -28,7 +27,9 @@ namespace {
 using test_support::ChildProcess;
 using test_support::Milliseconds;
 
-std::filesystem::path saverProgram() { return test_support::builtProgram("tests/wall/wall_saver"); }
+std::filesystem::path saverProgram() {
+  return test_support::builtProgram("tests/wall/wall_saver");
+}
 
 // A saver with its stdout on a pipe we read.
 class Saver {
@@ -206,11 +207,13 @@ TEST(SharedSaves, NodesKilledWhileSavingLeaveConsistentFiles) {
   constexpr int kRounds = 25;
   for (int round = 1; round <= kRounds; ++round) {
     std::vector<std::unique_ptr<Saver>> savers;
-    for (const auto& node : nodes) savers.push_back(std::make_unique<Saver>(board, node, round, 1000));
+    for (const auto& node : nodes)
+      savers.push_back(std::make_unique<Saver>(board, node, round, 1000));
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 60)(random)));
     // Kill one node, or all of them, at a random moment.
-    const int victim = std::uniform_int_distribution<int>(0, static_cast<int>(nodes.size()))(random);
+    const int victim =
+        std::uniform_int_distribution<int>(0, static_cast<int>(nodes.size()))(random);
     for (std::size_t i = 0; i < savers.size(); ++i) {
       if (victim == static_cast<int>(nodes.size()) || static_cast<int>(i) == victim) {
         ::kill(savers[i]->child().pid(), SIGKILL);
@@ -226,7 +229,8 @@ TEST(SharedSaves, NodesKilledWhileSavingLeaveConsistentFiles) {
         ++kills[nodes[i]];
       }
       savers[i]->child().wait(Milliseconds(10000));
-      for (const auto& liner : savedLiners(savers[i]->drain())) completed[nodes[i]].push_back(liner);
+      for (const auto& liner : savedLiners(savers[i]->drain()))
+        completed[nodes[i]].push_back(liner);
     }
     expectConsistent(board, completed, kills);
     if (HasFailure()) return;

@@ -58,8 +58,8 @@ TEST(AppendLiner, GrowsToElevenThenDropsOnlyTheOldest) {
     int before, after;
     const char* first;
   };
-  for (const Case& c : {Case{0, 1, "new"}, Case{10, 11, "0"}, Case{11, 11, "1"},
-                        Case{15, 15, "1"}}) {
+  for (const Case& c :
+       {Case{0, 1, "new"}, Case{10, 11, "0"}, Case{11, 11, "1"}, Case{15, 15, "1"}}) {
     const auto next = appendLiner(wallOf(c.before), fresh);
     ASSERT_EQ(next.size(), static_cast<std::size_t>(c.after)) << c.before;
     EXPECT_EQ(next.front().liner.view(), c.first) << c.before;
