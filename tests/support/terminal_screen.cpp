@@ -49,6 +49,9 @@ TerminalScreen::TerminalScreen(int rows, int columns, Charset charset)
   vterm_set_utf8(impl_->vt, 1);
   vterm_output_set_callback(impl_->vt, &Impl::onOutput, impl_.get());
   impl_->screen = vterm_obtain_screen(impl_->vt);
+  // Like xterm: full-screen programs draw on the alternate screen and leave
+  // the ordinary one as it was.
+  vterm_screen_enable_altscreen(impl_->screen, 1);
   vterm_screen_reset(impl_->screen, 1);
 }
 

@@ -22,11 +22,13 @@ class TerminalRenderer {
   // when forced), following a change of the terminal's size.
   void render(bool force = false);
   void bell();
-  // Gives the terminal back as it was. Idempotent.
+  // Gives the terminal back as it was, then prints the screen's rows in
+  // use as plain text so the door's last words stay readable. Idempotent.
   void stop();
 
  private:
   struct Screen;
+  void writeFinalScreen() const;
   int outputFd_;
   std::unique_ptr<Screen> screen_;
 };

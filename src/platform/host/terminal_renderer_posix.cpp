@@ -195,6 +195,35 @@ void TerminalRenderer::stop() {
   std::fclose(s.in);
   setEmergencyReset(-1, {});
   screen_.reset();
+  writeFinalScreen();
+}
+
+// Leaving the alternate screen takes the door's last words (the help
+// screen, a start-up error, the goodbye line) with it, so the rows in use
+// are printed again as plain text on the ordinary screen.
+void TerminalRenderer::writeFinalScreen() const {
+  int lastRow = 0;
+  std::array<std::string, console::kMaxRows> lines;
+  for (int row = 1; row <= console::screenRows(); ++row) {
+    const console::Row cells = console::readRow(row);
+    std::size_t used = cells.size();
+    while (used > 0 && (cells[used - 1].character == ' ' || cells[used - 1].character == 0))
+      --used;
+    std::string& line = lines[static_cast<std::size_t>(row - 1)];
+    for (std::size_t i = 0; i < used; ++i) console::appendCp437AsUtf8(line, cells[i].character);
+    if (used > 0) lastRow = row;
+  }
+  std::string text;
+  for (int row = 0; row < lastRow; ++row) {
+    text += lines[static_cast<std::size_t>(row)];
+    text += "\r\n";
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(outputFd_, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 }  // namespace platform::host

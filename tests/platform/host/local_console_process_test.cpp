@@ -173,6 +173,10 @@ TEST(LocalConsoleProcess, RendersOnATerminalAndDecodesItsKeys) {
   ASSERT_TRUE(program.sendLocalKeys("\x1b"));  // a lone Esc, after its pause
   EXPECT_TRUE(waitForReport("key 011b shift 00")) << program.errorOutput();
   EXPECT_EQ(program.waitExit(10s).code, 0) << program.errorOutput();
+  // Back on the ordinary screen, the console's rows in use are still there.
+  program.pump(200ms);
+  EXPECT_NE(program.localScreen()->text().find("\u263A Hello"), std::string::npos)
+      << program.localScreen()->text();
 }
 
 }  // namespace
