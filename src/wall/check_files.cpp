@@ -38,7 +38,10 @@ void ensureDataFile(std::string_view name) {
     return;
   }
   localLine("\xfe File '" + std::string(name) + "' is not found, creating a new one...");
-  const auto created = dos::create(name, 0);
+  // Another node may create the file between our open and our create: a
+  // file that exists by then is theirs and must not be truncated.
+  const auto created = dos::createNew(name, 0);
+  if (created.error == dos::kFileExists) return;
   if (!created.ok()) {
     localLine("\xfe error in creating " + std::string(name));
     dos::exitProgram(kExitNormal);

@@ -59,6 +59,9 @@ Result<Handle> open(std::string_view dosName, std::uint8_t openMode);       // 3
 // another open denies writing to is left alone (kSharingViolation). Of the
 // attributes only read-only has a meaning on the host.
 Result<Handle> create(std::string_view dosName, std::uint8_t attributes);
+// 5Bh: creates a file that does not exist yet; kFileExists when it does,
+// so two processes creating the same file cannot wipe each other's data.
+Result<Handle> createNew(std::string_view dosName, std::uint8_t attributes);
 ErrorCode close(Handle handle);                                             // 3Eh
 Result<std::uint16_t> read(Handle handle, std::span<std::uint8_t> buffer);  // 3Fh
 // 40h. A full disk gives a short count, or kDiskFull when nothing could

@@ -110,7 +110,11 @@ Result<Handle> open(std::string_view dosName, std::uint8_t openMode) {
   }
 }
 
-Result<Handle> create(std::string_view dosName, std::uint8_t attributes) {
+namespace {
+
+enum class CreateKind : std::uint8_t { Truncate, NewOnly };
+
+Result<Handle> createFile(std::string_view dosName, std::uint8_t attributes, CreateKind kind) {
   if ((attributes & (kAttrVolume | kAttrDirectory)) != 0) {
     return {.value = kNoHandle, .error = kAccessDenied};
   }
@@ -118,17 +122,30 @@ Result<Handle> create(std::string_view dosName, std::uint8_t attributes) {
   if (!path.ok()) return {.value = kNoHandle, .error = path.error};
   if (!handleTable().hasFreeSlot()) return {.value = kNoHandle, .error = kTooManyOpenFiles};
   const mode_t permissions = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
-  const int fd = ::open(path.value.c_str(), hostOpenFlags(Access::ReadWrite) | O_CREAT, permissions);
+  const int exclusive = kind == CreateKind::NewOnly ? O_EXCL : 0;
+  const int fd = ::open(path.value.c_str(), hostOpenFlags(Access::ReadWrite) | O_CREAT | exclusive,
+                        permissions);
   if (fd < 0) return {.value = kNoHandle, .error = fromErrno(errno)};
   const OpenMode mode{.access = Access::ReadWrite, .sharing = Sharing::Compatibility};
   Result<Handle> handle = adopt(fd, mode, Announce::Yes);
   // Truncated only once no other open denies writing to it.
-  if (handle.ok() && ::ftruncate(handleTable().find(handle.value)->fd, 0) != 0) {
+  if (handle.ok() && kind == CreateKind::Truncate &&
+      ::ftruncate(handleTable().find(handle.value)->fd, 0) != 0) {
     const ErrorCode error = fromErrno(errno);
     close(handle.value);
     return {.value = kNoHandle, .error = error};
   }
   return handle;
+}
+
+}  // namespace
+
+Result<Handle> create(std::string_view dosName, std::uint8_t attributes) {
+  return createFile(dosName, attributes, CreateKind::Truncate);
+}
+
+Result<Handle> createNew(std::string_view dosName, std::uint8_t attributes) {
+  return createFile(dosName, attributes, CreateKind::NewOnly);
 }
 
 ErrorCode close(Handle handle) {

@@ -55,6 +55,16 @@ TEST_F(FilesTest, CreateTruncatesAnExistingFileUnderItsOwnName) {
   EXPECT_FALSE(dir.exists("WALLREC.DAT"));
 }
 
+TEST_F(FilesTest, CreateNewNeverTouchesAFileThatExists) {
+  dir.write("Wallrec.Dat", "old contents");
+  EXPECT_EQ(createNew("C:\\WALLREC.DAT", 0).error, kFileExists);
+  EXPECT_EQ(dir.read("Wallrec.Dat"), "old contents");
+  const Result<Handle> created = createNew("C:\\USERREC.DAT", 0);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(close(created.value), kOk);
+  EXPECT_TRUE(dir.exists("USERREC.DAT"));
+}
+
 TEST_F(FilesTest, AccessOfTheHandleIsEnforced) {
   dir.write("A.TXT", "abc");
   std::array<std::uint8_t, 4> buffer{};
