@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
+#include "e2e/remote_line.h"
 #include "e2e/wall_board.h"
 #include "support/terminal_program.h"
 
@@ -18,6 +20,8 @@ using test_support::TerminalProgram;
 
 constexpr std::string_view kBrackets = "Bracketl=[\r\nBracketr=]\r\n";
 constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+const std::filesystem::file_time_type kLongAgo =
+    std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
 constexpr std::string_view kGoodbye = "Thanx For Using Just Another Neon Cartograph Quality";
 
 class RemoteCaller : public testing::Test {
@@ -56,7 +60,8 @@ class RemoteCaller : public testing::Test {
 
 TEST_F(RemoteCaller, CallerOnAPtyAddsALiner) {
   auto door = start(test_support::LineKind::pty);
-  ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000))) << door->errorOutput();
+  ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)))
+      << door->errorOutput();
   const int fanatic = rowOf(*door, "Most Fanatic Writer");
   const int question = rowOf(*door, std::string(kQuestion));
   const int wall = rowOf(*door, "first liner");
@@ -77,15 +82,19 @@ TEST_F(RemoteCaller, CallerOnAPtyAddsALiner) {
   EXPECT_NE(door->received().find(kGoodbye), std::string::npos);
   EXPECT_GE(rowOf(*door, "Thanx For Using"), 0);
   EXPECT_EQ(board.tallies(), (std::vector<Tally>{{"Other", 3}, {"Bobby", 1}}));
-  EXPECT_EQ(board.wall(), (std::vector<Liner>{{"Other ", "first liner", 3}, {"Bobby ", "from afar", 1}}));
+  EXPECT_EQ(board.wall(),
+            (std::vector<Liner>{{"Other ", "first liner", 3}, {"Bobby ", "from afar", 1}}));
 }
 
 TEST_F(RemoteCaller, TelnetCallerOnASocket) {
   auto door = start(test_support::LineKind::socketPair, "fd:3,telnet");
-  ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000))) << door->errorOutput();
+  ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)))
+      << door->errorOutput();
   EXPECT_EQ(door->received().substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");
   // The caller's client negotiates and ends lines with CR LF.
-  ASSERT_TRUE(door->sendKeys("\xff\xfd\x01\xff\xfb\x1f" "Y"));
+  ASSERT_TRUE(
+      door->sendKeys("\xff\xfd\x01\xff\xfb\x1f"
+                     "Y"));
   ASSERT_TRUE(door->sendKeys("telnet liner\r\n"));
   ASSERT_TRUE(door->waitForText("Anonymous", Milliseconds(5000)));
   ASSERT_TRUE(door->sendKeys("n"));
@@ -111,15 +120,24 @@ TEST_F(RemoteCaller, HangingUpAtEachPromptEndsWithCarrierLost) {
     ASSERT_TRUE(door->sendKeys(c.keys));
     ASSERT_TRUE(door->waitForText(c.prompt, Milliseconds(5000))) << c.keys;
     door->pump(Milliseconds(200));
+    std::filesystem::last_write_time(board.dir / "PCEDOOR.DA0", kLongAgo);
     const auto hungUp = std::chrono::steady_clock::now();
     door->hangUp();
-    const auto status = door->waitExit(Milliseconds(5000));
+    // Looked at before reaping: nothing of the door may still run.
+    ASSERT_TRUE(remote_test::endedWithin(door->process(), Milliseconds(5000))) << c.keys;
     const auto took = std::chrono::steady_clock::now() - hungUp;
+    EXPECT_EQ(remote_test::runningMembersOfGroup(door->process().pid()), std::vector<int>{})
+        << c.keys;
+    const auto status = door->waitExit(Milliseconds(5000));
     EXPECT_EQ(status.code, 99) << c.keys << door->errorOutput();
-    EXPECT_LT(took, std::chrono::milliseconds(1500)) << c.keys;
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << c.keys;
     EXPECT_EQ(board.wallBytes(), wallBefore) << c.keys;
     EXPECT_EQ(board.tallyFileBytesOnDisk(), talliesBefore) << c.keys;
+    // Written back: the same record, the file touched again.
     EXPECT_EQ(board.dir.read("PCEDOOR.DA0").size(), dropBefore.size()) << c.keys;
+    EXPECT_GT(std::filesystem::last_write_time(board.dir / "PCEDOOR.DA0"),
+              kLongAgo + std::chrono::hours(1))
+        << c.keys;
   }
 }
 

@@ -101,6 +101,7 @@ class LineBackend : public hw::SerialLine {
   int savedOutFlags_ = -1;
   bool connected_ = true;
   bool dcd_ = true;
+  bool modemLines_ = true;  // false once the tty says it has none
   bool waiting_ = false;
   bool cts_ = true;
   bool dtr_ = false;

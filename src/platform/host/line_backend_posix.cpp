@@ -206,12 +206,15 @@ void LineBackend::checkPtyPeer() {
 
 void LineBackend::roundDone() {
   if (kind_ == LineKind::kPtyMaster && waiting_) checkPtyPeer();
-  if (kind_ == LineKind::kTty && connected_) {
+  if (kind_ == LineKind::kTty && connected_ && modemLines_) {
     termios t{};
     int bits = 0;
-    if (tcgetattr(inFd_, &t) == 0 && (t.c_cflag & CLOCAL) == 0 &&
-        ioctl(inFd_, TIOCMGET, &bits) == 0) {
-      dcd_ = (bits & TIOCM_CAR) != 0;
+    if (tcgetattr(inFd_, &t) == 0 && (t.c_cflag & CLOCAL) == 0) {
+      if (ioctl(inFd_, TIOCMGET, &bits) == 0) {
+        dcd_ = (bits & TIOCM_CAR) != 0;
+      } else if (errno == ENOTTY || errno == EINVAL) {
+        modemLines_ = false;  // a pty: nothing to ask again every round
+      }
     }
   }
   if (!cts_ && output_.size() < kLineOutputLowMark) cts_ = true;
