@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "platform/console/text_console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
 #include "wall/bulletin_text.h"
 #include "wall/data_file.h"
 #include "wall/file_names.h"
-#include "wall/local_console.h"
 #include "wall/records.h"
 #include "wall/wall_state.h"
 
@@ -32,14 +32,14 @@ void makeBulletin() {
   const base::Text ansiName = settings.bulletinPath + ".ANS";
   const base::Text plainName = settings.bulletinPath + ".ASC";
 
-  localLine("\xfe Making The Bulletin Called " + ansiName.str());
+  platform::console::putLine("\xfe Making The Bulletin Called " + ansiName.str());
   BulletinRanking ranking;
   for (const UserTally& tally : decodeTallyFile(readDataFile(kBulletinTallyFile))) {
     ranking.insert(tally);
   }
   writeBulletinFile(ansiName, bulletinFile(ranking, BulletinMode::Ansi));
 
-  localLine("\xfe Making The Bulletin Called " + plainName.str());
+  platform::console::putLine("\xfe Making The Bulletin Called " + plainName.str());
   writeBulletinFile(plainName, bulletinFile(ranking, BulletinMode::Plain));
 }
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
+#include "platform/console/text_console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
 #include "wall/control_file.h"
 #include "wall/data_file.h"
 #include "wall/file_names.h"
-#include "wall/local_console.h"
 #include "wall/wall_state.h"
 
 namespace wall {
@@ -37,13 +37,14 @@ void ensureDataFile(std::string_view name) {
     dos::ioCheck(dos::close(opened.value));
     return;
   }
-  localLine("\xfe File '" + std::string(name) + "' is not found, creating a new one...");
+  platform::console::putLine("\xfe File '" + std::string(name) +
+                             "' is not found, creating a new one...");
   // Another node may create the file between our open and our create: a
   // file that exists by then is theirs and must not be truncated.
   const auto created = dos::createNew(name, 0);
   if (created.error == dos::kFileExists) return;
   if (!created.ok()) {
-    localLine("\xfe error in creating " + std::string(name));
+    platform::console::putLine("\xfe error in creating " + std::string(name));
     dos::exitProgram(kExitNormal);
   }
   dos::ioCheck(dos::close(created.value));
@@ -53,11 +54,12 @@ void ensureDataFile(std::string_view name) {
 
 void checkFiles() {
   WallState& state = wallState();
-  localLine("\xfe Checking Files");
+  platform::console::putLine("\xfe Checking Files");
 
   const auto control = openWaiting(kControlFile, kReadMode);
   if (!control.ok()) {
-    localLine("\xfe The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo");
+    platform::console::putLine(
+        "\xfe The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo");
     dos::exitProgram(kExitNormal);
   }
   state.settings = readControlFile(control.value);
@@ -71,10 +73,11 @@ void checkFiles() {
     dos::ioCheck(dos::close(custom.value));
     state.customScreen = true;
   } else {
-    localLine("\xfe File 'CUSTOM.ANS' is not found... Using Internal Design.. Hmpf");
+    platform::console::putLine(
+        "\xfe File 'CUSTOM.ANS' is not found... Using Internal Design.. Hmpf");
     state.customScreen = false;
   }
-  localLine("\xfe All Necessary Files Present...");
+  platform::console::putLine("\xfe All Necessary Files Present...");
 }
 
 }  // namespace wall

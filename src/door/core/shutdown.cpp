@@ -2,7 +2,6 @@
 
 #include "door/core/door_session.h"
 #include "door/core/drop_files.h"
-#include "door/core/local_lines.h"
 #include "door/core/video_mode.h"
 #include "door/io/caller_port.h"
 #include "platform/console/text_console.h"
@@ -23,7 +22,7 @@ void drainAndCloseCallerPort() {
   serial::PortRecord* port = io::callerPort;
   if (port == nullptr) return;
   if (serial::portCarrier(port) && !serial::portTransmitterEmpty(port)) {
-    writeLocalLine("Draining Out Buffer...");
+    platform::console::putLine("Draining Out Buffer...");
     serial::portDrainOutput(port, kDrainTicks);
   }
   io::closeCallerPort();

@@ -86,6 +86,11 @@ void putString(std::string_view text) {
   for (char c : text) putChar(c);
 }
 
+void putLine(std::string_view text) {
+  putString(text);
+  putString("\r\n");
+}
+
 void setDirectVideo(bool on) {
   videoState().directVideo = on;
 }

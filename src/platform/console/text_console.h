@@ -61,6 +61,8 @@ void clearToEndOfLine();
 // wrap or LF takes it down; nothing scrolls there.
 void putChar(char c);
 void putString(std::string_view text);
+// The text and a line end (CR LF): the sysop-only lines of the door.
+void putLine(std::string_view text);
 
 // Direct writes (default) or writes through the BIOS video service
 // (bios::teletype); both land in the same cells with the same effects.
