@@ -46,7 +46,7 @@ class RemoteFlow : public testing::Test {
 
   // The door with the caller on a pty, handed over as descriptor 3.
   std::unique_ptr<CallerEnd> start(test_support::Environment env = {}) {
-    const auto [ours, doors] = openRawPty();
+    const auto [ours, doors] = openPty();
     env.push_back("DOOR_COM1=fd:3");
     door = std::make_unique<Door>(board, DoorOptions{.env = env, .lineFd = doors});
     return std::make_unique<CallerEnd>(ours);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,10 +41,10 @@ void setNonBlocking(int fd) {
 
 }  // namespace
 
-CallerEnd::CallerEnd(int fd, TelnetClient telnet)
+CallerEnd::CallerEnd(int fd, TelnetClient telnet, test_support::Charset charset)
     : fd_(fd),
       telnet_(telnet),
-      screen_(std::make_unique<test_support::TerminalScreen>(kRows, kColumns)) {
+      screen_(std::make_unique<test_support::TerminalScreen>(kRows, kColumns, charset)) {
   if (fd_ >= 0) setNonBlocking(fd_);
 }
 
@@ -297,7 +298,7 @@ int connectWithRetry(int port, Door& door, Milliseconds timeout) {
   return -1;
 }
 
-std::pair<int, int> openRawPty() {
+std::pair<int, int> openPty(PtyMode mode) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char name[128];
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
@@ -310,10 +311,16 @@ std::pair<int, int> openRawPty() {
     ::close(master);
     throw std::runtime_error("cannot open the pty's other end");
   }
-  termios t{};
-  ::tcgetattr(slave, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(slave, TCSANOW, &t);
+  if (mode == PtyMode::raw) {
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+  }
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  ::ioctl(master, TIOCSWINSZ, &size);
   return {master, slave};
 }
 

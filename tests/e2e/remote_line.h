@@ -26,11 +26,12 @@ enum class TelnetClient { off, on };
 // The caller's end of a line: what arrives goes to received() and, with
 // telnet commands taken out when the caller speaks telnet, to the caller's
 // terminal screen (80 x 25, CP437). Answers the terminal's replies to
-// queries.
+// queries. The same serves as the far end of the sysop's terminal.
 class CallerEnd {
  public:
-  // Takes the descriptor.
-  explicit CallerEnd(int fd, TelnetClient telnet = TelnetClient::off);
+  // Takes the descriptor. A sysop's terminal is a utf8 one.
+  explicit CallerEnd(int fd, TelnetClient telnet = TelnetClient::off,
+                     test_support::Charset charset = test_support::Charset::cp437);
   ~CallerEnd();
   CallerEnd(const CallerEnd&) = delete;
   CallerEnd& operator=(const CallerEnd&) = delete;
@@ -129,7 +130,9 @@ int freeTcpPort();
 // yet; -1 when none came within the timeout or the door ended meanwhile.
 int connectWithRetry(int port, Door& door, Milliseconds timeout);
 
-// The raw pty pair of a caller's line: {our end, the door's end}.
-std::pair<int, int> openRawPty();
+// A pty pair of 80 x 25, {our end, the door's end}: raw for a caller's
+// line, as a terminal starts for a sysop's.
+enum class PtyMode { raw, terminal };
+std::pair<int, int> openPty(PtyMode mode = PtyMode::raw);
 
 }  // namespace remote_test

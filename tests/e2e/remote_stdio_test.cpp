@@ -1,0 +1,91 @@
+// The caller on the door's stdin and stdout (DOOR_COM1=stdio): the caller
+// gets only the caller's stream; the sysop's console goes to the
+// controlling terminal when that is another terminal, else nowhere.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/remote_line.h"
+#include "support/cp437.h"
+#include "support/terminal_program.h"
+
+namespace remote_test {
+namespace {
+
+using test_support::cp437ToUtf8;
+using wall_test::Liner;
+
+constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+
+// What the local console would add to the caller's stream: the terminal
+// renderer's set-up, or the transcript's UTF-8 box drawing.
+void expectOnlyTheCallersStream(const std::string& received) {
+  EXPECT_EQ(received.find("\x1b[?1049"), std::string::npos) << "the renderer's alternate screen";
+  EXPECT_EQ(received.find(cp437ToUtf8("\xc4")), std::string::npos) << "UTF-8 box drawing";
+  EXPECT_NE(received.find(std::string(77, '\xc4')), std::string::npos)
+      << "the caller's CP437 frame";
+}
+
+class StdioCaller : public testing::Test {
+ protected:
+  void SetUp() override { prepareRemoteBoard(board); }
+  wall_test::WallBoard board;
+};
+
+TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
+  // On a pty that is also the controlling terminal (a board's getty or
+  // telnet daemon), and on a socket with no terminal at all.
+  for (const auto line : {test_support::LineKind::pty, test_support::LineKind::socketPair}) {
+    SCOPED_TRACE(line == test_support::LineKind::pty ? "pty" : "socket");
+    SetUp();
+    test_support::TerminalOptions o;
+    o.env = {"PCEXPRESS", "DOOR_COM1=stdio", "TERM=xterm"};
+    o.cwd = board.dir.path();
+    o.line = line;
+    test_support::TerminalProgram door(test_support::builtProgram("src/app/korvali"), o);
+    ASSERT_TRUE(door.waitForText(std::string(kQuestion), Milliseconds(10000)))
+        << door.errorOutput() << door.screen().text();
+    door.pump(Milliseconds(200));
+    EXPECT_EQ(door.screenText(2), cp437ToUtf8("\xda" + std::string(77, '\xc4') + "\xbf"));
+    EXPECT_EQ(door.screenText(18), "        Most Fanatic Writer : [Other] With [3] Times!");
+    ASSERT_TRUE(door.sendKeys("Yon stdio\r"));
+    ASSERT_TRUE(door.waitForText("Anonymous", Milliseconds(5000)));
+    ASSERT_TRUE(door.sendKeys("n"));
+    EXPECT_EQ(door.waitExit(Milliseconds(10000)).code, 0) << door.errorOutput();
+    expectOnlyTheCallersStream(door.received());
+    EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "on stdio", 1}));
+  }
+}
+
+TEST_F(StdioCaller, SysopConsoleAndKeysOnTheControllingTerminal) {
+  const auto [callerEnd, doorsLine] = openPty();
+  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::terminal);
+  // The board's shell puts the caller on stdin and stdout; the sysop's
+  // terminal stays the controlling one.
+  const auto korvali = test_support::builtProgram("src/app/korvali");
+  Door door(board, DoorOptions{.env = {"DOOR_COM1=stdio", "TERM=xterm"},
+                               .lineFd = doorsLine,
+                               .descriptors = {{0, sysopTerminal}, {1, sysopTerminal}},
+                               .args = {"-c", "exec \"$0\" <&3 >&3 3>&-", korvali.string()},
+                               .controllingTerminal = true,
+                               .program = "/bin/sh"});
+  ::close(sysopTerminal);
+  CallerEnd caller(callerEnd);
+  CallerEnd sysop(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+  ASSERT_TRUE(caller.waitForText(kQuestion, Milliseconds(10000))) << door.errorOutput();
+  ASSERT_TRUE(sysop.waitForText(kQuestion, Milliseconds(10000)))
+      << door.errorOutput() << sysop.screen().text();
+  caller.pump(Milliseconds(200));
+  EXPECT_EQ(sysop.rowOf("Most Fanatic Writer : [Other] With [3] Times!"), 18);
+
+  // The sysop answers at the local keyboard.
+  ASSERT_TRUE(sysop.send("n"));
+  ASSERT_TRUE(caller.waitForText("Thanx For Using", Milliseconds(10000))) << door.errorOutput();
+  EXPECT_TRUE(caller.waitForClose(Milliseconds(10000)));
+  EXPECT_EQ(door.wait(Milliseconds(10000)).code, 0) << door.errorOutput();
+  expectOnlyTheCallersStream(caller.received());
+}
+
+}  // namespace
+}  // namespace remote_test
