@@ -1,0 +1,256 @@
+// A large display file sent by the door to a remote caller on a pty,
+// against cat of the same file into the same kind of pty: throughput and
+// CPU time per megabyte of each, and their ratios at the end.
+//
+// The door's run is a whole visit: start-up, the file as CUSTOM.ANS (each
+// byte through the port layer, the UART driver and the virtual UART, and
+// mirrored on the local console), the wall, the caller's "n", shutdown.
+// The clock stops when the question after the file has arrived; the CPU
+// time is the reaped process's, start to end.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string counted(std::string_view text, std::size_t capacity) {
+  std::string field(capacity + 1, '\0');
+  field[0] = static_cast<char>(text.size());
+  field.replace(1, text.size(), text);
+  return field;
+}
+
+// Numbered 80-byte lines, CR LF after each.
+std::string displayFile(std::size_t megabytes) {
+  const std::size_t lines = megabytes * 1024 * 1024 / 80;
+  std::string text;
+  text.reserve(lines * 80);
+  char number[16];
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::snprintf(number, sizeof number, "%07zu ", i % 10'000'000);
+    text += number;
+    for (std::size_t c = 0; c < 70; ++c) text.push_back(static_cast<char>('A' + (i + c) % 26));
+    text += "\r\n";
+  }
+  return text;
+}
+
+// A remote ANSI caller on COM1 with a one-liner wall, and the display file.
+std::filesystem::path makeBoard(std::size_t megabytes) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "korvali-serial-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  const std::filesystem::path board = pattern;
+  std::string drop(742, '\0');
+  drop.replace(0, 31, counted("Bobby", 30));
+  drop[344] = 1;  // COM1
+  drop[355] = 60;
+  drop[357] = 1;  // ANSI
+  drop[421] = 0;  // remote
+  writeFile(board / "PCEDOOR.DA0", drop);
+  writeFile(board / "EXPRESS.CF0", std::string(10521, '\0'));
+  writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\n");
+  writeFile(board / "WALLREC.DAT",
+            counted("Other ", 30) + counted("first liner", 60) + std::string("\x03\x00", 2));
+  writeFile(board / "USERREC.DAT", counted("Other", 30) + std::string("\x03\x00", 2));
+  writeFile(board / "CUSTOM.ANS", displayFile(megabytes));
+  return board;
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+Pty openRawPty() {
+  Pty p;
+  p.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (p.master < 0 || ::grantpt(p.master) != 0 || ::unlockpt(p.master) != 0) std::abort();
+  p.slave = ::open(::ptsname(p.master), O_RDWR | O_NOCTTY);
+  if (p.slave < 0) std::abort();
+  termios t{};
+  ::tcgetattr(p.slave, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(p.slave, TCSANOW, &t);
+  return p;
+}
+
+struct Run {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  std::size_t bytes = 0;
+};
+
+double cpuSeconds(const rusage& r) {
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(r.ru_utime) + seconds(r.ru_stime);
+}
+
+// Reads the pty until done(received bytes, tail) or end of input.
+template <typename Done>
+std::size_t readUntil(int fd, Done done) {
+  std::vector<char> buffer(65536);
+  std::string tail;
+  std::size_t total = 0;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) std::abort();  // a stuck run
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) return total;  // EIO once the other side is closed
+    total += static_cast<std::size_t>(n);
+    tail.append(buffer.data(), static_cast<std::size_t>(n));
+    if (tail.size() > 256) tail.erase(0, tail.size() - 256);
+    if (done(total, tail)) return total;
+  }
+}
+
+Run runDoor(const std::filesystem::path& board) {
+  Pty pty = openRawPty();
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(pty.slave, 3);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(board.c_str()) != 0) ::_exit(127);
+    ::unsetenv("PCEXPRESS");
+    ::setenv("DOOR_COM1", "fd:3", 1);
+    ::execl(KORVALI_PROGRAM, KORVALI_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pty.slave);
+  Run run;
+  run.bytes = readUntil(pty.master, [](std::size_t, const std::string& tail) {
+    return tail.find(kQuestion) != std::string::npos;
+  });
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (::write(pty.master, "n", 1) != 1) std::abort();
+  readUntil(pty.master, [](std::size_t, const std::string&) { return false; });
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ::close(pty.master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  run.cpuSeconds = cpuSeconds(usage);
+  return run;
+}
+
+Run runCat(const std::filesystem::path& file, std::size_t size) {
+  Pty pty = openRawPty();
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pty.slave, 1);
+    ::execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pty.slave);
+  Run run;
+  run.bytes = readUntil(pty.master,
+                        [size](std::size_t total, const std::string&) { return total >= size; });
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ::close(pty.master);
+  run.cpuSeconds = cpuSeconds(usage);
+  return run;
+}
+
+// Per file size in megabytes: megabytes per second and CPU milliseconds
+// per megabyte of every iteration.
+struct Figures {
+  std::vector<double> throughput;
+  std::vector<double> cpuPerMegabyte;
+};
+std::map<std::int64_t, Figures> doorFigures;
+std::map<std::int64_t, Figures> catFigures;
+
+void report(benchmark::State& state, const Run& run, std::size_t fileBytes, Figures& f) {
+  state.SetIterationTime(run.seconds);
+  const double megabytes = double(fileBytes) / (1024 * 1024);
+  f.throughput.push_back(megabytes / run.seconds);
+  f.cpuPerMegabyte.push_back(run.cpuSeconds * 1000 / megabytes);
+  state.counters["MB/s"] = f.throughput.back();
+  state.counters["cpu_ms_per_MB"] = f.cpuPerMegabyte.back();
+  state.counters["bytes_read"] = double(run.bytes);
+}
+
+void BM_DoorSendsDisplayFile(benchmark::State& state) {
+  const auto megabytes = static_cast<std::size_t>(state.range(0));
+  const auto board = makeBoard(megabytes);
+  const auto size = std::filesystem::file_size(board / "CUSTOM.ANS");
+  for (auto _ : state) report(state, runDoor(board), size, doorFigures[state.range(0)]);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  std::filesystem::remove_all(board);
+}
+
+void BM_CatIntoPty(benchmark::State& state) {
+  const auto megabytes = static_cast<std::size_t>(state.range(0));
+  const auto board = makeBoard(megabytes);
+  const auto size = std::filesystem::file_size(board / "CUSTOM.ANS");
+  for (auto _ : state) {
+    report(state, runCat(board / "CUSTOM.ANS", size), size, catFigures[state.range(0)]);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  std::filesystem::remove_all(board);
+}
+
+BENCHMARK(BM_DoorSendsDisplayFile)
+    ->Arg(4)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatIntoPty)->Arg(4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // Door against cat, by the medians, for every file size run for both.
+  for (const auto& [megabytes, door] : doorFigures) {
+    const auto cat = catFigures.find(megabytes);
+    if (cat == catFigures.end()) continue;
+    const double doorRate = median(door.throughput), catRate = median(cat->second.throughput);
+    const double doorCpu = median(door.cpuPerMegabyte), catCpu = median(cat->second.cpuPerMegabyte);
+    std::printf("%lld MB: door %.1f MB/s, %.1f CPU ms/MB; cat %.1f MB/s, %.2f CPU ms/MB\n",
+                static_cast<long long>(megabytes), doorRate, doorCpu, catRate, catCpu);
+    std::printf("  throughput door/cat %.3f, CPU per MB door/cat %.1f\n", doorRate / catRate,
+                doorCpu / catCpu);
+  }
+}
