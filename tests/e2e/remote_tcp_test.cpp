@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -127,6 +128,22 @@ TEST_F(TcpCaller, ListeningDoorShowsTheWallAndTakesALiner) {
     EXPECT_EQ(board.tallies(), (std::vector<Tally>{{"Other", 3}, {"Bobby", 1}}));
     expectDropWrittenBack();
   }
+}
+
+TEST_F(TcpCaller, CallerWhoClosesTheConnectionEndsTheDoor) {
+  const std::string wallBefore = board.wallBytes();
+  auto caller = callIn(",telnet", TelnetClient::on);
+  ASSERT_TRUE(caller);
+  ASSERT_TRUE(caller->waitForText("Do You Want To Add A Liner?", Milliseconds(10000)));
+  ASSERT_TRUE(caller->send("Yhalf"));
+  ASSERT_TRUE(caller->waitForText("half", Milliseconds(5000)));
+  const auto hungUp = std::chrono::steady_clock::now();
+  caller->hangUp();
+  ASSERT_TRUE(door->endedWithin(Milliseconds(5000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - hungUp, std::chrono::seconds(1));
+  EXPECT_EQ(door->wait(Milliseconds(1000)).code, 99) << door->errorOutput();
+  EXPECT_EQ(board.wallBytes(), wallBefore);
+  expectDropWrittenBack();
 }
 
 TEST_F(TcpCaller, DoorConnectsToTheCaller) {
