@@ -15,7 +15,6 @@ namespace wall {
 namespace dos = platform::dos;
 namespace {
 
-constexpr std::uint8_t kReadMode = dos::kAccessRead | dos::kShareDenyNone;
 constexpr std::uint8_t kExitNormal = 0;
 
 ControlSettings readControlFile(dos::Handle handle) {
@@ -32,7 +31,7 @@ ControlSettings readControlFile(dos::Handle handle) {
 }
 
 void ensureDataFile(std::string_view name) {
-  const auto opened = openWaiting(name, kReadMode);
+  const auto opened = openWaiting(name, kSharedReadMode);
   if (opened.ok()) {
     dos::ioCheck(dos::close(opened.value));
     return;
@@ -40,14 +39,23 @@ void ensureDataFile(std::string_view name) {
   platform::console::putLine("\xfe File '" + std::string(name) +
                              "' is not found, creating a new one...");
   // Another node may create the file between our open and our create: a
-  // file that exists by then is theirs and must not be truncated.
+  // file that exists by then is theirs and must not be truncated. One that
+  // still cannot be opened (a directory, no permission) can be neither
+  // opened nor created.
   const auto created = dos::createNew(name, 0);
-  if (created.error == dos::kFileExists) return;
-  if (!created.ok()) {
-    platform::console::putLine("\xfe error in creating " + std::string(name));
-    dos::exitProgram(kExitNormal);
+  if (created.ok()) {
+    dos::ioCheck(dos::close(created.value));
+    return;
   }
-  dos::ioCheck(dos::close(created.value));
+  if (created.error == dos::kFileExists) {
+    const auto theirs = openWaiting(name, kSharedReadMode);
+    if (theirs.ok()) {
+      dos::ioCheck(dos::close(theirs.value));
+      return;
+    }
+  }
+  platform::console::putLine("\xfe error in creating " + std::string(name));
+  dos::exitProgram(kExitNormal);
 }
 
 }  // namespace
@@ -56,7 +64,7 @@ void checkFiles() {
   WallState& state = wallState();
   platform::console::putLine("\xfe Checking Files");
 
-  const auto control = openWaiting(kControlFile, kReadMode);
+  const auto control = openWaiting(kControlFile, kSharedReadMode);
   if (!control.ok()) {
     platform::console::putLine(
         "\xfe The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo");
@@ -68,7 +76,7 @@ void checkFiles() {
   ensureDataFile(kWallFile);
   ensureDataFile(kTallyFile);
 
-  const auto custom = dos::open(kCustomAnsi, kReadMode);
+  const auto custom = dos::open(kCustomAnsi, kSharedReadMode);
   if (custom.ok()) {
     dos::ioCheck(dos::close(custom.value));
     state.customScreen = true;

@@ -10,9 +10,6 @@ namespace wall {
 namespace dos = platform::dos;
 namespace {
 
-// Readers let everyone else read and write: a rewrite never changes the
-// file it holds, it replaces it.
-constexpr std::uint8_t kReadMode = dos::kAccessRead | dos::kShareDenyNone;
 // A rewrite keeps other writers (and so other rewrites) out.
 constexpr std::uint8_t kRewriteMode = dos::kAccessReadWrite | dos::kShareDenyWrite;
 
@@ -56,7 +53,7 @@ dos::Result<dos::Handle> openWaiting(std::string_view name, std::uint8_t openMod
 }
 
 std::vector<std::uint8_t> readDataFile(std::string_view name) {
-  const auto opened = openWaiting(name, kReadMode);
+  const auto opened = openWaiting(name, kSharedReadMode);
   dos::ioCheck(opened.error);
   std::vector<std::uint8_t> content;
   const dos::ErrorCode error = readAll(opened.value, content);

@@ -23,6 +23,11 @@ namespace wall {
 inline constexpr std::int64_t kHeldFileWaitMs = 10'000;
 inline constexpr std::int64_t kHeldFileRetryMs = 20;
 
+// How the wall opens a file only to read it: everyone else may read and
+// write, since a rewrite never changes the file it holds, it replaces it.
+inline constexpr std::uint8_t kSharedReadMode =
+    platform::dos::kAccessRead | platform::dos::kShareDenyNone;
+
 // Errors that mean "another program holds the file": worth waiting for.
 bool isHeldByAnother(platform::dos::ErrorCode error);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,20 @@ TEST(WallStart, MissingDataFilesAreCreatedInOrder) {
   EXPECT_EQ(board.tallyFileBytesOnDisk(), "");
   // Empty brackets and colours: the bare texts.
   EXPECT_TRUE(contains(result.out, "Most Fanatic Writer : NoBody With 0 Times!"));
+}
+
+TEST(WallStart, DataFileThatCanBeNeitherOpenedNorCreatedEndsBeforeTheScreen) {
+  for (const std::string name : {"WALLREC.DAT", "USERREC.DAT"}) {
+    WallBoard board;
+    board.writeDrop("Bobby");
+    board.writeControl("");
+    std::filesystem::create_directory(board.dir / name);  // there, but no file
+    const auto result = board.run("N");
+    EXPECT_EQ(result.status.code, 0) << name << result.out;
+    EXPECT_TRUE(contains(result.out, "\xfe error in creating " + name)) << result.out;
+    EXPECT_FALSE(contains(result.out, "All Necessary Files")) << name;
+    EXPECT_FALSE(contains(result.out, "Most Fanatic")) << name;
+  }
 }
 
 struct CustomCase {
