@@ -1,6 +1,7 @@
-// A remote call: start-up opens the caller's port on a virtual UART, and
-// shutdown drains what the UART is still sending before it closes the port
-// with the line kept up for the board.
+// A remote call: start-up opens the caller's port on a virtual UART where
+// the board's configuration puts it, and shutdown drains what the UART is
+// still sending before it closes the port with the line kept up for the
+// board (or dropped after the sysop's hang-up).
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,90 @@ class RemoteShutdown : public StartDoor {
     return console::snapshotText().find("Draining Out Buffer...") != std::string::npos;
   }
 
+  void writeBoard(std::uint8_t comPort, std::uint8_t irq, std::uint16_t base) {
+    DropRecord drop = localCaller(30);
+    drop.setLocalFlag(false);
+    drop.setComPort(comPort);
+    board.write("PCEDOOR.DA0", toString(drop));
+    BbsConfig config = boardConfig();
+    config.setPortIrq(irq);
+    config.setPortBase(base);
+    board.write("EXPRESS.CF0", toString(config));
+  }
+
   serial::testing::MemoryLine line;
 };
+
+TEST_F(RemoteShutdown, BoardConfigurationPlacesThePortWhenBothValuesAreGiven) {
+  struct Case {
+    std::uint8_t irq;
+    std::uint16_t base;
+    serial::PortResource expected;
+  };
+  constexpr serial::PortResource kCom2Default = serial::kDefaultResources[1];
+  for (const Case c : {Case{5, 0x2E8, {0x2E8, 5, 0x0D}}, Case{10, 0x2E8, {0x2E8, 10, 0x72}},
+                       Case{5, 0, kCom2Default}, Case{0, 0x2E8, kCom2Default},
+                       // IRQ 1 is the keyboard's and there is no IRQ 16.
+                       Case{1, 0x2E8, kCom2Default}, Case{16, 0x2E8, kCom2Default}}) {
+    SCOPED_TRACE(::testing::Message() << int{c.irq} << " " << std::hex << c.base);
+    TearDown();
+    SetUp();
+    platform::hw::machine().removeSerialPort(0);
+    platform::hw::machine().installSerialPort(1, platform::hw::UartVariant::k16550A, &line);
+    writeBoard(2, c.irq, c.base);
+    start();
+    const serial::PortResource used = serial::portResources()[1];
+    EXPECT_EQ(used.base, c.expected.base);
+    EXPECT_EQ(used.irq, c.expected.irq);
+    EXPECT_EQ(used.vector, c.expected.vector);
+    ASSERT_NE(io::callerPort, nullptr);
+    EXPECT_EQ(io::callerPort->baseAddress, c.expected.base);
+    EXPECT_TRUE(line.dtr);
+    EXPECT_TRUE(line.rts);
+    EXPECT_EQ(endProgram(), 0);
+  }
+}
+
+TEST_F(RemoteShutdown, NoCarrierRightAfterOpeningEndsWith99) {
+  line.inputs.dcd = false;
+  EXPECT_EQ(startAndExit({}), 99);
+  const std::string screen = console::snapshotText();
+  EXPECT_NE(screen.find("No carrier..."), std::string::npos);
+  EXPECT_NE(screen.find("Error code: 99"), std::string::npos);
+
+  // Without carrier checking the door starts all the same.
+  TearDown();
+  SetUp();
+  line.inputs.dcd = false;
+  start({"/C"});
+  EXPECT_NE(io::callerPort, nullptr);
+}
+
+TEST_F(RemoteShutdown, SysopHangUpDropsTheLineAtClose) {
+  start();
+  ASSERT_TRUE(line.dtr);
+  int code = -1;
+  try {
+    io::sysopHangUp();
+  } catch (const dos::ProgramExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 96);
+  EXPECT_EQ(io::callerPort, nullptr);
+  EXPECT_FALSE(line.dtr);
+  EXPECT_FALSE(line.rts);
+}
+
+TEST_F(RemoteShutdown, SysopHangUpInLocalModeOnlyEnds) {
+  start({"/L"});
+  int code = -1;
+  try {
+    io::sysopHangUp();
+  } catch (const dos::ProgramExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 96);
+}
 
 TEST_F(RemoteShutdown, DrainsWhileTheUartIsStillSending) {
   start();
