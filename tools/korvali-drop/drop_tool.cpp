@@ -1,10 +1,10 @@
 #include "drop_tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "door/screen/sgr_builder.h"
@@ -140,13 +140,19 @@ std::string writeImage(const std::filesystem::path& path, const std::uint8_t* by
   return {};
 }
 
-std::optional<std::vector<std::uint8_t>> readImage(const std::filesystem::path& path) {
+std::optional<ImageRead> readImage(const std::filesystem::path& path, std::size_t maxBytes) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  ImageRead read{
+      std::vector<std::uint8_t>(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes))),
+      size};
+  in.read(reinterpret_cast<char*>(read.bytes.data()),
+          static_cast<std::streamsize>(read.bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(read.bytes.size())) return std::nullopt;
+  return read;
 }
 
 std::string describeDrop(const DropRecord& d) {

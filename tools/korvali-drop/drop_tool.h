@@ -39,8 +39,13 @@ std::filesystem::path configPath(const std::filesystem::path& dir, char node);
 std::string writeImage(const std::filesystem::path& path, const std::uint8_t* bytes,
                        std::size_t size);
 
-// Reads up to size bytes; nothing when the file cannot be read.
-std::optional<std::vector<std::uint8_t>> readImage(const std::filesystem::path& path);
+// The file's first bytes, at most maxBytes of them, and its whole size;
+// nothing when it cannot be read.
+struct ImageRead {
+  std::vector<std::uint8_t> bytes;
+  std::uintmax_t fileSize = 0;
+};
+std::optional<ImageRead> readImage(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Readable lines for each decoded field; CP437 shown as UTF-8, control
 // bytes as \xNN.

@@ -1,6 +1,7 @@
 // korvali-drop: writes the drop file and board configuration a board would
 // leave for the door on one node, or shows existing ones.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -181,18 +182,17 @@ Command parse(int argc, char** argv) {
 // Shows one file; false when it cannot be read.
 template <typename Record>
 bool dumpFile(const std::filesystem::path& path, std::string (*describe)(const Record&)) {
-  const std::optional<std::vector<std::uint8_t>> bytes = korvali_drop::readImage(path);
-  if (!bytes) {
+  const std::optional<korvali_drop::ImageRead> read = korvali_drop::readImage(path, Record::kSize);
+  if (!read) {
     std::cerr << "korvali-drop: cannot read " << path.string() << "\n";
     return false;
   }
   Record record;
-  const std::size_t n = std::min(bytes->size(), Record::kSize);
-  std::copy_n(bytes->begin(), n, record.image().begin());
-  std::cout << path.string() << " (" << bytes->size() << " bytes";
-  if (bytes->size() < Record::kSize)
+  std::copy(read->bytes.begin(), read->bytes.end(), record.image().begin());
+  std::cout << path.string() << " (" << read->fileSize << " bytes";
+  if (read->fileSize < Record::kSize)
     std::cout << ", shorter than one " << Record::kSize << "-byte record";
-  if (bytes->size() > Record::kSize) std::cout << ", first " << Record::kSize << " used";
+  if (read->fileSize > Record::kSize) std::cout << ", first " << Record::kSize << " used";
   std::cout << ")\n" << describe(record);
   return true;
 }
