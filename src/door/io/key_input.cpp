@@ -8,10 +8,10 @@
 #include "door/io/fatal.h"
 #include "door/io/idle_warning.h"
 #include "door/io/key_folding.h"
+#include "door/io/output.h"
 #include "door/screen/text_format.h"
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"
-#include "platform/host/poll.h"
 #include "serial/port.h"
 #include "serial/util/timer.h"
 
@@ -112,7 +112,9 @@ std::uint8_t readKey() {
       // A NUL from the line is no key and does not count as activity.
       key = receiveCallerByte();
     } else {
-      platform::host::idle();
+      // Nothing to read: the time goes to the host instead of a busy
+      // loop, so a door waiting for a key costs no CPU.
+      yieldTimeSlice();
     }
   }
   return key;
