@@ -707,6 +707,9 @@ bool isPs2Machine() {
 }
 
 void uartKickTransmit(PortRecord* p) {
+  // A kick with nothing queued (portStartTransmit called on its own) would
+  // send a stale ring byte and wrap outCount; there is nothing to start.
+  if (p->outCount == 0) return;
   if (((p->modemStatus ^ p->txFlowExpected) & p->txFlowMask) != 0) {
     p->txHeld = 1;
     return;

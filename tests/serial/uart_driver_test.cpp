@@ -172,6 +172,18 @@ TEST_F(UartDriverTest, TransmitsQueuedBytesInOrder) {
   EXPECT_EQ(p->txArmed, 0);
 }
 
+TEST_F(UartDriverTest, StartingAnEmptyTransmitterSendsNothing) {
+  PortRecord* p = open(10, 10);
+  portStartTransmit(p);
+  service();
+  EXPECT_EQ(line.sentText(), "");
+  EXPECT_EQ(p->outCount, 0);
+  EXPECT_TRUE(portCanSend(p));
+  portPutByte(p, 'k');
+  EXPECT_EQ(line.sentText(), "k");
+  EXPECT_EQ(p->outCount, 0);
+}
+
 TEST_F(UartDriverTest, CtsFlowControlHoldsUntilCtsRises) {
   PortRecord* p = open();
   portEnableFlowControl(p, 4000, 500, kFlowRxRts | kFlowTxCts);
