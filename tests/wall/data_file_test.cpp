@@ -97,6 +97,16 @@ TEST_F(DataFileTest, AHeldFileIsWaitedForTenSecondsThenTheIoErrorEnds) {
   dos::close(holder.value);
 }
 
+TEST_F(DataFileTest, ReadersWaitTooForAFileHeldAgainstReading) {
+  dir.write("DATA.DAT", "old");
+  const auto holder = dos::open("C:\\DATA.DAT", dos::kAccessReadWrite | dos::kShareDenyAll);
+  ASSERT_TRUE(holder.ok());
+  const std::int64_t start = platform::host::monotonicMs();
+  EXPECT_EQ(exitOf([] { readDataFile("C:\\DATA.DAT"); }), dos::kSharingViolation);
+  EXPECT_GE(platform::host::monotonicMs() - start, kHeldFileWaitMs);
+  dos::close(holder.value);
+}
+
 TEST_F(DataFileTest, OtherErrorsAreNotWaitedFor) {
   const std::int64_t start = platform::host::monotonicMs();
   EXPECT_EQ(openWaiting("C:\\MISSING.DAT", kHold).error, dos::kFileNotFound);
