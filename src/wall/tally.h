@@ -36,6 +36,9 @@ TallyUpdate updateTallies(std::span<const UserTally> tallies, std::string_view u
 // already holds kWallKeeps or more.
 std::vector<WallRecord> appendLiner(std::span<const WallRecord> wall, const WallRecord& record);
 
+// The name an anonymous liner is saved under.
+inline constexpr std::string_view kAnonymousName = "Anonymous";
+
 // The name a liner is saved under when it is not anonymous: the user name
 // padded with blanks to at least 6 characters.
 base::CountedString<30> paddedWallName(std::string_view userName);

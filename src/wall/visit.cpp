@@ -3,9 +3,10 @@
 #include <string>
 
 #include "door/core/door_session.h"
-#include "door/io/key_input.h"
+#include "door/io/line_editor.h"
 #include "door/io/line_input.h"
 #include "door/io/output.h"
+#include "wall/answer_key.h"
 #include "wall/data_file.h"
 #include "wall/file_names.h"
 #include "wall/records.h"
@@ -16,7 +17,6 @@
 namespace wall {
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kPromptColumn = 10;
 constexpr std::uint8_t kPromptRow = 21;
 constexpr std::size_t kPromptWidth = 61;
@@ -26,10 +26,6 @@ void blankPrompt() {
   door::io::goToXY(kPromptColumn, kPromptRow);
   door::io::doorWrite(std::string(kPromptWidth, ' '));
   door::io::goToXY(kPromptColumn, kPromptRow);
-}
-
-std::uint8_t upperCase(std::uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
 }
 
 base::CountedString<30> userName() {
@@ -52,17 +48,12 @@ base::Text enterLiner() {
 
   blankPrompt();
   door::io::doorWrite(anonymityQuestionText(state.settings));
-  for (;;) {
-    const std::uint8_t key = upperCase(door::io::readKey());
-    if (key == kEnter || key == 'N') {
-      door::io::doorWrite(" No");
-      break;
-    }
-    if (key == 'Y') {
-      door::io::doorWrite(" Yes");
-      state.wallName = "Anonymous";
-      break;
-    }
+  // Esc does not answer this one.
+  if (readAnswer({door::io::kKeyEnter, 'N', 'Y'}) == 'Y') {
+    door::io::doorWrite(" Yes");
+    state.wallName = kAnonymousName;
+  } else {
+    door::io::doorWrite(" No");
   }
   return liner;
 }

@@ -1,9 +1,10 @@
 #include "wall/wall_main.h"
 
-#include "door/io/key_input.h"
+#include "door/io/line_editor.h"
 #include "door/io/output.h"
 #include "door/screen/local_screen.h"
 #include "platform/dos/process.h"
+#include "wall/answer_key.h"
 #include "wall/bulletin.h"
 #include "wall/check_files.h"
 #include "wall/render_text.h"
@@ -15,13 +16,7 @@
 namespace wall {
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kExitNormal = 0;
-
-std::uint8_t upperCase(std::uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 'a' + 'A') : key;
-}
 
 }  // namespace
 
@@ -38,23 +33,17 @@ void wallMain() {
   door::io::doorWrite(questionText(state.settings));
   showWall();
 
-  for (;;) {
-    const std::uint8_t key = upperCase(door::io::readKey());
-    if (key == kEscape || key == kEnter || key == 'N') {
-      door::io::doorWrite(" No");
-      state.settings.makeBulletin = false;  // nothing was added
-      break;
-    }
-    if (key == 'Y') {
-      door::io::doorWrite(" Yes");
-      base::Text liner = enterLiner();
-      liner.truncate(60);
-      updateTally();
-      state.times = plusOne(state.times);
-      if (state.wallName == std::string_view("Anonymous")) state.times = 0;
-      saveLiner(liner);
-      break;
-    }
+  if (readAnswer({door::io::kKeyEscape, door::io::kKeyEnter, 'N', 'Y'}) == 'Y') {
+    door::io::doorWrite(" Yes");
+    base::Text liner = enterLiner();
+    liner.truncate(60);
+    updateTally();
+    state.times = plusOne(state.times);
+    if (state.wallName == kAnonymousName) state.times = 0;
+    saveLiner(liner);
+  } else {
+    door::io::doorWrite(" No");
+    state.settings.makeBulletin = false;  // nothing was added
   }
 
   door::io::clearScreen();

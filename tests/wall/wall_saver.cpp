@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   door::core::session().drop.setUserName(name);
   wall::WallState& state = wall::wallState();
   for (int i = 1; i <= count; ++i) {
-    state.wallName = anonymous ? base::CountedString<30>("Anonymous") : wall::paddedWallName(name);
+    state.wallName =
+        anonymous ? base::CountedString<30>(wall::kAnonymousName) : wall::paddedWallName(name);
     wall::updateTally();
     state.times = anonymous ? 0 : wall::plusOne(state.times);
     const std::string liner = name + "/" + run + "/" + std::to_string(i);
