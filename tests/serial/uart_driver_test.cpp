@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/util/memory.h"
 #include "uart_fixture.h"
 
 namespace serial::testing {
@@ -360,9 +361,11 @@ TEST_F(UartDriverTest, FifthPortFailsWithNothingAllocated) {
     EXPECT_EQ(ports[i]->tableSlot, i + 1);
     EXPECT_EQ(ports[i]->isrSlot, i + 1);
   }
+  const std::size_t held = util::bytesAllocated();
   portCreate(ports[4], 4, 100, 100);
   EXPECT_EQ(portError, kPortNoEntry);
   EXPECT_EQ(ports[4], nullptr);
+  EXPECT_EQ(util::bytesAllocated(), held);
   portClose(ports[1]);
   portCreate(ports[4], 4, 100, 100);  // takes the freed second entry
   ASSERT_EQ(portError, 0);
@@ -370,6 +373,34 @@ TEST_F(UartDriverTest, FifthPortFailsWithNothingAllocated) {
   closeAllPorts();
   for (int j = 0; j < kPortTableSize; ++j) EXPECT_EQ(portTable[j], nullptr);
   for (int i = 1; i < 5; ++i) hw::machine().removeSerialPort(i);
+}
+
+TEST_F(UartDriverTest, CreateFailuresGiveBackEverything) {
+  // Out of memory for the record, the input buffer, the output buffer.
+  const std::size_t before = util::bytesAllocated();
+  for (std::size_t limit : {std::size_t{0}, sizeof(PortRecord), sizeof(PortRecord) + 100}) {
+    util::setAllocationLimit(before + limit);
+    PortRecord* p = nullptr;
+    portCreate(p, 0, 100, 100);
+    util::setAllocationLimit(std::nullopt);
+    EXPECT_EQ(portError, kPortNoMemory) << limit;
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(util::bytesAllocated(), before) << limit;
+    EXPECT_EQ(portTable[0], nullptr);
+    EXPECT_FALSE(isrSlotBusy(1));
+  }
+  // No UART, after the buffers were taken.
+  build(UartVariant::kAbsent);
+  PortRecord* p = nullptr;
+  portCreate(p, 0, 100, 100);
+  EXPECT_EQ(portError, kPortNoUart);
+  EXPECT_EQ(util::bytesAllocated(), before);
+  // A port that opened and closed leaves nothing behind.
+  build(UartVariant::k16550A);
+  p = open(100, 100);
+  EXPECT_GT(util::bytesAllocated(), before);
+  portClose(p);
+  EXPECT_EQ(util::bytesAllocated(), before);
 }
 
 TEST_F(UartDriverTest, CreateChecksBufferSizes) {
