@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/dos/process.h"
@@ -20,12 +21,24 @@ volatile std::sig_atomic_t pendingSignal = 0;
 // The write end of the self-pipe, read by the handler.
 volatile int wakeWriteFd = -1;
 
+// The lists one round works on, kept from round to round so that an idle
+// loop does not allocate; one set per nesting level, since a source or the
+// exit chain may poll again from inside a round.
+struct RoundBuffers {
+  std::vector<pollfd> fds;
+  std::vector<PollSource*> watched;
+  std::vector<PollSource*> all;
+  std::vector<int> hookIds;
+};
+
 struct PollState {
   std::vector<PollSource*> sources;
   std::map<int, RoundHook> hooks;
   int nextHookId = 1;
   int wakeReadFd = -1;
   bool exiting = false;
+  std::vector<std::unique_ptr<RoundBuffers>> buffers;
+  std::size_t depth = 0;
 };
 
 PollState& state() {
@@ -68,6 +81,27 @@ void actOnSignal() {
   dos::exitProgram(kSignalExitCode);
 }
 
+// Lends the round buffers of the current nesting level.
+class RoundBuffersLease {
+ public:
+  explicit RoundBuffersLease(PollState& s) : state_(s) {
+    if (s.buffers.size() <= s.depth) s.buffers.push_back(std::make_unique<RoundBuffers>());
+    buffers_ = s.buffers[s.depth++].get();
+    buffers_->fds.clear();
+    buffers_->watched.clear();
+    buffers_->all.clear();
+    buffers_->hookIds.clear();
+  }
+  ~RoundBuffersLease() { --state_.depth; }
+  RoundBuffersLease(const RoundBuffersLease&) = delete;
+  RoundBuffersLease& operator=(const RoundBuffersLease&) = delete;
+  RoundBuffers& operator*() const { return *buffers_; }
+
+ private:
+  PollState& state_;
+  RoundBuffers* buffers_;
+};
+
 }  // namespace
 
 void addSource(PollSource* source) {
@@ -98,9 +132,10 @@ void pollOnce(int timeoutMs) {
     if (deadline >= 0) waitMs = std::min(waitMs, deadline);
   }
 
-  std::vector<pollfd> fds;
-  std::vector<PollSource*> watched;
-  fds.reserve(s.sources.size() + 1);
+  const RoundBuffersLease lease(s);
+  RoundBuffers& round = *lease;
+  std::vector<pollfd>& fds = round.fds;
+  std::vector<PollSource*>& watched = round.watched;
   if (s.wakeReadFd >= 0) fds.push_back(pollfd{s.wakeReadFd, POLLIN, 0});
   for (PollSource* source : s.sources) {
     const int fd = source->descriptor();
@@ -125,13 +160,12 @@ void pollOnce(int timeoutMs) {
     PollSource* source = watched[i - first];
     if (fds[i].revents != 0 && registered(source)) source->onReady(fds[i].revents);
   }
-  const std::vector<PollSource*> all = s.sources;
-  for (PollSource* source : all) {
+  round.all.assign(s.sources.begin(), s.sources.end());
+  for (PollSource* source : round.all) {
     if (registered(source)) source->afterPoll();
   }
-  std::vector<int> ids;
-  for (const auto& [id, hook] : s.hooks) ids.push_back(id);
-  for (int id : ids) {
+  for (const auto& [id, hook] : s.hooks) round.hookIds.push_back(id);
+  for (int id : round.hookIds) {
     const auto it = s.hooks.find(id);
     if (it == s.hooks.end()) continue;
     const RoundHook hook = it->second;  // the hook may remove itself

@@ -91,10 +91,10 @@ TEST_F(PollTest, WaitsAdvanceTheTestClock) {
   EXPECT_EQ(monotonicMs(), 300 + kIdleMs);
   source.deadlineMs = 50;  // a source's deadline shortens the wait
   pollOnce(1000);
-  EXPECT_EQ(monotonicMs(), 370);
+  EXPECT_EQ(monotonicMs(), 300 + kIdleMs + 50);
   ASSERT_EQ(write(source.writeFd, "y", 1), 1);
   pollOnce(1000);  // something was ready: no time passed
-  EXPECT_EQ(monotonicMs(), 370);
+  EXPECT_EQ(monotonicMs(), 300 + kIdleMs + 50);
 }
 
 TEST_F(PollTest, TerminatingSignalsEndThroughTheExitChain) {
