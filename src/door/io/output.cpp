@@ -61,7 +61,7 @@ void sendCallerByte(std::uint8_t byte) {
   // The wait yields to the host and ends the program when the line stops
   // taking output for good.
   waitCallerPortRoom();
-  serial::portPutByte(callerPort, byte);
+  if (callerPort != nullptr) serial::portPutByte(callerPort, byte);
 }
 
 void yieldTimeSlice() {
