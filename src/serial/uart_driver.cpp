@@ -155,6 +155,18 @@ void freeRecord(PortRecord*& p) {
   p = nullptr;
 }
 
+// Frees the port's buffers and record and gives back its port-table entry
+// and entry point. p may be the table entry itself (closeAllPorts).
+void releasePort(PortRecord*& p) {
+  const int tableSlot = p->tableSlot;
+  const int isrSlot = p->isrSlot;
+  PortRecord* record = p;
+  freeRecord(record);
+  if (isrSlot >= 1 && isrSlot <= kIsrSlots) isrBusy[isrSlot - 1] = false;
+  p = nullptr;
+  if (tableSlot >= 1 && tableSlot <= kPortTableSize) portTable[tableSlot - 1] = nullptr;
+}
+
 void drvGetLine(PortRecord* p, std::int32_t& baud, std::uint8_t& parity, std::uint8_t& dataBits,
                 std::uint8_t& stopBits, bool fromHardware);
 void drvGetModemLines(PortRecord* p, bool& dtr, bool& rts);
@@ -269,10 +281,7 @@ void drvOpen(PortRecord*& p, std::uint8_t index, std::int32_t baud, std::uint8_t
   if (portError != kPortOk) {
     const std::uint16_t code = portError;
     drvDeactivate(p, true);
-    const int slot = p->tableSlot;
-    portTable[slot - 1] = nullptr;
-    isrBusy[p->isrSlot - 1] = false;
-    freeRecord(p);
+    releasePort(p);
     portError = code;
     return;
   }
@@ -468,14 +477,7 @@ void drvClose(PortRecord*& p) {
   }
   if ((p->options & kOptDropLinesOnClose) != 0) outb(reg(base, hw::MCR), 0);
   discardStatus(base);
-  const int tableSlot = p->tableSlot;
-  const int isrSlot = p->isrSlot;
-  PortRecord* record = p;
-  freeRecord(record);
-  if (isrSlot >= 1 && isrSlot <= kIsrSlots) isrBusy[isrSlot - 1] = false;
-  // p may be the port-table entry itself (closeAllPorts): clear both.
-  p = nullptr;
-  if (tableSlot >= 1 && tableSlot <= kPortTableSize) portTable[tableSlot - 1] = nullptr;
+  releasePort(p);
 }
 
 void drvSaveUart(PortRecord* p, UartState& s) { uartSaveState(p->baseAddress, s); }
