@@ -20,8 +20,10 @@ void restoreTerminals();
 // program dies on a signal; at most 127 bytes. Empty forgets them.
 void setEmergencyReset(int fd, std::string_view bytes);
 
-// Once per process: fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT) restore the terminals, then take their previous action.
+// Once per process (enterRawMode calls it): signals that end the program
+// outside the exit chain (SIGSEGV, SIGABRT, SIGQUIT, SIGUSR1 and the other
+// catchable ones whose default is to end it, unless ignored) restore the
+// terminals, then take their previous action.
 void installFatalSignalRestore();
 
 }  // namespace platform::host

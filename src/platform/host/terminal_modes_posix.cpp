@@ -22,7 +22,11 @@ int resetFd = -1;
 std::array<char, 128> resetBytes{};
 std::size_t resetLength = 0;
 
-constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every catchable signal whose default ends the process and that the
+// program does not turn into an orderly end through the exit chain.
+constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT,
+                                      SIGQUIT, SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ,
+                                      SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 std::array<struct sigaction, kFatalSignals.size()> previousActions{};
 
 extern "C" void restoreOnFatalSignal(int signalNumber) {
@@ -53,6 +57,7 @@ bool enterRawMode(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  installFatalSignalRestore();
   return tcsetattr(fd, TCSAFLUSH, &raw) == 0;
 }
 
@@ -84,6 +89,10 @@ void installFatalSignalRestore() {
   action.sa_flags = SA_NODEFER;
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     sigaction(kFatalSignals[i], &action, &previousActions[i]);
+    // An ignored signal does not end the program: it stays ignored.
+    if (previousActions[i].sa_handler == SIG_IGN) {
+      sigaction(kFatalSignals[i], &previousActions[i], nullptr);
+    }
   }
 }
 

@@ -1,10 +1,12 @@
 // The local console as a process sees it: a key wait that costs no CPU,
 // signals that end the program through the exit chain, the transcript on a
-// pipe, and the rendering on a terminal.
+// pipe, the rendering on a terminal, and the terminal given back at the end.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -177,6 +179,129 @@ TEST(LocalConsoleProcess, RendersOnATerminalAndDecodesItsKeys) {
   program.pump(200ms);
   EXPECT_NE(program.localScreen()->text().find("\u263A Hello"), std::string::npos)
       << program.localScreen()->text();
+}
+
+// A pty as the sysop's terminal, in its ordinary cooked mode, with the
+// probe's stderr on a pipe; what the probe draws is drained as it comes.
+class SysopPty {
+ public:
+  SysopPty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    char name[128] = {};
+    EXPECT_EQ(::grantpt(master_), 0);
+    EXPECT_EQ(::unlockpt(master_), 0);
+    EXPECT_EQ(::ptsname_r(master_, name, sizeof name), 0);
+    // Kept open here too, so its modes can be read after the probe ends.
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(slave_, 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+    EXPECT_EQ(::tcgetattr(slave_, &cooked_), 0);
+    EXPECT_EQ(::pipe2(err_, O_CLOEXEC), 0);
+  }
+  ~SysopPty() {
+    for (int fd : {master_, slave_, err_[0], err_[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // stdout is the pty too, or else the stderr pipe (keys from the
+  // terminal, the transcript elsewhere).
+  test_support::SpawnOptions options(std::vector<std::string> args, bool rendered) const {
+    test_support::SpawnOptions o;
+    o.args = std::move(args);
+    o.env = {"TERM=xterm-256color"};
+    o.descriptors = {{0, slave_}, {1, rendered ? slave_ : err_[1]}, {2, err_[1]}};
+    return o;
+  }
+  void closeChildEnd() {
+    ::close(err_[1]);
+    err_[1] = -1;
+  }
+
+  // Drains the terminal and stderr until text (one of the two) holds what.
+  bool waitFor(const std::string& text, const std::string& what, Milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (text.find(what) == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<Milliseconds>(end - std::chrono::steady_clock::now());
+      if (left <= 0ms) return false;
+      drain(left);
+    }
+    return true;
+  }
+  // Reads what is there for a little while.
+  void drain(Milliseconds atMost) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {err_[0], POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(atMost.count())) <= 0) return;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & POLLIN) == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) (i == 0 ? screen : err).append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  void type(std::string_view keys) const {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // The terminal's modes are back as they were before the probe started.
+  void expectCooked() const {
+    termios now{};
+    ASSERT_EQ(::tcgetattr(slave_, &now), 0);
+    EXPECT_EQ(now.c_lflag, cooked_.c_lflag);
+    EXPECT_EQ(now.c_iflag, cooked_.c_iflag);
+  }
+
+  std::string screen, err;
+
+ private:
+  int master_ = -1, slave_ = -1;
+  int err_[2] = {-1, -1};
+  termios cooked_{};
+};
+
+TEST(LocalConsoleProcess, TheTerminalIsGivenBackOnEveryEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;  // 0: a key ends the wait
+    int code;    // exit code, or -1 for death by the signal
+    bool rendered = true;
+  };
+  const Case cases[] = {
+      {"normal end", {"1"}, 0, 0},           {"run-time error", {"1", "error"}, 0, 5},
+      {"hang-up signal", {"1"}, SIGHUP, 99}, {"abort", {"1"}, SIGABRT, -1},
+      {"quit", {"1"}, SIGQUIT, -1},          {"abort, keys only", {"1"}, SIGABRT, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SysopPty pty;
+    ChildProcess child(probe(), pty.options(c.args, c.rendered));
+    pty.closeChildEnd();
+    ASSERT_TRUE(pty.waitFor(pty.err, "ready", 10s)) << pty.err;
+    if (c.rendered) ASSERT_TRUE(pty.waitFor(pty.screen, "Hello", 10s)) << pty.screen;
+    if (c.signal == 0) {
+      pty.type("q");
+    } else {
+      ::kill(child.pid(), c.signal);
+    }
+    child.waitForExit(10s);
+    pty.drain(200ms);
+    const test_support::ExitStatus status = child.wait(1s);
+    EXPECT_EQ(status.code, c.code);
+    if (c.code < 0) EXPECT_EQ(status.signal, c.signal);
+    pty.expectCooked();
+    if (!c.rendered) continue;
+    // Out of the alternate screen with the cursor on, after the last drawing.
+    const std::size_t hidden = pty.screen.rfind("\x1b[?25l");
+    const std::size_t shown = pty.screen.rfind("\x1b[?25h");
+    EXPECT_TRUE(hidden == std::string::npos || (shown != std::string::npos && shown > hidden));
+    EXPECT_NE(pty.screen.rfind("\x1b[?1049l"), std::string::npos);
+  }
 }
 
 }  // namespace
