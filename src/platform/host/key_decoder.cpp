@@ -257,6 +257,8 @@ void KeyDecoder::escape(std::uint8_t byte) {
       break;
   }
   state_ = State::Ground;
+  // Alt-Enter typed as Esc CR LF in plain input is one key, as CR LF is.
+  lastWasCr_ = byte == kCr;
   if (byte >= 0x80) {  // Alt with a non-ASCII character: the character alone
     ground(byte);
     return;

@@ -222,6 +222,9 @@ TEST(KeyDecoder, PlainInputTakesBytesAsTheyAre) {
   // Escape sequences still work, and a final Esc is delivered at the end.
   EXPECT_EQ(decode("\x1b[1;2A\x1b", Mode::Plain),
             (std::vector<DecodedKey>{{0x4800, S}, {0x011B, 0}}));
+  // Alt-Enter with a line end of either kind is one key.
+  EXPECT_EQ(decode("\x1b\r\n\x1b\n", Mode::Plain),
+            (std::vector<DecodedKey>{{0x1C00, A}, {0x1C00, A}}));
 }
 
 }  // namespace
