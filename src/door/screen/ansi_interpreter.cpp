@@ -98,6 +98,10 @@ void eraseRegion(int x1, int y1, int x2, int y2) {
   const int y = console::whereY();
   if (y1 == y2) {
     eraseRowPart(y1, x1, x2);
+  } else if (y1 > y2) {
+    // The cursor is below the rows the erases assume (a 43/50-line
+    // screen): only the rest of its own row goes, never a row above it.
+    eraseRowPart(y1, x1, state.screenWidth);
   } else {
     eraseRowPart(y1, x1, state.screenWidth);
     for (int row = y1 + 1; row < y2; ++row) eraseRowPart(row, 1, state.screenWidth);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bios/speaker.h"
+#include "platform/bios/video.h"
 #include "platform/console/text_console.h"
 #include "platform/host/clock.h"
 
@@ -214,6 +215,24 @@ TEST_F(AnsiInterpreterTest, ResetDropsASequenceInProgress) {
   ansiReset();
   ansiPutString("3H");
   EXPECT_EQ(rowText(1), "3H");
+}
+
+TEST_F(AnsiInterpreterTest, EraseDownBelowRow25OfA50LineScreen) {
+  // Erases assume 25 rows; below them "erase down" must still not reach
+  // back up and wipe row 25.
+  platform::bios::loadFont8x8();
+  ASSERT_EQ(console::screenRows(), 50);
+  ansiResetAll();
+  ansiPutString("\x1b[25;1HROW25\x1b[30;1HABCDEF\x1b[31;1HNEXT\x1b[30;3H\x1b[0J");
+  EXPECT_EQ(rowText(25), "ROW25");
+  EXPECT_EQ(rowText(30), "AB");
+  EXPECT_EQ(console::whereX(), 3);
+  EXPECT_EQ(console::whereY(), 30);
+  // Above row 25 the erase goes down to it, as on a 25-line screen.
+  ansiPutString("\x1b[24;1HROW24\x1b[24;4H\x1b[0J");
+  EXPECT_EQ(rowText(24), "ROW");
+  EXPECT_EQ(rowText(25), "");
+  EXPECT_EQ(rowText(31), "NEXT");
 }
 
 TEST_F(AnsiInterpreterTest, ErasesStayInsideASmallerWindow) {
