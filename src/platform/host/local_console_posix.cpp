@@ -53,11 +53,11 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
   running_ = true;
   console::setTranscriptSink(nullptr);
   transcript_.reset();
-  // Raw mode before the renderer: stdin and stdout are one terminal as a
+  // Remembered before the renderer: stdin and stdout are one terminal as a
   // rule, and the mode to give back is the one it had before ncurses
   // changed it.
   const bool inputTerminal = options.inputFd >= 0 && isatty(options.inputFd) != 0;
-  if (inputTerminal) enterRawMode(options.inputFd);
+  if (inputTerminal) rememberTerminalMode(options.inputFd);
   if (options.outputFd >= 0) {
     auto renderer = std::make_unique<TerminalRenderer>(options.outputFd);
     if (renderer->start()) {
@@ -70,6 +70,7 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
     }
   }
   if (options.inputFd >= 0) {
+    if (inputTerminal) enterRawMode(options.inputFd);
     keys_ = std::make_unique<KeyInput>(
         options.inputFd, inputTerminal ? KeyDecoder::Input::Terminal : KeyDecoder::Input::Plain);
     addSource(keys_.get());

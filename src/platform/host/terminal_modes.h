@@ -6,13 +6,17 @@
 
 namespace platform::host {
 
+// Remembers the terminal's mode for restoreTerminals, unless it is already
+// remembered. False when the descriptor is not a terminal (or too many are).
+bool rememberTerminalMode(int fd);
+
 // Puts a terminal in raw mode (no echo, no line editing, no signals or flow
-// control from keys, one byte at a time) and remembers its previous mode.
-// False when the descriptor is not a terminal.
+// control from keys, one byte at a time), remembering its mode first unless
+// it is remembered already. False when the descriptor is not a terminal.
 bool enterRawMode(int fd);
 
-// Puts every terminal changed by enterRawMode back as it was and writes
-// the emergency reset bytes. Async-signal-safe; may run more than once.
+// Puts every remembered terminal back as it was and writes the emergency
+// reset bytes. Async-signal-safe; may run more than once.
 void restoreTerminals();
 
 // Bytes that leave the rendered screen (colours off, cursor on, back from
@@ -20,10 +24,10 @@ void restoreTerminals();
 // program dies on a signal; at most 127 bytes. Empty forgets them.
 void setEmergencyReset(int fd, std::string_view bytes);
 
-// Once per process (enterRawMode calls it): signals that end the program
-// outside the exit chain (SIGSEGV, SIGABRT, SIGQUIT, SIGUSR1 and the other
-// catchable ones whose default is to end it, unless ignored) restore the
-// terminals, then take their previous action.
+// Once per process (remembering a terminal calls it): signals that end the
+// program outside the exit chain (SIGSEGV, SIGABRT, SIGQUIT, SIGUSR1 and the
+// other catchable ones whose default is to end it, unless ignored) restore
+// the terminals, then take their previous action.
 void installFatalSignalRestore();
 
 }  // namespace platform::host

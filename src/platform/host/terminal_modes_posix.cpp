@@ -39,17 +39,23 @@ extern "C" void restoreOnFatalSignal(int signalNumber) {
 
 }  // namespace
 
-bool enterRawMode(int fd) {
+bool rememberTerminalMode(int fd) {
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) return false;
-  bool known = false;
-  for (int i = 0; i < savedCount; ++i)
-    known = known || savedModes[static_cast<std::size_t>(i)].fd == fd;
-  if (!known) {
-    if (savedCount == static_cast<int>(savedModes.size())) return false;
-    savedModes[static_cast<std::size_t>(savedCount)] = SavedMode{fd, mode};
-    savedCount = savedCount + 1;
+  for (int i = 0; i < savedCount; ++i) {
+    if (savedModes[static_cast<std::size_t>(i)].fd == fd) return true;
   }
+  if (savedCount == static_cast<int>(savedModes.size())) return false;
+  savedModes[static_cast<std::size_t>(savedCount)] = SavedMode{fd, mode};
+  savedCount = savedCount + 1;
+  installFatalSignalRestore();
+  return true;
+}
+
+bool enterRawMode(int fd) {
+  if (!rememberTerminalMode(fd)) return false;
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0) return false;
   termios raw = mode;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -57,7 +63,6 @@ bool enterRawMode(int fd) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  installFatalSignalRestore();
   return tcsetattr(fd, TCSAFLUSH, &raw) == 0;
 }
 
@@ -65,7 +70,9 @@ void restoreTerminals() {
   if (resetFd >= 0 && resetLength > 0) {
     [[maybe_unused]] const ssize_t ignored = write(resetFd, resetBytes.data(), resetLength);
   }
-  for (int i = 0; i < savedCount; ++i) {
+  // Latest first: of two descriptors on one terminal, the first remembered
+  // holds the mode it had before the program.
+  for (int i = savedCount; i-- > 0;) {
     const SavedMode& saved = savedModes[static_cast<std::size_t>(i)];
     tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
   }

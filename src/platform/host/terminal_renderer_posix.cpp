@@ -79,6 +79,9 @@ bool TerminalRenderer::start() {
     if (s->in != nullptr) std::fclose(s->in);
     return false;
   }
+  // So that a fatal signal, which leaves no time for ncurses, still gives
+  // the terminal its mode back.
+  rememberTerminalMode(outputFd_);
   s->screen = newterm(nullptr, s->out, s->in);
   if (s->screen == nullptr) {
     std::fclose(s->out);
