@@ -173,6 +173,12 @@ void TerminalRenderer::render(bool force) {
       mvwadd_wch(stdscr, row, column, &wide);
     }
   }
+  // A terminal taller than the screen keeps nothing below it (rows left
+  // from 50-line mode after a mode set).
+  if (rows < s.rows) {
+    wmove(stdscr, rows, 0);
+    wclrtobot(stdscr);
+  }
   const int cursorRow = bios::cursorRow();
   const int cursorColumn = bios::cursorColumn();
   const bool visible = !bios::cursorHidden() && cursorRow < s.rows && cursorColumn < s.columns;

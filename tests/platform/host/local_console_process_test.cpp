@@ -181,6 +181,26 @@ TEST(LocalConsoleProcess, RendersOnATerminalAndDecodesItsKeys) {
       << program.localScreen()->text();
 }
 
+TEST(LocalConsoleProcess, RowsBelowTheScreenAreClearedAfterAModeSet) {
+  test_support::TerminalOptions options;
+  options.args = {"2", "font"};
+  options.env = {"TERM=xterm-256color"};
+  options.lineDescriptor = 3;
+  options.localTerminal = true;
+  options.rows = 50;
+  test_support::TerminalProgram program(probe(), options);
+  ASSERT_TRUE(program.waitForLocalText("Row forty", 10s)) << program.errorOutput();
+  ASSERT_TRUE(program.sendLocalKeys("a"));
+  ASSERT_TRUE(program.waitFor(
+      [&](const auto&) { return program.errorOutput().find("key 1e61") != std::string::npos; },
+      10s));
+  program.pump(200ms);  // the round that draws the 25-line screen
+  EXPECT_EQ(program.localScreen()->text().find("Row forty"), std::string::npos)
+      << program.localScreen()->text();
+  ASSERT_TRUE(program.sendLocalKeys("b"));
+  EXPECT_EQ(program.waitExit(10s).code, 0);
+}
+
 // A pty as the sysop's terminal, in its ordinary cooked mode, with the
 // probe's stderr on a pipe; what the probe draws is drained as it comes.
 class SysopPty {
