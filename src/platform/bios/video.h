@@ -9,9 +9,9 @@ inline constexpr std::uint8_t kModeMono80Grey = 2;  // 80x25 colour adapter, no 
 inline constexpr std::uint8_t kModeColour80 = 3;
 inline constexpr std::uint8_t kModeMono80 = 7;
 
-// The display adapter of the virtual PC (VGA unless a test or a setting
-// says otherwise). A CGA or MDA has no 8x8 font mode and no EGA
-// information call; an MDA has only mode 7, a CGA no mode 7.
+// The display adapter of the virtual PC (VGA unless a test says
+// otherwise). A CGA or MDA has no 8x8 font mode and no EGA information
+// call; an MDA has only mode 7, a CGA no mode 7.
 enum class VideoAdapter : std::uint8_t { Vga, Ega, Cga, Mda };
 void setVideoAdapter(VideoAdapter adapter);  // sets the adapter's start mode
 VideoAdapter videoAdapter();
