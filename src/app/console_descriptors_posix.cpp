@@ -1,8 +1,9 @@
+#include "app/console_descriptors.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "app/console_descriptors.h"
 #include "platform/host/line_setup.h"
 
 namespace app {

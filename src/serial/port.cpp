@@ -18,7 +18,9 @@ namespace {
 
 using platform::cpu::InterruptGuard;
 
-void noDriver() { portError = kPortNoDriver; }
+void noDriver() {
+  portError = kPortNoDriver;
+}
 
 }  // namespace
 
@@ -91,9 +93,7 @@ PortDriver nullPortDriver() {
     noDriver();
   };
   d.portFlush = [](PortRecord*, bool, bool) { noDriver(); };
-  d.portSetResources = [](std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) {
-    noDriver();
-  };
+  d.portSetResources = [](std::uint8_t, std::uint16_t, std::uint8_t, std::uint8_t) { noDriver(); };
   return d;
 }
 
@@ -179,8 +179,12 @@ void portPutBlock(PortRecord* p, std::span<const std::uint8_t> block, std::uint1
   written = length;
 }
 
-void portFlushInput(PortRecord* p) { portFlush(p, true, false); }
-void portFlushOutput(PortRecord* p) { portFlush(p, false, true); }
+void portFlushInput(PortRecord* p) {
+  portFlush(p, true, false);
+}
+void portFlushOutput(PortRecord* p) {
+  portFlush(p, false, true);
+}
 
 std::uint16_t portOutputUsed(PortRecord* p) {
   std::uint16_t inFree = 0, outFree = 0, inUsed = 0, outUsed = 0;
@@ -225,9 +229,13 @@ void portEnableFlowControl(PortRecord* p, std::uint16_t high, std::uint16_t low,
   portSetFlowControl(p, true, high, low, flags);
 }
 
-void portSetDtr(PortRecord* p, bool on) { portSetModemLines(p, on, (p->mcrShadow & 0x02) != 0); }
+void portSetDtr(PortRecord* p, bool on) {
+  portSetModemLines(p, on, (p->mcrShadow & 0x02) != 0);
+}
 
-void portSetRts(PortRecord* p, bool on) { portSetModemLines(p, (p->mcrShadow & 0x01) != 0, on); }
+void portSetRts(PortRecord* p, bool on) {
+  portSetModemLines(p, (p->mcrShadow & 0x01) != 0, on);
+}
 
 std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask) {
   {
@@ -242,11 +250,17 @@ std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask) {
   return status;
 }
 
-bool portCarrier(PortRecord* p) { return (portCheckModemStatus(p, 0xFF) & kModemStatusDcd) != 0; }
+bool portCarrier(PortRecord* p) {
+  return (portCheckModemStatus(p, 0xFF) & kModemStatusDcd) != 0;
+}
 
-bool portTransmitterEmpty(PortRecord* p) { return (portLineStatus(p) & kLineStatusTemt) != 0; }
+bool portTransmitterEmpty(PortRecord* p) {
+  return (portLineStatus(p) & kLineStatusTemt) != 0;
+}
 
-void portSetAbortCheck(PortRecord* p, PortAbortCheck check) { p->abortCheck = check; }
+void portSetAbortCheck(PortRecord* p, PortAbortCheck check) {
+  p->abortCheck = check;
+}
 
 void portOptionsOn(PortRecord* p, std::uint16_t bits) {
   p->options = static_cast<std::uint16_t>(p->options | (bits & ~kOptInternalMask));
@@ -256,6 +270,8 @@ void portOptionsOff(PortRecord* p, std::uint16_t bits) {
   p->options = static_cast<std::uint16_t>(p->options & ~(bits & ~kOptInternalMask));
 }
 
-bool portOptionsAreOn(PortRecord* p, std::uint16_t bits) { return (p->options & bits) == bits; }
+bool portOptionsAreOn(PortRecord* p, std::uint16_t bits) {
+  return (p->options & bits) == bits;
+}
 
 }  // namespace serial

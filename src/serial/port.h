@@ -44,7 +44,9 @@ inline void portCreate(PortRecord*& p, std::uint8_t index, std::uint16_t inSize,
                        std::uint16_t outSize) {
   portDriver.portCreate(p, index, inSize, outSize);
 }
-inline void portClose(PortRecord*& p) { portDriver.portClose(p); }
+inline void portClose(PortRecord*& p) {
+  portDriver.portClose(p);
+}
 inline void portSetLine(PortRecord* p, std::int32_t baud, std::uint8_t parity,
                         std::uint8_t dataBits, std::uint8_t stopBits) {
   portDriver.portSetLine(p, baud, parity, dataBits, stopBits);
@@ -59,35 +61,55 @@ inline void portSetModemLines(PortRecord* p, bool dtr, bool rts) {
 inline void portGetModemLines(PortRecord* p, bool& dtr, bool& rts) {
   portDriver.portGetModemLines(p, dtr, rts);
 }
-inline void portGetByte(PortRecord* p, std::uint8_t& byte) { portDriver.portGetByte(p, byte); }
+inline void portGetByte(PortRecord* p, std::uint8_t& byte) {
+  portDriver.portGetByte(p, byte);
+}
 inline void portPeekByte(PortRecord* p, std::uint8_t& byte, std::uint16_t position) {
   portDriver.portPeekByte(p, byte, position);
 }
-inline void portPutByte(PortRecord* p, std::uint8_t byte) { portDriver.portPutByte(p, byte); }
-inline void portStartTransmit(PortRecord* p) { portDriver.portStartTransmit(p); }
-inline bool portByteReady(PortRecord* p) { return portDriver.portByteReady(p); }
-inline bool portCanSend(PortRecord* p) { return portDriver.portCanSend(p); }
-inline void portSendBreak(PortRecord* p) { portDriver.portSendBreak(p); }
+inline void portPutByte(PortRecord* p, std::uint8_t byte) {
+  portDriver.portPutByte(p, byte);
+}
+inline void portStartTransmit(PortRecord* p) {
+  portDriver.portStartTransmit(p);
+}
+inline bool portByteReady(PortRecord* p) {
+  return portDriver.portByteReady(p);
+}
+inline bool portCanSend(PortRecord* p) {
+  return portDriver.portCanSend(p);
+}
+inline void portSendBreak(PortRecord* p) {
+  portDriver.portSendBreak(p);
+}
 inline void portActivate(PortRecord* p, bool installVector) {
   portDriver.portActivate(p, installVector);
 }
 inline void portDeactivate(PortRecord* p, bool restoreVector) {
   portDriver.portDeactivate(p, restoreVector);
 }
-inline void portSaveUart(PortRecord* p, UartState& s) { portDriver.portSaveUart(p, s); }
+inline void portSaveUart(PortRecord* p, UartState& s) {
+  portDriver.portSaveUart(p, s);
+}
 inline void portRestoreUart(PortRecord* p, const UartState& s) {
   portDriver.portRestoreUart(p, s);
 }
 inline void portReportError(PortRecord* p, std::uint16_t code) {
   portDriver.portReportError(p, code);
 }
-inline std::uint8_t portLineStatus(PortRecord* p) { return portDriver.portLineStatus(p); }
-inline std::uint8_t portModemStatus(PortRecord* p) { return portDriver.portModemStatus(p); }
+inline std::uint8_t portLineStatus(PortRecord* p) {
+  return portDriver.portLineStatus(p);
+}
+inline std::uint8_t portModemStatus(PortRecord* p) {
+  return portDriver.portModemStatus(p);
+}
 inline void portSetFlowControl(PortRecord* p, bool enable, std::uint16_t high, std::uint16_t low,
                                std::uint16_t flags) {
   portDriver.portSetFlowControl(p, enable, high, low, flags);
 }
-inline std::uint8_t portFlowState(PortRecord* p) { return portDriver.portFlowState(p); }
+inline std::uint8_t portFlowState(PortRecord* p) {
+  return portDriver.portFlowState(p);
+}
 inline void portBufferStatus(PortRecord* p, std::uint16_t& inFree, std::uint16_t& outFree,
                              std::uint16_t& inUsed, std::uint16_t& outUsed) {
   portDriver.portBufferStatus(p, inFree, outFree, inUsed, outUsed);

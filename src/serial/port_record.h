@@ -13,11 +13,11 @@ struct PortRecord;
 // Option bits of PortRecord::options.
 inline constexpr std::uint16_t kOptDefault1 = 0x0001;
 inline constexpr std::uint16_t kOptDefault2 = 0x0002;
-inline constexpr std::uint16_t kOptPartialBlocks = 0x0004;   // block output may be partial
-inline constexpr std::uint16_t kOptRestoreUart = 0x0010;     // close restores the saved UART
+inline constexpr std::uint16_t kOptPartialBlocks = 0x0004;     // block output may be partial
+inline constexpr std::uint16_t kOptRestoreUart = 0x0010;       // close restores the saved UART
 inline constexpr std::uint16_t kOptDropLinesOnClose = 0x0020;  // close writes MCR := 0
 inline constexpr std::uint16_t kOptRaiseLinesOnOpen = 0x0040;  // open raises DTR and RTS
-inline constexpr std::uint16_t kOptSecondPic = 0x1000;       // internal: IRQ on the slave 8259
+inline constexpr std::uint16_t kOptSecondPic = 0x1000;         // internal: IRQ on the slave 8259
 inline constexpr std::uint16_t kOptInternalMask = 0x1000;
 inline constexpr std::uint16_t kOptCreateDefault = 0x0077;
 

@@ -33,7 +33,7 @@ constexpr int kTemtPolls = 30000;
 // line that never drains cannot hang the program inside interrupt service.
 constexpr int kLsrPollLimit = 1 << 16;
 constexpr std::uint8_t kIerActive = hw::IER_ERBFI | hw::IER_ELSI | hw::IER_EDSSI;  // 0x0D
-constexpr std::uint8_t kIerSending = kIerActive | hw::IER_ETBEI;                  // 0x0F
+constexpr std::uint8_t kIerSending = kIerActive | hw::IER_ETBEI;                   // 0x0F
 constexpr std::uint8_t kSlaveCascadeBit = 0x04;
 
 std::uint16_t reg(std::uint16_t base, std::uint16_t offset) {
@@ -60,8 +60,12 @@ void readStatusInto(PortRecord* p) {
   inb(reg(p->baseAddress, hw::IIR));
 }
 
-std::uint16_t maskPort(int irq) { return irq < 8 ? hw::kPicMasterData : hw::kPicSlaveData; }
-std::uint8_t maskBit(int irq) { return static_cast<std::uint8_t>(1u << (irq & 7)); }
+std::uint16_t maskPort(int irq) {
+  return irq < 8 ? hw::kPicMasterData : hw::kPicSlaveData;
+}
+std::uint8_t maskBit(int irq) {
+  return static_cast<std::uint8_t>(1u << (irq & 7));
+}
 
 void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
   if (++pointer == end) pointer = start;
@@ -140,11 +144,13 @@ void isrEntry() {
 }
 
 constexpr platform::cpu::InterruptHandler kIsrEntries[kIsrSlots] = {isrEntry<1>, isrEntry<2>,
-                                                                     isrEntry<3>, isrEntry<4>};
+                                                                    isrEntry<3>, isrEntry<4>};
 
 // --- Table entries ---
 
-void drvReportError(PortRecord* p, std::uint16_t code) { reportPortError(p, code); }
+void drvReportError(PortRecord* p, std::uint16_t code) {
+  reportPortError(p, code);
+}
 
 void freeRecord(PortRecord*& p) {
   if (p == nullptr) return;
@@ -190,7 +196,8 @@ void drvCreate(PortRecord*& p, std::uint8_t index, std::uint16_t inSize, std::ui
   PortRecord* record = new (raw) PortRecord{};
   record->inSize = inSize;
   record->outSize = outSize;
-  if (!util::allocOrNull(record->inStart, inSize) || !util::allocOrNull(record->outStart, outSize)) {
+  if (!util::allocOrNull(record->inStart, inSize) ||
+      !util::allocOrNull(record->outStart, outSize)) {
     freeRecord(record);
     portError = kPortNoMemory;
     return;
@@ -285,8 +292,8 @@ void drvOpen(PortRecord*& p, std::uint8_t index, std::int32_t baud, std::uint8_t
     portError = code;
     return;
   }
-  p->options = static_cast<std::uint16_t>((options & ~kOptInternalMask) |
-                                          (p->options & kOptInternalMask));
+  p->options =
+      static_cast<std::uint16_t>((options & ~kOptInternalMask) | (p->options & kOptInternalMask));
   const bool raise = (options & kOptRaiseLinesOnOpen) != 0;
   portDriver.portSetModemLines(p, raise, raise);
 }
@@ -325,8 +332,8 @@ void drvGetLine(PortRecord* p, std::int32_t& baud, std::uint8_t& parity, std::ui
 
 void drvSetModemLines(PortRecord* p, bool dtr, bool rts) {
   portError = kPortOk;
-  p->mcrShadow = static_cast<std::uint8_t>(hw::MCR_OUT2 | (dtr ? hw::MCR_DTR : 0) |
-                                           (rts ? hw::MCR_RTS : 0));
+  p->mcrShadow =
+      static_cast<std::uint8_t>(hw::MCR_OUT2 | (dtr ? hw::MCR_DTR : 0) | (rts ? hw::MCR_RTS : 0));
   outb(reg(p->baseAddress, hw::MCR), p->mcrShadow);
 }
 
@@ -406,8 +413,12 @@ void drvPutByte(PortRecord* p, std::uint8_t byte) {
   drvStartTransmit(p);
 }
 
-bool drvByteReady(PortRecord* p) { return p->inCount > 0; }
-bool drvCanSend(PortRecord* p) { return p->outCount < p->outSize; }
+bool drvByteReady(PortRecord* p) {
+  return p->inCount > 0;
+}
+bool drvCanSend(PortRecord* p) {
+  return p->outCount < p->outSize;
+}
 
 void drvSendBreak(PortRecord* p) {
   portError = kPortOk;
@@ -480,7 +491,9 @@ void drvClose(PortRecord*& p) {
   releasePort(p);
 }
 
-void drvSaveUart(PortRecord* p, UartState& s) { uartSaveState(p->baseAddress, s); }
+void drvSaveUart(PortRecord* p, UartState& s) {
+  uartSaveState(p->baseAddress, s);
+}
 
 void drvRestoreUart(PortRecord* p, const UartState& s) {
   uartRestoreState(p->baseAddress, s);
@@ -492,7 +505,9 @@ std::uint8_t drvLineStatus(PortRecord* p) {
   return p->lineStatus;
 }
 
-std::uint8_t drvModemStatus(PortRecord* p) { return p->modemStatus; }
+std::uint8_t drvModemStatus(PortRecord* p) {
+  return p->modemStatus;
+}
 
 void drvSetFlowControl(PortRecord* p, bool enable, std::uint16_t high, std::uint16_t low,
                        std::uint16_t flags) {
@@ -597,15 +612,22 @@ void drvSetResources(std::uint8_t index, std::uint16_t base, std::uint8_t irq,
 
 const char* uartTypeName(std::uint8_t type) {
   switch (type) {
-    case kUart8250B: return "8250B";
-    case kUart16450: return "8250A/16450";
-    case kUart16550: return "16550";
-    case kUart16550A: return "16550A";
-    default: return "No UART";
+    case kUart8250B:
+      return "8250B";
+    case kUart16450:
+      return "8250A/16450";
+    case kUart16550:
+      return "16550";
+    case kUart16550A:
+      return "16550A";
+    default:
+      return "No UART";
   }
 }
 
-ResourceTable& portResources() { return resources; }
+ResourceTable& portResources() {
+  return resources;
+}
 
 bool uartPresent(std::uint16_t base) {
   if ((inb(reg(base, hw::IER)) & 0xF0) != 0) return false;
@@ -631,14 +653,19 @@ std::uint8_t uartProbe(std::uint16_t base) {
     outb(reg(base, hw::FCR), 0x00);
   }
   switch (after & 0xC0) {
-    case 0xC0: return kUart16550A;
-    case 0x80: return kUart16550;
+    case 0xC0:
+      return kUart16550A;
+    case 0x80:
+      return kUart16550;
     // 0x40 names no known part: treat it as no FIFO.
-    default: return kUart16450;
+    default:
+      return kUart16450;
   }
 }
 
-bool uartFifoEnabled(std::uint16_t base) { return (inb(reg(base, hw::IIR)) & 0xC0) == 0xC0; }
+bool uartFifoEnabled(std::uint16_t base) {
+  return (inb(reg(base, hw::IIR)) & 0xC0) == 0xC0;
+}
 
 std::uint8_t fifoControlValue(std::uint8_t triggerLevel) {
   if (triggerLevel < 4) return 0x01;
@@ -740,16 +767,28 @@ FrameFormat decodeLineControl(std::uint8_t lcr) {
   f.dataBits = static_cast<std::uint8_t>((lcr & 3) + 5);
   f.stopBits = (lcr & hw::LCR_STOP2) != 0 ? 2 : 1;
   switch ((lcr >> 3) & 7) {
-    case 1: f.parity = kParityOdd; break;
-    case 3: f.parity = kParityEven; break;
-    case 5: f.parity = kParityMark; break;
-    case 7: f.parity = kParitySpace; break;
-    default: f.parity = kParityNone; break;
+    case 1:
+      f.parity = kParityOdd;
+      break;
+    case 3:
+      f.parity = kParityEven;
+      break;
+    case 5:
+      f.parity = kParityMark;
+      break;
+    case 7:
+      f.parity = kParitySpace;
+      break;
+    default:
+      f.parity = kParityNone;
+      break;
   }
   return f;
 }
 
-bool isrSlotBusy(int slot) { return slot >= 1 && slot <= kIsrSlots && isrBusy[slot - 1]; }
+bool isrSlotBusy(int slot) {
+  return slot >= 1 && slot <= kIsrSlots && isrBusy[slot - 1];
+}
 
 void installUartDriver() {
   PortDriver d{};

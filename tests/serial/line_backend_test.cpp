@@ -1,20 +1,18 @@
 // A host line on a socket pair, through the virtual UART and the driver,
 // with the real host poll.
 
-#include "platform/host/line_backend.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "platform/cpu/interrupts.h"
 #include "platform/cpu/vectors.h"
+#include "platform/host/line_backend.h"
 #include "platform/host/poll.h"
 #include "platform/hw/machine.h"
 #include "platform/io/bus.h"
@@ -36,7 +34,7 @@ class LineBackendTest : public ::testing::Test {
     platform::hw::resetMachine();
     installUartDriver();
     auto& uart = platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A,
-                                                          line_.get());
+                                                           line_.get());
     line_->setListener([&uart] { uart.lineChanged(); });
     hook_ = host::addRoundHook([] { platform::cpu::deliverInterrupts(); });
     uartPrepareFifo(0x3F8);
@@ -161,7 +159,9 @@ TEST_F(LineBackendTest, TelnetCallerIsAnswered) {
   start(host::Telnet::kOn);
   pump();
   EXPECT_EQ(peerRead(), "\xff\xfb\x01\xff\xfb\x03");
-  peerWrite("\xff\xfd\x01\xff\xfb\x1f" "a\r\n\xff\xff");
+  peerWrite(
+      "\xff\xfd\x01\xff\xfb\x1f"
+      "a\r\n\xff\xff");
   pump();
   EXPECT_EQ(doorRead(), "a\r\xff");
   portPutByte(port_, 0xFF);

@@ -187,7 +187,9 @@ TEST_F(PortLayerTest, CloseOfNilDoesNothing) {
   EXPECT_EQ(portError, 0);
 }
 
-bool abortNow() { return true; }
+bool abortNow() {
+  return true;
+}
 
 TEST_F(PortLayerTest, DrainTimesOutOrAborts) {
   platform::host::useTestClock({});
@@ -200,7 +202,8 @@ TEST_F(PortLayerTest, DrainTimesOutOrAborts) {
   for (const Case c : {Case{false, false, 12923}, Case{true, false, 12926}, Case{false, true, 2923},
                        Case{true, true, 2926}}) {
     p->plainErrorCodes = c.plain ? 1 : 0;
-    portSetAbortCheck(p, c.abort ? abortNow : [] { return false; });
+    portSetAbortCheck(
+        p, c.abort ? abortNow : [] { return false; });
     portDrainOutput(p, 10);
     EXPECT_EQ(portError, c.code);
     EXPECT_EQ(p->outCount, 1);  // still queued

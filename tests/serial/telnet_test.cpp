@@ -1,12 +1,11 @@
 // The telnet layer of socket lines, and the line settings' syntax.
 
-#include "platform/host/telnet.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/host/line_setup.h"
+#include "platform/host/telnet.h"
 
 namespace platform::host {
 namespace {
@@ -31,14 +30,20 @@ TEST(TelnetDecoderTest, StripsCommandsAndAnswersMinimally) {
       {"cr lf", "a\r\nb", "a\rb", ""},
       {"cr cr", "\r\r\n", "\r\r", ""},
       {"doubled iac", "x\xff\xffy", "x\xffy", ""},
-      {"do echo already offered", "\xff\xfd\x01" "a", "a", ""},
+      {"do echo already offered",
+       "\xff\xfd\x01"
+       "a",
+       "a", ""},
       {"do sga already offered", "\xff\xfd\x03", "", ""},
       {"do ttype refused once", "\xff\xfd\x18\xff\xfd\x18", "", "\xff\xfc\x18"},
       {"will naws refused", "\xff\xfb\x1f", "", "\xff\xfe\x1f"},
       {"will sga accepted", "\xff\xfb\x03\xff\xfb\x03", "", "\xff\xfd\x03"},
       {"dont echo", "\xff\xfe\x01", "", "\xff\xfc\x01"},
       {"wont unknown ignored", "\xff\xfc\x18", "", ""},
-      {"subnegotiation skipped", "a\xff\xfa\x18\x00xterm\xff\xf0" "b"s, "ab", ""},
+      {"subnegotiation skipped",
+       "a\xff\xfa\x18\x00xterm\xff\xf0"
+       "b"s,
+       "ab", ""},
       {"iac inside subnegotiation data", "\xff\xfa\x1f\xff\xff\x10\xff\xf0z", "z", ""},
       {"nop and go-ahead dropped", "\xff\xf1q\xff\xf9", "q", ""},
   };
@@ -62,7 +67,8 @@ TEST(TelnetDecoderTest, StripsCommandsAndAnswersMinimally) {
 
 TEST(TelnetDecoderTest, EncodeDoublesIacAndGreetingOffersEchoAndSga) {
   std::string out;
-  for (std::uint8_t b : {std::uint8_t{'A'}, std::uint8_t{0xFF}, std::uint8_t{0x0D}}) telnetEncode(b, out);
+  for (std::uint8_t b : {std::uint8_t{'A'}, std::uint8_t{0xFF}, std::uint8_t{0x0D}})
+    telnetEncode(b, out);
   EXPECT_EQ(out, "A\xff\xff\r");
   EXPECT_EQ(telnetGreeting(), "\xff\xfb\x01\xff\xfb\x03");
 }
@@ -78,15 +84,16 @@ TEST(LineSpecTest, ParsesEachKind) {
     Telnet telnet;
   };
   using T = LineSpec::Type;
-  for (const Spec s : {Spec{"stdio", T::kStdio, -1, "", "", "", Telnet::kOff},
-                       Spec{"pty", T::kPty, -1, "", "", "", Telnet::kOff},
-                       Spec{"fd:3", T::kFd, 3, "", "", "", Telnet::kOff},
-                       Spec{"fd:0,telnet", T::kFd, 0, "", "", "", Telnet::kOn},
-                       Spec{"tcp:bbs.example:23", T::kTcp, -1, "bbs.example", "23", "", Telnet::kOff},
-                       Spec{"tcp:[::1]:2323,telnet", T::kTcp, -1, "::1", "2323", "", Telnet::kOn},
-                       Spec{"listen:127.0.0.1:2323,telnet", T::kListen, -1, "127.0.0.1", "2323", "", Telnet::kOn},
-                       Spec{"listen::2323", T::kListen, -1, "", "2323", "", Telnet::kOff},
-                       Spec{"tty:/dev/ttyS0", T::kTty, -1, "", "", "/dev/ttyS0", Telnet::kOff}}) {
+  for (const Spec s :
+       {Spec{"stdio", T::kStdio, -1, "", "", "", Telnet::kOff},
+        Spec{"pty", T::kPty, -1, "", "", "", Telnet::kOff},
+        Spec{"fd:3", T::kFd, 3, "", "", "", Telnet::kOff},
+        Spec{"fd:0,telnet", T::kFd, 0, "", "", "", Telnet::kOn},
+        Spec{"tcp:bbs.example:23", T::kTcp, -1, "bbs.example", "23", "", Telnet::kOff},
+        Spec{"tcp:[::1]:2323,telnet", T::kTcp, -1, "::1", "2323", "", Telnet::kOn},
+        Spec{"listen:127.0.0.1:2323,telnet", T::kListen, -1, "127.0.0.1", "2323", "", Telnet::kOn},
+        Spec{"listen::2323", T::kListen, -1, "", "2323", "", Telnet::kOff},
+        Spec{"tty:/dev/ttyS0", T::kTty, -1, "", "", "/dev/ttyS0", Telnet::kOff}}) {
     const auto parsed = parseLineSpec(s.text);
     ASSERT_TRUE(parsed) << s.text;
     EXPECT_EQ(parsed->type, s.type) << s.text;

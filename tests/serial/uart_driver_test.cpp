@@ -22,8 +22,12 @@ struct Access {
 
 class Recorder : public platform::io::BusObserver {
  public:
-  void onRead(std::uint16_t port, std::uint8_t value) override { log.push_back({false, port, value}); }
-  void onWrite(std::uint16_t port, std::uint8_t value) override { log.push_back({true, port, value}); }
+  void onRead(std::uint16_t port, std::uint8_t value) override {
+    log.push_back({false, port, value});
+  }
+  void onWrite(std::uint16_t port, std::uint8_t value) override {
+    log.push_back({true, port, value});
+  }
   std::vector<std::uint8_t> writesTo(std::uint16_t port) const {
     std::vector<std::uint8_t> out;
     for (const Access& a : log) {
@@ -41,8 +45,9 @@ TEST_F(UartDriverTest, ProbeNamesEachVariant) {
     UartVariant variant;
     std::uint8_t type;
   };
-  for (const Case c : {Case{UartVariant::k8250B, kUart8250B}, Case{UartVariant::k16450, kUart16450},
-                       Case{UartVariant::k16550, kUart16550}, Case{UartVariant::k16550A, kUart16550A}}) {
+  for (const Case c :
+       {Case{UartVariant::k8250B, kUart8250B}, Case{UartVariant::k16450, kUart16450},
+        Case{UartVariant::k16550, kUart16550}, Case{UartVariant::k16550A, kUart16550A}}) {
     build(c.variant);
     EXPECT_TRUE(uartPresent(0x3F8));
     EXPECT_EQ(uartProbe(0x3F8), c.type) << uartTypeName(c.type);
@@ -113,7 +118,8 @@ TEST_F(UartDriverTest, SetLineWritesDivisorAndFormat) {
     platform::io::setObserver(nullptr);
     EXPECT_EQ(portError, 0);
     EXPECT_EQ(uart->divisor(), c.divisor) << c.baud;
-    EXPECT_EQ(rec.writesTo(0x3F8), (std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.divisor & 0xFF)}));
+    EXPECT_EQ(rec.writesTo(0x3F8),
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.divisor & 0xFF)}));
     EXPECT_EQ(uart->lcr(), 0x1E);
     EXPECT_EQ(p->baud, c.baud);
   }
@@ -136,9 +142,10 @@ TEST_F(UartDriverTest, CreateReadsLineSettingsFromTheUart) {
     std::int32_t baud;
     std::uint8_t dataBits, stopBits, parity;
   };
-  for (const Case c : {Case{0, 0x1B, 115200, 8, 1, kParityEven}, Case{12, 0x03, 9600, 8, 1, kParityNone},
-                       Case{48, 0x0E, 2400, 7, 2, kParityOdd}, Case{1, 0x28, 115200, 5, 1, kParityMark},
-                       Case{3, 0x39, 38400, 6, 1, kParitySpace}, Case{6, 0x13, 19200, 8, 1, kParityNone}}) {
+  for (const Case c :
+       {Case{0, 0x1B, 115200, 8, 1, kParityEven}, Case{12, 0x03, 9600, 8, 1, kParityNone},
+        Case{48, 0x0E, 2400, 7, 2, kParityOdd}, Case{1, 0x28, 115200, 5, 1, kParityMark},
+        Case{3, 0x39, 38400, 6, 1, kParitySpace}, Case{6, 0x13, 19200, 8, 1, kParityNone}}) {
     build(UartVariant::k16550A, hw::UartReset{c.divisor, c.lcr, hw::MCR_DTR | hw::MCR_RTS});
     PortRecord* p = open();
     EXPECT_EQ(p->baud, c.baud);
@@ -273,7 +280,8 @@ TEST_F(UartDriverTest, InterruptControllerBitsPerIrq) {
     for (const Access& a : rec.log) {
       if (a.write && (a.port == 0x20 || a.port == 0xA0)) eoi.push_back(a.port);
     }
-    EXPECT_EQ(eoi, slave ? (std::vector<std::uint16_t>{0xA0, 0x20}) : std::vector<std::uint16_t>{0x20});
+    EXPECT_EQ(eoi,
+              slave ? (std::vector<std::uint16_t>{0xA0, 0x20}) : std::vector<std::uint16_t>{0x20});
     EXPECT_EQ(pics.master().isr(), 0);
     EXPECT_EQ(pics.slave().isr(), 0);
 
@@ -315,10 +323,11 @@ TEST_F(UartDriverTest, Ps2Detection) {
     std::uint8_t model, submodel;
     bool ps2;
   };
-  for (const Case c : {Case{0xFF, true, false, 0xF8, 0x00, false}, Case{0xF8, true, false, 0xF8, 0x00, true},
-                       Case{0xF8, false, false, 0xF8, 0x00, false}, Case{0xF8, true, true, 0xF8, 0x00, false},
-                       Case{0xF8, true, false, 0xF8, 0x80, false}, Case{0xFC, true, false, 0xFC, 0x04, true},
-                       Case{0xFC, true, false, 0xFC, 0x03, false}, Case{0xFC, true, false, 0xFE, 0x00, false}}) {
+  for (const Case c :
+       {Case{0xFF, true, false, 0xF8, 0x00, false}, Case{0xF8, true, false, 0xF8, 0x00, true},
+        Case{0xF8, false, false, 0xF8, 0x00, false}, Case{0xF8, true, true, 0xF8, 0x00, false},
+        Case{0xF8, true, false, 0xF8, 0x80, false}, Case{0xFC, true, false, 0xFC, 0x04, true},
+        Case{0xFC, true, false, 0xFC, 0x03, false}, Case{0xFC, true, false, 0xFE, 0x00, false}}) {
     hw::MachineModel m;
     m.romModelByte = c.rom;
     m.configCallSupported = c.supported;

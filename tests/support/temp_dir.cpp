@@ -32,7 +32,9 @@ std::string TempDir::read(std::string_view name) const {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
+bool TempDir::exists(std::string_view name) const {
+  return std::filesystem::exists(path_ / name);
+}
 
 std::filesystem::path builtProgram(std::string_view relativePath) {
   const char* dir = std::getenv("KORVALI_BUILD_DIR");

@@ -1,11 +1,10 @@
-#include "wall/bulletin_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "e2e/wall_bulletin_recipe.h"
+#include "wall/bulletin_text.h"
 
 namespace wall {
 namespace {

@@ -1,9 +1,9 @@
-#include "wall/control_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "wall/control_file.h"
 
 namespace wall {
 namespace {

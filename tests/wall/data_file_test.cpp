@@ -1,8 +1,6 @@
 // The shared data-file access in one process: a second handle of the same
 // process meets the same sharing rules as another node would.
 
-#include "wall/data_file.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +11,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/settings.h"
 #include "support/temp_dir.h"
+#include "wall/data_file.h"
 
 namespace wall {
 namespace {

@@ -1,8 +1,8 @@
-#include "wall/records.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "wall/records.h"
 
 namespace wall {
 namespace {

@@ -1,8 +1,8 @@
-#include "wall/render_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "wall/render_text.h"
 
 namespace wall {
 namespace {

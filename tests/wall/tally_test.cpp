@@ -1,8 +1,8 @@
-#include "wall/tally.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "wall/tally.h"
 
 namespace wall {
 namespace {

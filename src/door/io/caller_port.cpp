@@ -74,7 +74,9 @@ void openCallerPort() {
   serial::portSetRts(callerPort, true);
 }
 
-void closeCallerPort() { serial::portClose(callerPort); }
+void closeCallerPort() {
+  serial::portClose(callerPort);
+}
 
 void sysopHangUp() {
   if (!core::session().localMode && callerPort != nullptr) {

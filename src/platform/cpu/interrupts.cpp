@@ -8,11 +8,17 @@ bool flag = true;
 InterruptController* controller = nullptr;
 }  // namespace
 
-void setInterruptController(InterruptController* c) { controller = c; }
+void setInterruptController(InterruptController* c) {
+  controller = c;
+}
 
-bool interruptsEnabled() { return flag; }
+bool interruptsEnabled() {
+  return flag;
+}
 
-void disableInterrupts() { flag = false; }
+void disableInterrupts() {
+  flag = false;
+}
 
 void enableInterrupts() {
   flag = true;
@@ -29,7 +35,9 @@ void deliverInterrupts() {
   }
 }
 
-InterruptGuard::InterruptGuard() : saved_(flag) { flag = false; }
+InterruptGuard::InterruptGuard() : saved_(flag) {
+  flag = false;
+}
 
 InterruptGuard::~InterruptGuard() {
   if (saved_) enableInterrupts();

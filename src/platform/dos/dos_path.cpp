@@ -5,9 +5,13 @@
 namespace platform::dos {
 namespace {
 
-constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-constexpr bool isDriveLetter(char c) { return foldCase(c) >= 'A' && foldCase(c) <= 'Z'; }
+constexpr bool isDriveLetter(char c) {
+  return foldCase(c) >= 'A' && foldCase(c) <= 'Z';
+}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-#include <cerrno>
-
 #include "platform/dos/errors.h"
+
+#include <cerrno>
 
 namespace platform::dos {
 

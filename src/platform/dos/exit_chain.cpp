@@ -81,9 +81,13 @@ void runtimeError(ErrorCode code) {
   runChainAndEnd();
 }
 
-std::uint8_t exitCode() { return exitChain().code; }
+std::uint8_t exitCode() {
+  return exitChain().code;
+}
 
-void setExitThrows(bool throws) { exitChain().throws = throws; }
+void setExitThrows(bool throws) {
+  exitChain().throws = throws;
+}
 
 void resetProcess() {
   ExitChain& chain = exitChain();

@@ -54,7 +54,7 @@ enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };
 // (error in *error: path not found, or file not found for the last part).
 std::optional<std::string> resolvePath(std::string_view dosName, ErrorCode* error = nullptr);
 
-Result<Handle> open(std::string_view dosName, std::uint8_t openMode);       // 3Dh
+Result<Handle> open(std::string_view dosName, std::uint8_t openMode);  // 3Dh
 // 3Ch: creates or truncates, open for reading and writing. A file that
 // another open denies writing to is left alone (kSharingViolation). Of the
 // attributes only read-only has a meaning on the host.
@@ -68,7 +68,7 @@ Result<std::uint16_t> read(Handle handle, std::span<std::uint8_t> buffer);  // 3
 // be written. A write of no bytes does nothing (DOS would truncate).
 Result<std::uint16_t> write(Handle handle, std::span<const std::uint8_t> bytes);
 Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin);  // 42h
-ErrorCode remove(std::string_view dosName);                                  // 41h
+ErrorCode remove(std::string_view dosName);                                         // 41h
 // 56h, also across directories of one drive (kNotSameDevice between
 // drives). Unlike DOS it replaces an existing target, atomically: the
 // target never goes missing.

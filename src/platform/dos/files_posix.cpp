@@ -1,3 +1,5 @@
+#include "platform/dos/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <limits>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/files.h"
 #include "platform/dos/handle_table.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/record_file.h"
@@ -22,8 +23,12 @@ namespace {
 // A DOS transfer moves at most 0xFFFF bytes.
 constexpr std::size_t kMaxTransfer = 0xFFFF;
 
-bool readable(Access access) { return access != Access::Write; }
-bool writable(Access access) { return access != Access::Read; }
+bool readable(Access access) {
+  return access != Access::Write;
+}
+bool writable(Access access) {
+  return access != Access::Read;
+}
 
 int hostOpenFlags(Access access) {
   // Write-only opens still read on the host, so that they can hold their

@@ -1,3 +1,5 @@
+#include "platform/dos/find.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "platform/dos/files.h"
-#include "platform/dos/find.h"
 #include "platform/dos/path_resolver.h"
 
 namespace platform::dos {
@@ -95,6 +96,8 @@ ErrorCode findFirst(std::string_view pattern, std::uint8_t attributeMask, FindDa
   return deliverNext(found);
 }
 
-ErrorCode findNext(FindData& found) { return deliverNext(found); }
+ErrorCode findNext(FindData& found) {
+  return deliverNext(found);
+}
 
 }  // namespace platform::dos

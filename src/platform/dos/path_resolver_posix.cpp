@@ -178,6 +178,8 @@ std::optional<std::string> resolvePath(std::string_view dosName, ErrorCode* erro
   return std::move(resolved.value);
 }
 
-void resetDriveMappings() { driveMappings() = DriveMappings{}; }
+void resetDriveMappings() {
+  driveMappings() = DriveMappings{};
+}
 
 }  // namespace platform::dos

@@ -1,6 +1,7 @@
+#include "platform/dos/process.h"
+
 #include <cstdlib>
 
-#include "platform/dos/process.h"
 #include "platform/host/clock.h"
 
 namespace platform::dos {
@@ -21,7 +22,9 @@ void setArguments(int argc, const char* const* argv) {
   }
 }
 
-const std::vector<std::string>& arguments() { return programArguments(); }
+const std::vector<std::string>& arguments() {
+  return programArguments();
+}
 
 std::optional<std::string> environment(std::string_view name) {
   const std::string key(name);
@@ -33,8 +36,8 @@ std::optional<std::string> environment(std::string_view name) {
 
 TimeOfDay timeOfDay() {
   const host::LocalDateTime now = host::localNow();
-  return {.hour = now.hour, .minute = now.minute, .second = now.second,
-          .hundredths = now.hundredths};
+  return {
+      .hour = now.hour, .minute = now.minute, .second = now.second, .hundredths = now.hundredths};
 }
 
 Date date() {

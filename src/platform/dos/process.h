@@ -25,7 +25,7 @@ struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, hundredths = 0;  // 2Ch
 };
 struct Date {
-  int year = 1980, month = 1, day = 1, dayOfWeek = 0;    // 2Ah
+  int year = 1980, month = 1, day = 1, dayOfWeek = 0;  // 2Ah
 };
 TimeOfDay timeOfDay();
 Date date();

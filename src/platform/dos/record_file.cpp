@@ -15,8 +15,12 @@ std::uint8_t& openModeInForce() {
 
 }  // namespace
 
-std::uint8_t defaultOpenMode() { return openModeInForce(); }
-void setDefaultOpenMode(std::uint8_t mode) { openModeInForce() = mode; }
+std::uint8_t defaultOpenMode() {
+  return openModeInForce();
+}
+void setDefaultOpenMode(std::uint8_t mode) {
+  openModeInForce() = mode;
+}
 
 RecordFile::RecordFile(std::string_view dosName, std::size_t recordSize) {
   assign(dosName, recordSize);
@@ -49,7 +53,8 @@ ErrorCode RecordFile::rewrite() {
   dos::close(created.value);
   // Reopened so that the sharing in force applies; written to whatever the
   // default access says, as a new file is there to be written.
-  const auto mode = static_cast<std::uint8_t>((defaultOpenMode() & kSharingBits) | kAccessReadWrite);
+  const auto mode =
+      static_cast<std::uint8_t>((defaultOpenMode() & kSharingBits) | kAccessReadWrite);
   const Result<Handle> opened = dos::open(name_, mode);
   if (!opened.ok()) return opened.error;
   handle_ = opened.value;

@@ -26,7 +26,9 @@ struct flock lockRequest(short type, off_t start, off_t length) {
   return request;
 }
 
-bool locksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+bool locksUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
 
 enum class Outcome { Done, Unsupported, Failed };
 

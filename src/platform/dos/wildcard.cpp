@@ -33,9 +33,9 @@ bool globMatch(std::string_view pattern, std::string_view name) {
       if (wanted == '*') {
         matches = at(p + 1, n) || (!atEnd && at(p, n + 1));
       } else if (wanted == '?') {
-        matches = (!atEnd && name[n] != '.' && at(p + 1, n + 1)) ||
-                  ((atEnd || name[n] == '.') && onlyQuestionMarksToFieldEnd(pattern, p) &&
-                   at(p + 1, n));
+        matches =
+            (!atEnd && name[n] != '.' && at(p + 1, n + 1)) ||
+            ((atEnd || name[n] == '.') && onlyQuestionMarksToFieldEnd(pattern, p) && at(p + 1, n));
       } else {
         matches = !atEnd && foldCase(wanted) == foldCase(name[n]) && at(p + 1, n + 1);
       }

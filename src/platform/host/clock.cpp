@@ -89,8 +89,8 @@ void sleepMs(std::int64_t ms) {
 void useTestClock(const LocalDateTime& start) {
   TestClock& clock = testClock();
   clock.inUse = true;
-  clock.startEpochMs = daysFromCivil(start.year, start.month, start.day) * 86'400'000 +
-                       start.msSinceMidnight();
+  clock.startEpochMs =
+      daysFromCivil(start.year, start.month, start.day) * 86'400'000 + start.msSinceMidnight();
   clock.elapsedMs = 0;
 }
 
@@ -98,8 +98,12 @@ void advanceTestClock(std::int64_t ms) {
   if (ms > 0) testClock().elapsedMs += ms;
 }
 
-void useHostClock() { testClock() = TestClock{}; }
+void useHostClock() {
+  testClock() = TestClock{};
+}
 
-bool testClockInUse() { return testClock().inUse; }
+bool testClockInUse() {
+  return testClock().inUse;
+}
 
 }  // namespace platform::host

@@ -10,14 +10,14 @@
 namespace platform::host {
 
 struct LocalDateTime {
-  int year = 1980;      // four digits
-  int month = 1;        // 1..12
-  int day = 1;          // 1..31
-  int dayOfWeek = 0;    // 0 = Sunday
-  int hour = 0;         // 0..23
-  int minute = 0;       // 0..59
-  int second = 0;       // 0..59
-  int hundredths = 0;   // 0..99
+  int year = 1980;     // four digits
+  int month = 1;       // 1..12
+  int day = 1;         // 1..31
+  int dayOfWeek = 0;   // 0 = Sunday
+  int hour = 0;        // 0..23
+  int minute = 0;      // 0..59
+  int second = 0;      // 0..59
+  int hundredths = 0;  // 0..99
   // Milliseconds since local midnight.
   std::int64_t msSinceMidnight() const;
 };

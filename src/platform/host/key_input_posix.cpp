@@ -1,3 +1,5 @@
+#include "platform/host/key_input.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 
 #include "platform/bios/keyboard.h"
 #include "platform/host/clock.h"
-#include "platform/host/key_input.h"
 
 namespace platform::host {
 namespace {

@@ -105,7 +105,6 @@ class LineBackend : public hw::SerialLine {
   bool waiting_ = false;
   bool cts_ = true;
   bool dtr_ = false;
-  bool dtrWasUp_ = false;
   bool rts_ = false;
   Reader reader_{*this};
   Writer writer_{*this};

@@ -238,13 +238,17 @@ void LineBackend::Reader::onReady(short revents) {
   }
 }
 
-void LineBackend::Reader::afterPoll() { line_.roundDone(); }
+void LineBackend::Reader::afterPoll() {
+  line_.roundDone();
+}
 
 int LineBackend::Writer::descriptor() const {
   return line_.connected_ && !line_.waiting_ && !line_.output_.empty() ? line_.outFd_ : -1;
 }
 
-short LineBackend::Writer::events() const { return POLLOUT; }
+short LineBackend::Writer::events() const {
+  return POLLOUT;
+}
 
 void LineBackend::Writer::onReady(short revents) {
   if ((revents & POLLOUT) != 0) {

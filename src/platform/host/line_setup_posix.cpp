@@ -74,7 +74,8 @@ int openSocket(const LineSpec& spec, bool listening) {
 void makeRaw(int fd) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) return;
-  t.c_iflag &= static_cast<tcflag_t>(~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+  t.c_iflag &= static_cast<tcflag_t>(
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
   t.c_oflag &= static_cast<tcflag_t>(~OPOST);
   t.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
   t.c_cc[VMIN] = 1;
@@ -90,21 +91,36 @@ hw::UartReset resetFromTty(int fd) {
     speed_t code;
     unsigned baud;
   };
-  static constexpr std::array<Rate, 11> kRates{{{B110, 110}, {B300, 300}, {B1200, 1200},
-                                                {B2400, 2400}, {B4800, 4800}, {B9600, 9600},
-                                                {B19200, 19200}, {B38400, 38400},
-                                                {B57600, 57600}, {B115200, 115200},
+  static constexpr std::array<Rate, 11> kRates{{{B110, 110},
+                                                {B300, 300},
+                                                {B1200, 1200},
+                                                {B2400, 2400},
+                                                {B4800, 4800},
+                                                {B9600, 9600},
+                                                {B19200, 19200},
+                                                {B38400, 38400},
+                                                {B57600, 57600},
+                                                {B115200, 115200},
                                                 {B230400, 230400}}};
   const speed_t speed = cfgetospeed(&t);
   for (const Rate& r : kRates) {
-    if (r.code == speed) reset.divisor = static_cast<std::uint16_t>(r.baud >= 115200 ? 1 : 115200 / r.baud);
+    if (r.code == speed)
+      reset.divisor = static_cast<std::uint16_t>(r.baud >= 115200 ? 1 : 115200 / r.baud);
   }
   std::uint8_t lcr = 0;
   switch (t.c_cflag & CSIZE) {
-    case CS5: lcr = 0; break;
-    case CS6: lcr = 1; break;
-    case CS7: lcr = 2; break;
-    default: lcr = 3; break;
+    case CS5:
+      lcr = 0;
+      break;
+    case CS6:
+      lcr = 1;
+      break;
+    case CS7:
+      lcr = 2;
+      break;
+    default:
+      lcr = 3;
+      break;
   }
   if ((t.c_cflag & CSTOPB) != 0) lcr |= hw::LCR_STOP2;
   if ((t.c_cflag & PARENB) != 0) lcr |= (t.c_cflag & PARODD) != 0 ? 0x08 : 0x18;
@@ -161,7 +177,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
       return std::make_unique<LineBackend>(STDIN_FILENO, STDOUT_FILENO, LineKind::kStdio,
                                            Telnet::kOff);
     case LineSpec::Type::kFd: {
-      struct stat st{};
+      struct stat st {};
       if (fstat(spec.fd, &st) != 0) {
         complain(n, value, "no such descriptor");
         return nullptr;
@@ -243,7 +259,8 @@ std::optional<LineSpec> parseLineSpec(std::string_view text) {
     spec.telnet = Telnet::kOn;
     text.remove_suffix(kTelnetSuffix.size());
   }
-  const bool socketish = text.starts_with("tcp:") || text.starts_with("listen:") || text.starts_with("fd:");
+  const bool socketish =
+      text.starts_with("tcp:") || text.starts_with("listen:") || text.starts_with("fd:");
   if (spec.telnet == Telnet::kOn && !socketish) return std::nullopt;
   if (text == "stdio") {
     spec.type = LineSpec::Type::kStdio;
@@ -280,7 +297,8 @@ void connectSerialLines() {
     if (!value || value->empty()) continue;
     const auto spec = parseLineSpec(*value);
     if (!spec) {
-      complain(n, *value, "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty)");
+      complain(n, *value,
+               "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty)");
       continue;
     }
     Port& port = ports[i];

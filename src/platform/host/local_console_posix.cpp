@@ -1,3 +1,5 @@
+#include "platform/host/local_console.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "platform/dos/process.h"
 #include "platform/host/clock.h"
 #include "platform/host/key_input.h"
-#include "platform/host/local_console.h"
 #include "platform/host/poll.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_renderer.h"

@@ -1,3 +1,5 @@
+#include "platform/host/poll.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 
 #include "platform/dos/process.h"
 #include "platform/host/clock.h"
-#include "platform/host/poll.h"
 
 namespace platform::host {
 namespace {

@@ -40,6 +40,8 @@ bool hasLongOption(std::string_view optionName) {
   return longOptions().find(optionName) != longOptions().end();
 }
 
-void resetSettings() { longOptions().clear(); }
+void resetSettings() {
+  longOptions().clear();
+}
 
 }  // namespace platform::host

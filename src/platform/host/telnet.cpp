@@ -8,7 +8,9 @@ void answer(std::string& replies, std::uint8_t verb, std::uint8_t option) {
   replies.push_back(static_cast<char>(verb));
   replies.push_back(static_cast<char>(option));
 }
-bool ours(std::uint8_t option) { return option == kTelnetOptEcho || option == kTelnetOptSga; }
+bool ours(std::uint8_t option) {
+  return option == kTelnetOptEcho || option == kTelnetOptSga;
+}
 }  // namespace
 
 std::string telnetGreeting() {

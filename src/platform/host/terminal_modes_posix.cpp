@@ -1,11 +1,11 @@
+#include "platform/host/terminal_modes.h"
+
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstring>
-
-#include "platform/host/terminal_modes.h"
 
 namespace platform::host {
 namespace {

@@ -216,8 +216,7 @@ void TerminalRenderer::writeFinalScreen() const {
   for (int row = 1; row <= console::screenRows(); ++row) {
     const console::Row cells = console::readRow(row);
     std::size_t used = cells.size();
-    while (used > 0 && (cells[used - 1].character == ' ' || cells[used - 1].character == 0))
-      --used;
+    while (used > 0 && (cells[used - 1].character == ' ' || cells[used - 1].character == 0)) --used;
     std::string& line = lines[static_cast<std::size_t>(row - 1)];
     for (std::size_t i = 0; i < used; ++i) console::appendCp437AsUtf8(line, cells[i].character);
     if (used > 0) lastRow = row;

@@ -1,3 +1,5 @@
+#include "platform/host/transcript.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <cstdint>
 
 #include "platform/console/cp437.h"
-#include "platform/host/transcript.h"
 
 namespace platform::host {
 namespace {

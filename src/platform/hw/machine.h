@@ -22,8 +22,14 @@ struct SerialPortPlacement {
 
 // Where COM1..COM8 sit on an ISA machine.
 inline constexpr std::array<SerialPortPlacement, kSerialPortCount> kDefaultPlacement{{
-    {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3},
-    {0x4220, 3}, {0x4228, 3}, {0x5220, 3}, {0x5228, 3},
+    {0x3F8, 4},
+    {0x2F8, 3},
+    {0x3E8, 4},
+    {0x2E8, 3},
+    {0x4220, 3},
+    {0x4228, 3},
+    {0x5220, 3},
+    {0x5228, 3},
 }};
 
 class Machine {

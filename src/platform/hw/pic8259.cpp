@@ -112,9 +112,13 @@ void PicPair::setIrq(int irq, bool level) {
   }
 }
 
-void PicPair::updateCascade() { master_.setInput(kCascadeInput, slave_.interruptOutput()); }
+void PicPair::updateCascade() {
+  master_.setInput(kCascadeInput, slave_.interruptOutput());
+}
 
-bool PicPair::pending() const { return master_.pendingLine() >= 0; }
+bool PicPair::pending() const {
+  return master_.pendingLine() >= 0;
+}
 
 std::uint8_t PicPair::acknowledge() {
   const int line = master_.pendingLine();
@@ -122,9 +126,8 @@ std::uint8_t PicPair::acknowledge() {
   if (line == kCascadeInput) {
     const int slaveLine = slave_.pendingLine();
     master_.acknowledge(line);
-    const std::uint8_t vector = slaveLine >= 0
-                                    ? slave_.acknowledge(slaveLine)
-                                    : static_cast<std::uint8_t>(slave_.vectorBase() + 7);
+    const std::uint8_t vector = slaveLine >= 0 ? slave_.acknowledge(slaveLine)
+                                               : static_cast<std::uint8_t>(slave_.vectorBase() + 7);
     updateCascade();
     return vector;
   }

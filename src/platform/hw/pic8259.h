@@ -22,11 +22,11 @@ inline constexpr std::uint16_t kPicMasterData = 0x21;
 inline constexpr std::uint16_t kPicSlaveCommand = 0xA0;
 inline constexpr std::uint16_t kPicSlaveData = 0xA1;
 
-inline constexpr std::uint8_t kIcw1 = 0x10;         // initialisation word 1 marker
+inline constexpr std::uint8_t kIcw1 = 0x10;  // initialisation word 1 marker
 inline constexpr std::uint8_t kIcw1NeedIcw4 = 0x01;
 inline constexpr std::uint8_t kIcw1Single = 0x02;
-inline constexpr std::uint8_t kOcw2Eoi = 0x20;      // non-specific end of interrupt
-inline constexpr std::uint8_t kOcw2Specific = 0x40; // with EOI: the level in bits 2..0
+inline constexpr std::uint8_t kOcw2Eoi = 0x20;       // non-specific end of interrupt
+inline constexpr std::uint8_t kOcw2Specific = 0x40;  // with EOI: the level in bits 2..0
 inline constexpr std::uint8_t kOcw3 = 0x08;
 inline constexpr std::uint8_t kOcw3ReadIrr = 0x0A;
 inline constexpr std::uint8_t kOcw3ReadIsr = 0x0B;

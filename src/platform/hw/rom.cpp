@@ -8,7 +8,9 @@ constexpr std::uint16_t kTableSegment = 0xF000;
 constexpr std::uint16_t kTableOffset = 0xE6F5;
 }  // namespace
 
-std::uint8_t romModelByte() { return machine.romModelByte; }
+std::uint8_t romModelByte() {
+  return machine.romModelByte;
+}
 
 SystemConfiguration systemConfiguration() {
   SystemConfiguration result;
@@ -21,7 +23,11 @@ SystemConfiguration systemConfiguration() {
   return result;
 }
 
-void setMachineModel(const MachineModel& model) { machine = model; }
-void resetMachineModel() { machine = MachineModel{}; }
+void setMachineModel(const MachineModel& model) {
+  machine = model;
+}
+void resetMachineModel() {
+  machine = MachineModel{};
+}
 
 }  // namespace platform::hw

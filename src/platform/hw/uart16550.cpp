@@ -33,7 +33,8 @@ std::size_t Uart16550::rxDepth() const {
 
 std::uint8_t Uart16550::currentIir() const {
   std::uint8_t fifoBits = 0;
-  if (fifoEnabled_) fifoBits = variant_ == UartVariant::k16550A ? IIR_FIFO_ENABLED : IIR_FIFO_BROKEN;
+  if (fifoEnabled_)
+    fifoBits = variant_ == UartVariant::k16550A ? IIR_FIFO_ENABLED : IIR_FIFO_BROKEN;
   std::uint8_t cause = IIR_NO_INT;
   if ((ier_ & IER_ELSI) != 0 && (lsrErrors_ & LSR_ERRORS) != 0) {
     cause = IIR_LINE_STATUS;
@@ -140,7 +141,8 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
       if (enable) {
         if ((value & FCR_CLEAR_RX) != 0) clearRxFifo();
         static constexpr std::size_t kTriggers[4] = {1, 4, 8, 14};
-        trigger_ = variant_ == UartVariant::k16550A ? kTriggers[(value & FCR_TRIGGER_MASK) >> 6] : 1;
+        trigger_ =
+            variant_ == UartVariant::k16550A ? kTriggers[(value & FCR_TRIGGER_MASK) >> 6] : 1;
       }
       pullFromLine();
       break;
@@ -190,8 +192,9 @@ void Uart16550::pullFromLine() {
 void Uart16550::takeModemInputs() {
   ModemInputs in;
   if (line_ != nullptr) in = line_->modemInputs();
-  const std::uint8_t levels = static_cast<std::uint8_t>((in.cts ? MSR_CTS : 0) | (in.dsr ? MSR_DSR : 0) |
-                                                        (in.ri ? MSR_RI : 0) | (in.dcd ? MSR_DCD : 0));
+  const std::uint8_t levels =
+      static_cast<std::uint8_t>((in.cts ? MSR_CTS : 0) | (in.dsr ? MSR_DSR : 0) |
+                                (in.ri ? MSR_RI : 0) | (in.dcd ? MSR_DCD : 0));
   const std::uint8_t old = msr_;
   std::uint8_t deltas = static_cast<std::uint8_t>(old & MSR_DELTAS);
   if (((old ^ levels) & MSR_CTS) != 0) deltas |= MSR_DCTS;

@@ -42,7 +42,9 @@ void outb(std::uint16_t port, std::uint8_t value) {
   if (observer != nullptr) observer->onWrite(port, value);
 }
 
-void setObserver(BusObserver* o) { observer = o; }
+void setObserver(BusObserver* o) {
+  observer = o;
+}
 
 void resetBus() {
   table.fill(Claim{});

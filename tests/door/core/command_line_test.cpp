@@ -1,9 +1,9 @@
-#include "door/core/command_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "door/core/command_line.h"
 
 namespace door::core {
 namespace {

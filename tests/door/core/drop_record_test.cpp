@@ -1,11 +1,11 @@
-#include "door/core/drop_record.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "door/core/drop_record.h"
 
 namespace door::core {
 namespace {

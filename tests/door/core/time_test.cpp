@@ -1,6 +1,6 @@
-#include "door/core/time.h"
-
 #include <gtest/gtest.h>
+
+#include "door/core/time.h"
 
 namespace door::core {
 namespace {

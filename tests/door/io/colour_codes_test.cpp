@@ -1,8 +1,8 @@
-#include "door/io/colour_codes.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "door/io/colour_codes.h"
 
 namespace door::io {
 namespace {

@@ -1,7 +1,6 @@
-#include "door/io/fatal.h"
-
 #include <gtest/gtest.h>
 
+#include "door/io/fatal.h"
 #include "door_fixture.h"
 
 namespace door::io {

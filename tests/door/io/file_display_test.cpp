@@ -1,9 +1,8 @@
-#include "door/io/file_display.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "door/io/file_display.h"
 #include "door_fixture.h"
 #include "platform/bios/keyboard.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
-#include "door/io/key_folding.h"
-
 #include <gtest/gtest.h>
+
+#include "door/io/key_folding.h"
 
 namespace door::io {
 namespace {

@@ -1,8 +1,8 @@
-#include "door/io/line_editor.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "door/io/line_editor.h"
 
 namespace door::io {
 namespace {

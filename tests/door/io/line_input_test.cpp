@@ -1,7 +1,6 @@
-#include "door/io/line_input.h"
-
 #include <gtest/gtest.h>
 
+#include "door/io/line_input.h"
 #include "door_fixture.h"
 
 namespace door::io {

@@ -1,7 +1,6 @@
-#include "door/io/output.h"
-
 #include <gtest/gtest.h>
 
+#include "door/io/output.h"
 #include "door_fixture.h"
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"

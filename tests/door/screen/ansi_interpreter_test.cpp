@@ -2,14 +2,13 @@
 // and the cells, cursor and attribute they leave. Every script is also fed
 // split at every byte boundary, which must leave the same screen.
 
-#include "door/screen/ansi_interpreter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "door/screen/ansi_interpreter.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"

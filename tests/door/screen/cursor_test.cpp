@@ -1,9 +1,8 @@
 // Cursor position and shape through the BIOS, and the Shift test.
 
-#include "door/screen/cursor.h"
-
 #include <gtest/gtest.h>
 
+#include "door/screen/cursor.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"

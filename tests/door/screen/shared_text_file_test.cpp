@@ -1,13 +1,12 @@
 // Shared text files, the sharing mode and the file-existence test on the
 // DOS file services, in a temporary directory.
 
-#include "door/screen/shared_text_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "door/screen/file_services.h"
+#include "door/screen/shared_text_file.h"
 #include "platform/dos/files.h"
 #include "platform/dos/record_file.h"
 #include "support/temp_dir.h"

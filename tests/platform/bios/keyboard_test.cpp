@@ -1,7 +1,6 @@
-#include "platform/bios/keyboard.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/bios/keyboard.h"
 #include "platform/host/clock.h"
 #include "platform/host/poll.h"
 

@@ -1,7 +1,6 @@
-#include "platform/bios/speaker.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/bios/speaker.h"
 #include "platform/host/clock.h"
 
 namespace platform::bios {

@@ -1,7 +1,6 @@
-#include "platform/bios/ticks.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/bios/ticks.h"
 #include "platform/host/clock.h"
 
 namespace platform::bios {

@@ -1,7 +1,6 @@
-#include "platform/bios/video.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/bios/video.h"
 #include "platform/console/text_console.h"
 
 namespace platform::bios {

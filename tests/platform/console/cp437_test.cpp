@@ -1,6 +1,6 @@
-#include "platform/console/cp437.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/console/cp437.h"
 
 namespace platform::console {
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/console/text_console.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
+#include "platform/console/text_console.h"
 
 namespace platform::console {
 namespace {

@@ -25,9 +25,7 @@ class DriveCTest : public ::testing::Test {
     ::unsetenv("DOOR_DRIVE_C");
   }
 
-  void makeDir(const std::string& name) const {
-    std::filesystem::create_directories(dir / name);
-  }
+  void makeDir(const std::string& name) const { std::filesystem::create_directories(dir / name); }
 
   test_support::TempDir dir;
 };

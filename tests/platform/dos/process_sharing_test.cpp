@@ -1,7 +1,6 @@
 // Sharing and renaming seen from two processes at once.
 
 #include <gtest/gtest.h>
-
 #include <poll.h>
 
 #include <array>

@@ -1,5 +1,3 @@
-#include "platform/dos/record_file.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "dos_fixture.h"
+#include "platform/dos/record_file.h"
 
 namespace platform::dos {
 namespace {

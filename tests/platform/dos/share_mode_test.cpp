@@ -1,6 +1,6 @@
-#include "platform/dos/share_mode.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/dos/share_mode.h"
 
 namespace platform::dos {
 namespace {
@@ -38,13 +38,21 @@ TEST(SharingTest, CompatibilityTable) {
   // 'Y' = may open. Indexed [held][wanted], both sharing-major.
   const char* const table[12] = {
       // held deny-all
-      "... ... ... ...", "... ... ... ...", "... ... ... ...",
+      "... ... ... ...",
+      "... ... ... ...",
+      "... ... ... ...",
       // held deny-write: reading, writing, both
-      "... Y.. ... Y..", "... ... Y.. Y..", "... ... ... Y..",
+      "... Y.. ... Y..",
+      "... ... Y.. Y..",
+      "... ... ... Y..",
       // held deny-read
-      "... .Y. ... .Y.", "... ... .Y. .Y.", "... ... ... .Y.",
+      "... .Y. ... .Y.",
+      "... ... .Y. .Y.",
+      "... ... ... .Y.",
       // held deny-none
-      "... YYY ... YYY", "... ... YYY YYY", "... ... ... YYY",
+      "... YYY ... YYY",
+      "... ... YYY YYY",
+      "... ... ... YYY",
   };
   for (int heldIndex = 0; heldIndex < 12; ++heldIndex) {
     const OpenMode held{accesses[heldIndex % 3], sharings[heldIndex / 3]};

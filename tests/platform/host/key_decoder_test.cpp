@@ -1,10 +1,10 @@
-#include "platform/host/key_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host/key_decoder.h"
 
 namespace platform::host {
 namespace {

@@ -1,10 +1,9 @@
-#include "platform/host/key_input.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/bios/keyboard.h"
 #include "platform/host/clock.h"
+#include "platform/host/key_input.h"
 
 namespace platform::host {
 namespace {

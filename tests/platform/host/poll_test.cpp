@@ -1,5 +1,3 @@
-#include "platform/host/poll.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 
 #include "platform/dos/process.h"
 #include "platform/host/clock.h"
+#include "platform/host/poll.h"
 
 namespace platform::host {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/host/transcript.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "platform/host/transcript.h"
 
 namespace platform::host {
 namespace {

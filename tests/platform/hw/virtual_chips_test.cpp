@@ -23,7 +23,7 @@ TEST(PicPairTest, PriorityCascadeAndEndOfInterrupt) {
   EXPECT_EQ(pics.acknowledge(), 0x70 + 2);  // IRQ 10 rides on master input 2, above 3 and 4
   EXPECT_FALSE(pics.pending());             // everything lower waits for the end of interrupt
   io::outb(kPicSlaveCommand, kOcw2Eoi);
-  EXPECT_FALSE(pics.pending());             // the master still has input 2 in service
+  EXPECT_FALSE(pics.pending());  // the master still has input 2 in service
   io::outb(kPicMasterCommand, kOcw2Eoi);
   EXPECT_EQ(pics.acknowledge(), 0x08 + 3);
   io::outb(kPicMasterCommand, kOcw2Eoi);
@@ -68,15 +68,15 @@ TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
   EXPECT_EQ(uart.read(IIR), IIR_NO_INT);
   uart.write(IER, IER_ERBFI | IER_ETBEI | IER_ELSI | IER_EDSSI);
   EXPECT_TRUE(irq);
-  EXPECT_EQ(uart.read(IIR), IIR_THRE);      // THR empty once enabled
-  EXPECT_EQ(uart.read(IIR), IIR_NO_INT);    // reading IIR cleared it
+  EXPECT_EQ(uart.read(IIR), IIR_THRE);    // THR empty once enabled
+  EXPECT_EQ(uart.read(IIR), IIR_NO_INT);  // reading IIR cleared it
   line.inputs.cts = false;
   line.in = {'a', 'b'};
   uart.lineChanged();
   uart.receiveBreak();
   EXPECT_EQ(uart.read(IIR), IIR_LINE_STATUS);
   EXPECT_EQ(uart.read(LSR) & (LSR_BI | LSR_DR), LSR_BI | LSR_DR);
-  EXPECT_EQ(uart.read(IIR), IIR_RX_DATA);   // no FIFO yet
+  EXPECT_EQ(uart.read(IIR), IIR_RX_DATA);  // no FIFO yet
   uart.read(RBR);
   uart.read(RBR);
   EXPECT_EQ(uart.read(IIR), IIR_MODEM_STATUS);

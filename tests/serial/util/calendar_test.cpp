@@ -1,6 +1,6 @@
-#include "serial/util/calendar.h"
-
 #include <gtest/gtest.h>
+
+#include "serial/util/calendar.h"
 
 namespace serial::util {
 namespace {

@@ -1,8 +1,8 @@
-#include "serial/util/crc.h"
-
 #include <gtest/gtest.h>
 
 #include <string_view>
+
+#include "serial/util/crc.h"
 
 namespace serial::util {
 namespace {

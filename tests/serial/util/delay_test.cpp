@@ -1,8 +1,7 @@
-#include "serial/util/delay.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/host/clock.h"
+#include "serial/util/delay.h"
 #include "serial/util/startup.h"
 
 namespace serial::util {

@@ -1,8 +1,8 @@
-#include "serial/util/memory.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "serial/util/memory.h"
 
 namespace serial::util {
 namespace {

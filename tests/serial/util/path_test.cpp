@@ -1,6 +1,6 @@
-#include "serial/util/path.h"
-
 #include <gtest/gtest.h>
+
+#include "serial/util/path.h"
 
 namespace serial::util {
 namespace {

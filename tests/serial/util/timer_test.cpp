@@ -1,8 +1,7 @@
-#include "serial/util/timer.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/host/clock.h"
+#include "serial/util/timer.h"
 
 namespace serial::util {
 namespace {
