@@ -74,26 +74,26 @@ TEST(TelnetDecoderTest, EncodeDoublesIacAndGreetingOffersEchoAndSga) {
 }
 
 TEST(LineSpecTest, ParsesEachKind) {
-  struct Spec {
+  struct Case {
     const char* text;
-    LineSpec::Type type;
+    LineChoice::Type type;
     int fd;
     const char* host;
     const char* port;
     const char* path;
     Telnet telnet;
   };
-  using T = LineSpec::Type;
-  for (const Spec s :
-       {Spec{"stdio", T::kStdio, -1, "", "", "", Telnet::kOff},
-        Spec{"pty", T::kPty, -1, "", "", "", Telnet::kOff},
-        Spec{"fd:3", T::kFd, 3, "", "", "", Telnet::kOff},
-        Spec{"fd:0,telnet", T::kFd, 0, "", "", "", Telnet::kOn},
-        Spec{"tcp:bbs.example:23", T::kTcp, -1, "bbs.example", "23", "", Telnet::kOff},
-        Spec{"tcp:[::1]:2323,telnet", T::kTcp, -1, "::1", "2323", "", Telnet::kOn},
-        Spec{"listen:127.0.0.1:2323,telnet", T::kListen, -1, "127.0.0.1", "2323", "", Telnet::kOn},
-        Spec{"listen::2323", T::kListen, -1, "", "2323", "", Telnet::kOff},
-        Spec{"tty:/dev/ttyS0", T::kTty, -1, "", "", "/dev/ttyS0", Telnet::kOff}}) {
+  using T = LineChoice::Type;
+  for (const Case s :
+       {Case{"stdio", T::kStdio, -1, "", "", "", Telnet::kOff},
+        Case{"pty", T::kPty, -1, "", "", "", Telnet::kOff},
+        Case{"fd:3", T::kFd, 3, "", "", "", Telnet::kOff},
+        Case{"fd:0,telnet", T::kFd, 0, "", "", "", Telnet::kOn},
+        Case{"tcp:bbs.example:23", T::kTcp, -1, "bbs.example", "23", "", Telnet::kOff},
+        Case{"tcp:[::1]:2323,telnet", T::kTcp, -1, "::1", "2323", "", Telnet::kOn},
+        Case{"listen:127.0.0.1:2323,telnet", T::kListen, -1, "127.0.0.1", "2323", "", Telnet::kOn},
+        Case{"listen::2323", T::kListen, -1, "", "2323", "", Telnet::kOff},
+        Case{"tty:/dev/ttyS0", T::kTty, -1, "", "", "/dev/ttyS0", Telnet::kOff}}) {
     const auto parsed = parseLineSpec(s.text);
     ASSERT_TRUE(parsed) << s.text;
     EXPECT_EQ(parsed->type, s.type) << s.text;

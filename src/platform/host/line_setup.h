@@ -19,7 +19,7 @@
 
 namespace platform::host {
 
-struct LineSpec {
+struct LineChoice {
   enum class Type { kStdio, kFd, kTcp, kListen, kTty, kPty };
   Type type = Type::kStdio;
   int fd = -1;
@@ -30,7 +30,7 @@ struct LineSpec {
 };
 
 // Nothing when the text names no line.
-std::optional<LineSpec> parseLineSpec(std::string_view text);
+std::optional<LineChoice> parseLineSpec(std::string_view text);
 
 // Start-up, before the port layer: plugs a 16550A into the virtual PC for
 // every COM port that has a line, and joins the exit chain so that what

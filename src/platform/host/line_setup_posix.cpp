@@ -27,29 +27,29 @@ namespace {
 
 constexpr int kFlushAtExitMs = 3000;
 
-bool splitHostPort(std::string_view rest, LineSpec& spec) {
+bool splitHostPort(std::string_view rest, LineChoice& choice) {
   const auto colon = rest.rfind(':');
   if (colon == std::string_view::npos || colon + 1 >= rest.size()) return false;
   std::string_view host = rest.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  spec.host = std::string(host);
-  spec.port = std::string(rest.substr(colon + 1));
-  for (char c : spec.port) {
+  choice.host = std::string(host);
+  choice.port = std::string(rest.substr(colon + 1));
+  for (char c : choice.port) {
     if (c < '0' || c > '9') return false;
   }
   return true;
 }
 
-int openSocket(const LineSpec& spec, bool listening) {
+int openSocket(const LineChoice& choice, bool listening) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   if (listening) hints.ai_flags = AI_PASSIVE;
   addrinfo* found = nullptr;
-  const char* host = spec.host.empty() ? nullptr : spec.host.c_str();
-  if (getaddrinfo(host, spec.port.c_str(), &hints, &found) != 0) return -1;
+  const char* host = choice.host.empty() ? nullptr : choice.host.c_str();
+  if (getaddrinfo(host, choice.port.c_str(), &hints, &found) != 0) return -1;
   int fd = -1;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
@@ -169,53 +169,53 @@ void complain(int n, const std::string& value, const char* why) {
   std::fprintf(stderr, "korvali: COM%d (%s): %s\n", n, value.c_str(), why);
 }
 
-std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const LineSpec& spec,
+std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const LineChoice& choice,
                                       Port& port, hw::UartReset& reset) {
-  switch (spec.type) {
-    case LineSpec::Type::kStdio:
+  switch (choice.type) {
+    case LineChoice::Type::kStdio:
       port.stdio = true;
       return std::make_unique<LineBackend>(STDIN_FILENO, STDOUT_FILENO, LineKind::kStdio,
                                            Telnet::kOff);
-    case LineSpec::Type::kFd: {
+    case LineChoice::Type::kFd: {
       struct stat st {};
-      if (fstat(spec.fd, &st) != 0) {
+      if (fstat(choice.fd, &st) != 0) {
         complain(n, value, "no such descriptor");
         return nullptr;
       }
-      fcntl(spec.fd, F_SETFD, FD_CLOEXEC);
+      fcntl(choice.fd, F_SETFD, FD_CLOEXEC);
       LineKind kind = LineKind::kDescriptor;
       if (S_ISSOCK(st.st_mode)) {
         kind = LineKind::kSocket;
-      } else if (isatty(spec.fd)) {
+      } else if (isatty(choice.fd)) {
         kind = LineKind::kTty;
-        makeRaw(spec.fd);
-        reset = resetFromTty(spec.fd);
+        makeRaw(choice.fd);
+        reset = resetFromTty(choice.fd);
       }
       // The board keeps its copy; ours is shut down only on a hang-up.
-      return std::make_unique<LineBackend>(spec.fd, spec.fd, kind,
-                                           kind == LineKind::kSocket ? spec.telnet : Telnet::kOff);
+      return std::make_unique<LineBackend>(
+          choice.fd, choice.fd, kind, kind == LineKind::kSocket ? choice.telnet : Telnet::kOff);
     }
-    case LineSpec::Type::kTcp: {
-      const int fd = openSocket(spec, false);
+    case LineChoice::Type::kTcp: {
+      const int fd = openSocket(choice, false);
       if (fd < 0) {
         complain(n, value, "cannot connect");
         return nullptr;
       }
-      return std::make_unique<LineBackend>(fd, fd, LineKind::kSocket, spec.telnet);
+      return std::make_unique<LineBackend>(fd, fd, LineKind::kSocket, choice.telnet);
     }
-    case LineSpec::Type::kListen: {
-      const int fd = openSocket(spec, true);
+    case LineChoice::Type::kListen: {
+      const int fd = openSocket(choice, true);
       if (fd < 0) {
         complain(n, value, "cannot listen");
         return nullptr;
       }
-      auto line = std::make_unique<LineBackend>(-1, -1, LineKind::kSocket, spec.telnet);
+      auto line = std::make_unique<LineBackend>(-1, -1, LineKind::kSocket, choice.telnet);
       line->setWaitingForCaller(true);
       port.listener = std::make_unique<Listener>(fd, *line);
       return line;
     }
-    case LineSpec::Type::kTty: {
-      const int fd = open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    case LineChoice::Type::kTty: {
+      const int fd = open(choice.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0 || !isatty(fd)) {
         if (fd >= 0) close(fd);
         complain(n, value, "cannot open the serial device");
@@ -225,7 +225,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
       reset = resetFromTty(fd);
       return std::make_unique<LineBackend>(fd, fd, LineKind::kTty, Telnet::kOff);
     }
-    case LineSpec::Type::kPty: {
+    case LineChoice::Type::kPty: {
       const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
       if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
         if (fd >= 0) close(fd);
@@ -252,40 +252,40 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
 
 }  // namespace
 
-std::optional<LineSpec> parseLineSpec(std::string_view text) {
-  LineSpec spec;
+std::optional<LineChoice> parseLineSpec(std::string_view text) {
+  LineChoice choice;
   constexpr std::string_view kTelnetSuffix = ",telnet";
   if (text.size() > kTelnetSuffix.size() && text.ends_with(kTelnetSuffix)) {
-    spec.telnet = Telnet::kOn;
+    choice.telnet = Telnet::kOn;
     text.remove_suffix(kTelnetSuffix.size());
   }
   const bool socketish =
       text.starts_with("tcp:") || text.starts_with("listen:") || text.starts_with("fd:");
-  if (spec.telnet == Telnet::kOn && !socketish) return std::nullopt;
+  if (choice.telnet == Telnet::kOn && !socketish) return std::nullopt;
   if (text == "stdio") {
-    spec.type = LineSpec::Type::kStdio;
+    choice.type = LineChoice::Type::kStdio;
   } else if (text == "pty") {
-    spec.type = LineSpec::Type::kPty;
+    choice.type = LineChoice::Type::kPty;
   } else if (text.starts_with("fd:")) {
-    spec.type = LineSpec::Type::kFd;
+    choice.type = LineChoice::Type::kFd;
     const std::string_view n = text.substr(3);
-    const auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), spec.fd);
-    if (n.empty() || ec != std::errc{} || ptr != n.data() + n.size() || spec.fd < 0) {
+    const auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), choice.fd);
+    if (n.empty() || ec != std::errc{} || ptr != n.data() + n.size() || choice.fd < 0) {
       return std::nullopt;
     }
   } else if (text.starts_with("tcp:")) {
-    spec.type = LineSpec::Type::kTcp;
-    if (!splitHostPort(text.substr(4), spec) || spec.host.empty()) return std::nullopt;
+    choice.type = LineChoice::Type::kTcp;
+    if (!splitHostPort(text.substr(4), choice) || choice.host.empty()) return std::nullopt;
   } else if (text.starts_with("listen:")) {
-    spec.type = LineSpec::Type::kListen;
-    if (!splitHostPort(text.substr(7), spec)) return std::nullopt;
+    choice.type = LineChoice::Type::kListen;
+    if (!splitHostPort(text.substr(7), choice)) return std::nullopt;
   } else if (text.starts_with("tty:") && text.size() > 4) {
-    spec.type = LineSpec::Type::kTty;
-    spec.path = std::string(text.substr(4));
+    choice.type = LineChoice::Type::kTty;
+    choice.path = std::string(text.substr(4));
   } else {
     return std::nullopt;
   }
-  return spec;
+  return choice;
 }
 
 void connectSerialLines() {
@@ -295,8 +295,8 @@ void connectSerialLines() {
     const std::string option = "com" + std::to_string(n);
     const auto value = setting(env, option);
     if (!value || value->empty()) continue;
-    const auto spec = parseLineSpec(*value);
-    if (!spec) {
+    const auto choice = parseLineSpec(*value);
+    if (!choice) {
       complain(n, *value,
                "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty)");
       continue;
@@ -304,7 +304,7 @@ void connectSerialLines() {
     Port& port = ports[i];
     port = Port{};
     hw::UartReset reset;
-    port.line = openLine(n, *value, *spec, port, reset);
+    port.line = openLine(n, *value, *choice, port, reset);
     if (!port.line) continue;
     hw::Uart16550& uart =
         hw::machine().installSerialPort(i, hw::UartVariant::k16550A, port.line.get(), reset);
