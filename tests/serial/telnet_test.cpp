@@ -73,8 +73,8 @@ TEST(TelnetDecoderTest, EncodeDoublesIacAndGreetingOffersEchoAndSga) {
   EXPECT_EQ(telnetGreeting(), "\xff\xfb\x01\xff\xfb\x03");
 }
 
-TEST(LineSpecTest, ParsesEachKind) {
-  struct Case {
+TEST(LineChoiceTest, ParsesEachKind) {
+  struct LineCase {
     const char* text;
     LineChoice::Type type;
     int fd;
@@ -84,17 +84,18 @@ TEST(LineSpecTest, ParsesEachKind) {
     Telnet telnet;
   };
   using T = LineChoice::Type;
-  for (const Case s :
-       {Case{"stdio", T::kStdio, -1, "", "", "", Telnet::kOff},
-        Case{"pty", T::kPty, -1, "", "", "", Telnet::kOff},
-        Case{"fd:3", T::kFd, 3, "", "", "", Telnet::kOff},
-        Case{"fd:0,telnet", T::kFd, 0, "", "", "", Telnet::kOn},
-        Case{"tcp:bbs.example:23", T::kTcp, -1, "bbs.example", "23", "", Telnet::kOff},
-        Case{"tcp:[::1]:2323,telnet", T::kTcp, -1, "::1", "2323", "", Telnet::kOn},
-        Case{"listen:127.0.0.1:2323,telnet", T::kListen, -1, "127.0.0.1", "2323", "", Telnet::kOn},
-        Case{"listen::2323", T::kListen, -1, "", "2323", "", Telnet::kOff},
-        Case{"tty:/dev/ttyS0", T::kTty, -1, "", "", "/dev/ttyS0", Telnet::kOff}}) {
-    const auto parsed = parseLineSpec(s.text);
+  for (const LineCase s :
+       {LineCase{"stdio", T::kStdio, -1, "", "", "", Telnet::kOff},
+        LineCase{"pty", T::kPty, -1, "", "", "", Telnet::kOff},
+        LineCase{"fd:3", T::kFd, 3, "", "", "", Telnet::kOff},
+        LineCase{"fd:0,telnet", T::kFd, 0, "", "", "", Telnet::kOn},
+        LineCase{"tcp:bbs.example:23", T::kTcp, -1, "bbs.example", "23", "", Telnet::kOff},
+        LineCase{"tcp:[::1]:2323,telnet", T::kTcp, -1, "::1", "2323", "", Telnet::kOn},
+        LineCase{"listen:127.0.0.1:2323,telnet", T::kListen, -1, "127.0.0.1", "2323", "",
+                 Telnet::kOn},
+        LineCase{"listen::2323", T::kListen, -1, "", "2323", "", Telnet::kOff},
+        LineCase{"tty:/dev/ttyS0", T::kTty, -1, "", "", "/dev/ttyS0", Telnet::kOff}}) {
+    const auto parsed = parseLineChoice(s.text);
     ASSERT_TRUE(parsed) << s.text;
     EXPECT_EQ(parsed->type, s.type) << s.text;
     EXPECT_EQ(parsed->fd, s.fd) << s.text;
@@ -106,7 +107,7 @@ TEST(LineSpecTest, ParsesEachKind) {
   for (const char* bad : {"", "serial", "fd:", "fd:x", "fd:-1", "fd:3x", "tcp:host", "tcp::23",
                           "tcp:host:port", "listen:1.2.3.4:", "tty:", "stdio,telnet", "pty,telnet",
                           "tty:/dev/ttyS0,telnet", ",telnet"}) {
-    EXPECT_FALSE(parseLineSpec(bad)) << bad;
+    EXPECT_FALSE(parseLineChoice(bad)) << bad;
   }
 }
 

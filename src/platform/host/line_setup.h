@@ -30,7 +30,7 @@ struct LineChoice {
 };
 
 // Nothing when the text names no line.
-std::optional<LineChoice> parseLineSpec(std::string_view text);
+std::optional<LineChoice> parseLineChoice(std::string_view text);
 
 // Start-up, before the port layer: plugs a 16550A into the virtual PC for
 // every COM port that has a line, and joins the exit chain so that what

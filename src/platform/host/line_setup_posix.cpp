@@ -252,7 +252,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
 
 }  // namespace
 
-std::optional<LineChoice> parseLineSpec(std::string_view text) {
+std::optional<LineChoice> parseLineChoice(std::string_view text) {
   LineChoice choice;
   constexpr std::string_view kTelnetSuffix = ",telnet";
   if (text.size() > kTelnetSuffix.size() && text.ends_with(kTelnetSuffix)) {
@@ -295,7 +295,7 @@ void connectSerialLines() {
     const std::string option = "com" + std::to_string(n);
     const auto value = setting(env, option);
     if (!value || value->empty()) continue;
-    const auto choice = parseLineSpec(*value);
+    const auto choice = parseLineChoice(*value);
     if (!choice) {
       complain(n, *value,
                "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty)");
