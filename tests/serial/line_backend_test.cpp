@@ -26,11 +26,12 @@ namespace host = platform::host;
 
 class LineBackendTest : public ::testing::Test {
  protected:
-  void start(host::Telnet telnet) {
+  void start(host::Telnet telnet, host::Utf8 utf8 = host::Utf8::kOff) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     peer_ = fds[1];
-    line_ = std::make_unique<host::LineBackend>(fds[0], fds[0], host::LineKind::kSocket, telnet);
+    line_ =
+        std::make_unique<host::LineBackend>(fds[0], fds[0], host::LineKind::kSocket, telnet, utf8);
     platform::hw::resetMachine();
     installUartDriver();
     auto& uart = platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A,
@@ -45,13 +46,16 @@ class LineBackendTest : public ::testing::Test {
     portSetDtr(port_, true);
     portSetRts(port_, true);
   }
+  // Also between the cases of one test, so it leaves nothing behind.
   void TearDown() override {
-    host::removeRoundHook(hook_);
+    if (hook_ >= 0) host::removeRoundHook(hook_);
+    hook_ = -1;
     resetPortLayer();
     resetUartDriver();
     platform::hw::resetMachine();
     line_.reset();
     if (peer_ >= 0) close(peer_);
+    peer_ = -1;
     platform::io::resetBus();
     platform::cpu::resetInterrupts();
     platform::cpu::resetVectors();
@@ -107,32 +111,50 @@ TEST_F(LineBackendTest, BytesBothWaysAndCarrier) {
 }
 
 TEST_F(LineBackendTest, CallerThatStopsReadingHoldsTheDoorBackAndLosesNothing) {
-  start(host::Telnet::kOff);
-  int buffer = 4096;
-  setsockopt(peer_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-  std::string sent;
-  int blockedRounds = 0;
-  for (int i = 0; i < 400000 && blockedRounds < 20; ++i) {
-    if (portCanSend(port_)) {
-      const auto b = static_cast<std::uint8_t>('0' + i % 43);
-      portPutByte(port_, b);
-      sent.push_back(static_cast<char>(b));
-      blockedRounds = 0;
-    } else {
-      host::pollOnce(1);
-      ++blockedRounds;
+  // With UTF-8 every door byte becomes three on the host side.
+  struct Case {
+    host::Utf8 utf8;
+    std::uint8_t first;
+    int spread;
+  };
+  for (const Case c : {Case{host::Utf8::kOff, '0', 43}, Case{host::Utf8::kOn, 0xB0, 3}}) {
+    SCOPED_TRACE(c.utf8 == host::Utf8::kOn ? "utf8" : "cp437");
+    TearDown();
+    start(host::Telnet::kOff, c.utf8);
+    int buffer = 4096;
+    setsockopt(peer_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    std::string sent;
+    int blockedRounds = 0;
+    for (int i = 0; i < 400000 && blockedRounds < 20; ++i) {
+      if (portCanSend(port_)) {
+        const auto b = static_cast<std::uint8_t>(c.first + i % c.spread);
+        portPutByte(port_, b);
+        sent.push_back(static_cast<char>(b));
+        blockedRounds = 0;
+      } else {
+        host::pollOnce(1);
+        ++blockedRounds;
+      }
     }
+    ASSERT_EQ(blockedRounds, 20) << "the door was never held back";
+    EXPECT_LT(sent.size(), 400000u);
+    EXPECT_EQ(portFlowState(port_), kFlowTxHeld);
+    std::string expected;
+    for (const char b : sent) {
+      if (c.utf8 == host::Utf8::kOn) {
+        host::appendCp437ForUtf8Caller(static_cast<std::uint8_t>(b), expected);
+      } else {
+        expected.push_back(b);
+      }
+    }
+    std::string got;
+    for (int i = 0; i < 4000 && got.size() < expected.size(); ++i) {
+      pump(1);
+      got += peerRead();
+    }
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
   }
-  ASSERT_EQ(blockedRounds, 20) << "the door was never held back";
-  EXPECT_LT(sent.size(), 400000u);
-  EXPECT_EQ(portFlowState(port_), kFlowTxHeld);
-  std::string got;
-  for (int i = 0; i < 2000 && got.size() < sent.size(); ++i) {
-    pump(1);
-    got += peerRead();
-  }
-  EXPECT_EQ(got.size(), sent.size());
-  EXPECT_TRUE(got == sent);
 }
 
 TEST_F(LineBackendTest, DroppingDtrEndsTheConnection) {
@@ -167,6 +189,36 @@ TEST_F(LineBackendTest, TelnetCallerIsAnswered) {
   portPutByte(port_, 0xFF);
   pump();
   EXPECT_EQ(peerRead(), "\xff\xfe\x1f\xff\xff");
+}
+
+TEST_F(LineBackendTest, Utf8CallerSeesGlyphsAndTypesCp437) {
+  start(host::Telnet::kOff, host::Utf8::kOn);
+  for (char c : std::string("\xc4\xb3\xfe\x1b[1;31mA\r\n"))
+    portPutByte(port_, static_cast<std::uint8_t>(c));
+  pump();
+  EXPECT_EQ(peerRead(), "─│■\x1b[1;31mA\r\n");
+  // A character split between two reads of the line.
+  peerWrite("x\xc3");
+  pump();
+  EXPECT_EQ(doorRead(), "x");
+  peerWrite("\xa9\xe2\x82\xac\r");  // é, then a euro sign without a glyph
+  pump();
+  EXPECT_EQ(doorRead(), "\x82\r");
+}
+
+TEST_F(LineBackendTest, TelnetFramesTheUtf8Bytes) {
+  start(host::Telnet::kOn, host::Utf8::kOn);
+  pump();
+  EXPECT_EQ(peerRead(), "\xff\xfb\x01\xff\xfb\x03");  // the greeting is not converted
+  // A telnet command inside a character is taken out before the character
+  // is decoded; the refusal goes out as telnet, not as text.
+  peerWrite("\xc3\xff\xfd\x18\xa9\xff\xff");
+  pump();
+  EXPECT_EQ(doorRead(), "\x82");
+  EXPECT_EQ(peerRead(), "\xff\xfc\x18");
+  portPutByte(port_, 0xFF);  // the blank 0xFF goes out as U+00A0, no IAC
+  pump();
+  EXPECT_EQ(peerRead(), "\xc2\xa0");
 }
 
 }  // namespace

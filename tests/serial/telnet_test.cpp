@@ -111,5 +111,35 @@ TEST(LineChoiceTest, ParsesEachKind) {
   }
 }
 
+TEST(LineChoiceTest, Utf8GoesWithEveryLineAndWithTelnetInEitherOrder) {
+  struct Utf8Case {
+    const char* text;
+    LineChoice::Type type;
+    Telnet telnet;
+  };
+  using T = LineChoice::Type;
+  for (const Utf8Case s :
+       {Utf8Case{"stdio,utf8", T::kStdio, Telnet::kOff},
+        Utf8Case{"pty,utf8", T::kPty, Telnet::kOff},
+        Utf8Case{"tty:/dev/ttyS0,utf8", T::kTty, Telnet::kOff},
+        Utf8Case{"fd:3,utf8", T::kFd, Telnet::kOff},
+        Utf8Case{"tcp:h:23,utf8", T::kTcp, Telnet::kOff},
+        Utf8Case{"listen:127.0.0.1:2323,telnet,utf8", T::kListen, Telnet::kOn},
+        Utf8Case{"listen:127.0.0.1:2323,utf8,telnet", T::kListen, Telnet::kOn}}) {
+    const auto parsed = parseLineChoice(s.text);
+    ASSERT_TRUE(parsed) << s.text;
+    EXPECT_EQ(parsed->type, s.type) << s.text;
+    EXPECT_EQ(parsed->telnet, s.telnet) << s.text;
+    EXPECT_EQ(parsed->utf8, Utf8::kOn) << s.text;
+  }
+  EXPECT_EQ(parseLineChoice("listen:127.0.0.1:2323,utf8,telnet")->port, "2323");
+  EXPECT_EQ(parseLineChoice("tty:/dev/ttyS0,utf8")->path, "/dev/ttyS0");
+  EXPECT_EQ(parseLineChoice("fd:3,telnet")->utf8, Utf8::kOff);
+  for (const char* bad : {",utf8", "stdio,utf8,utf8", "fd:3,telnet,utf8,telnet", "pty,utf8,telnet",
+                          "stdio,UTF8", "stdio,utf8,", "tcp:h:23,utf-8"}) {
+    EXPECT_FALSE(parseLineChoice(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace platform::host

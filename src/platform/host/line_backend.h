@@ -1,7 +1,9 @@
 #pragma once
 // A COM port's line on the host: the caller's bytes come from a descriptor
 // (socket, tty, pty, stdin), the door's bytes go to one (often the same).
-// Bytes wait in host-side buffers; the modem lines map to the host:
+// Bytes wait in host-side buffers (the outgoing one counts the bytes as
+// they go to the host, after any UTF-8 conversion); the modem lines map to
+// the host:
 //   DCD  the connection is up (socket open, pty's other end open, tty carrier)
 //   DSR  as DCD
 //   CTS  the outgoing buffer is below its high mark (so the driver's CTS
@@ -17,12 +19,16 @@
 
 #include "platform/host/poll.h"
 #include "platform/host/telnet.h"
+#include "platform/host/utf8_line.h"
 #include "platform/hw/serial_line.h"
 
 namespace platform::host {
 
 enum class LineKind { kStdio, kDescriptor, kSocket, kTty, kPtyMaster };
 enum class Telnet { kOff, kOn };
+// kOn: the caller's terminal speaks UTF-8; the door's CP437 is converted
+// both ways (below telnet: telnet commands frame the UTF-8 bytes).
+enum class Utf8 { kOff, kOn };
 
 inline constexpr std::size_t kLineInputCap = 4096;
 inline constexpr std::size_t kLineOutputHighMark = 16384;
@@ -30,7 +36,7 @@ inline constexpr std::size_t kLineOutputLowMark = 4096;
 
 class LineBackend : public hw::SerialLine {
  public:
-  LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet);
+  LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet, Utf8 utf8 = Utf8::kOff);
   ~LineBackend() override;
   LineBackend(const LineBackend&) = delete;
   LineBackend& operator=(const LineBackend&) = delete;
@@ -86,6 +92,8 @@ class LineBackend : public hw::SerialLine {
 
   void readSome();
   void writeSome();
+  // One byte for the host, telnet-encoded when the line speaks telnet.
+  void queueForHost(std::uint8_t byte);
   void roundDone();
   void checkPtyPeer();
   void closeDescriptors();
@@ -94,7 +102,9 @@ class LineBackend : public hw::SerialLine {
   int outFd_;
   LineKind kind_;
   Telnet telnet_;
+  Utf8 utf8_;
   TelnetDecoder decoder_;
+  Utf8Decoder utf8Decoder_;
   std::deque<std::uint8_t> input_;
   std::string output_;
   int savedInFlags_ = -1;

@@ -45,8 +45,8 @@ std::int64_t nowMs() {
 
 }  // namespace
 
-LineBackend::LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet)
-    : inFd_(inFd), outFd_(outFd), kind_(kind), telnet_(telnet) {
+LineBackend::LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet, Utf8 utf8)
+    : inFd_(inFd), outFd_(outFd), kind_(kind), telnet_(telnet), utf8_(utf8) {
   savedInFlags_ = makeNonBlocking(inFd_);
   if (outFd_ != inFd_) savedOutFlags_ = makeNonBlocking(outFd_);
   if (inFd_ >= 0 && telnet_ == Telnet::kOn) output_ = telnetGreeting();
@@ -82,12 +82,24 @@ std::uint8_t LineBackend::receive() {
 void LineBackend::transmit(std::uint8_t byte) {
   // Without a connection the byte goes nowhere, as on a dead line.
   if (!connected_) return;
+  if (utf8_ == Utf8::kOn) {
+    // At most kUtf8BytesPerCp437Byte bytes: no allocation.
+    std::string converted;
+    appendCp437ForUtf8Caller(byte, converted);
+    for (const char c : converted) queueForHost(static_cast<std::uint8_t>(c));
+  } else {
+    queueForHost(byte);
+  }
+  // The mark counts host bytes, so a byte that grew is counted as grown.
+  if (output_.size() >= kLineOutputHighMark) cts_ = false;
+}
+
+void LineBackend::queueForHost(std::uint8_t byte) {
   if (telnet_ == Telnet::kOn) {
     telnetEncode(byte, output_);
   } else {
     output_.push_back(static_cast<char>(byte));
   }
-  if (output_.size() >= kLineOutputHighMark) cts_ = false;
 }
 
 hw::ModemInputs LineBackend::modemInputs() const {
@@ -172,12 +184,18 @@ void LineBackend::readSome() {
   const std::size_t room = kLineInputCap - input_.size();
   const ssize_t n = read(inFd_, buffer, room);
   if (n > 0) {
-    const std::span<const std::uint8_t> got(buffer, static_cast<std::size_t>(n));
+    std::span<const std::uint8_t> got(buffer, static_cast<std::size_t>(n));
+    // Neither layer makes more bytes than it takes, so the cap holds.
+    std::string data, replies;
     if (telnet_ == Telnet::kOn) {
-      std::string data, replies;
       decoder_.feed(got, data, replies);
-      input_.insert(input_.end(), data.begin(), data.end());
       output_ += replies;
+      got = {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+    }
+    if (utf8_ == Utf8::kOn) {
+      std::string cp437;
+      utf8Decoder_.feed(got, cp437);
+      input_.insert(input_.end(), cp437.begin(), cp437.end());
     } else {
       input_.insert(input_.end(), got.begin(), got.end());
     }

@@ -9,6 +9,9 @@
 //   pty                a fresh pty; the name of its other end goes to stderr
 // Socket lines take ",telnet" (tcp:, listen:, fd:): telnet commands are
 // removed from input and answered, 0xFF is doubled on output.
+// Every line takes ",utf8", for a caller whose terminal speaks UTF-8: the
+// door's CP437 goes out as UTF-8 and the caller's UTF-8 comes in as CP437.
+// The two options may follow the line in either order, each once.
 // A COM port without a line has no UART.
 
 #include <optional>
@@ -27,6 +30,7 @@ struct LineChoice {
   std::string port;
   std::string path;
   Telnet telnet = Telnet::kOff;
+  Utf8 utf8 = Utf8::kOff;
 };
 
 // Nothing when the text names no line.

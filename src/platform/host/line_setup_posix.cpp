@@ -175,7 +175,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
     case LineChoice::Type::kStdio:
       port.stdio = true;
       return std::make_unique<LineBackend>(STDIN_FILENO, STDOUT_FILENO, LineKind::kStdio,
-                                           Telnet::kOff);
+                                           Telnet::kOff, choice.utf8);
     case LineChoice::Type::kFd: {
       struct stat st {};
       if (fstat(choice.fd, &st) != 0) {
@@ -192,8 +192,9 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
         reset = resetFromTty(choice.fd);
       }
       // The board keeps its copy; ours is shut down only on a hang-up.
-      return std::make_unique<LineBackend>(
-          choice.fd, choice.fd, kind, kind == LineKind::kSocket ? choice.telnet : Telnet::kOff);
+      return std::make_unique<LineBackend>(choice.fd, choice.fd, kind,
+                                           kind == LineKind::kSocket ? choice.telnet : Telnet::kOff,
+                                           choice.utf8);
     }
     case LineChoice::Type::kTcp: {
       const int fd = openSocket(choice, false);
@@ -201,7 +202,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
         complain(n, value, "cannot connect");
         return nullptr;
       }
-      return std::make_unique<LineBackend>(fd, fd, LineKind::kSocket, choice.telnet);
+      return std::make_unique<LineBackend>(fd, fd, LineKind::kSocket, choice.telnet, choice.utf8);
     }
     case LineChoice::Type::kListen: {
       const int fd = openSocket(choice, true);
@@ -209,7 +210,8 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
         complain(n, value, "cannot listen");
         return nullptr;
       }
-      auto line = std::make_unique<LineBackend>(-1, -1, LineKind::kSocket, choice.telnet);
+      auto line =
+          std::make_unique<LineBackend>(-1, -1, LineKind::kSocket, choice.telnet, choice.utf8);
       line->setWaitingForCaller(true);
       port.listener = std::make_unique<Listener>(fd, *line);
       return line;
@@ -223,7 +225,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
       }
       makeRaw(fd);
       reset = resetFromTty(fd);
-      return std::make_unique<LineBackend>(fd, fd, LineKind::kTty, Telnet::kOff);
+      return std::make_unique<LineBackend>(fd, fd, LineKind::kTty, Telnet::kOff, choice.utf8);
     }
     case LineChoice::Type::kPty: {
       const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -242,7 +244,8 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
       }
       std::fprintf(stderr, "korvali: COM%d on %s\n", n, peer.c_str());
       std::fflush(stderr);
-      auto line = std::make_unique<LineBackend>(fd, fd, LineKind::kPtyMaster, Telnet::kOff);
+      auto line =
+          std::make_unique<LineBackend>(fd, fd, LineKind::kPtyMaster, Telnet::kOff, choice.utf8);
       line->setWaitingForCaller(true);
       return line;
     }
@@ -255,9 +258,17 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
 std::optional<LineChoice> parseLineChoice(std::string_view text) {
   LineChoice choice;
   constexpr std::string_view kTelnetSuffix = ",telnet";
-  if (text.size() > kTelnetSuffix.size() && text.ends_with(kTelnetSuffix)) {
-    choice.telnet = Telnet::kOn;
-    text.remove_suffix(kTelnetSuffix.size());
+  constexpr std::string_view kUtf8Suffix = ",utf8";
+  for (;;) {
+    if (choice.telnet == Telnet::kOff && text.ends_with(kTelnetSuffix)) {
+      choice.telnet = Telnet::kOn;
+      text.remove_suffix(kTelnetSuffix.size());
+    } else if (choice.utf8 == Utf8::kOff && text.ends_with(kUtf8Suffix)) {
+      choice.utf8 = Utf8::kOn;
+      text.remove_suffix(kUtf8Suffix.size());
+    } else {
+      break;
+    }
   }
   const bool socketish =
       text.starts_with("tcp:") || text.starts_with("listen:") || text.starts_with("fd:");
@@ -298,7 +309,8 @@ void connectSerialLines() {
     const auto choice = parseLineChoice(*value);
     if (!choice) {
       complain(n, *value,
-               "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty)");
+               "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty;"
+               " sockets take ,telnet, every line ,utf8)");
       continue;
     }
     Port& port = ports[i];
@@ -320,7 +332,9 @@ bool callerOnStdio() {
   }
   for (int n = 1; n <= hw::kSerialPortCount; ++n) {
     const auto value = setting("DOOR_COM" + std::to_string(n), "com" + std::to_string(n));
-    if (value && *value == "stdio") return true;
+    if (!value) continue;
+    const auto choice = parseLineChoice(*value);
+    if (choice && choice->type == LineChoice::Type::kStdio) return true;
   }
   return false;
 }
