@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -41,6 +42,30 @@ void detach(int fd) {
 std::int64_t nowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Closing a pty's master hangs up the other end, and the kernel drops what
+// the caller has not read yet: wait a while for the caller to take it. The
+// bytes pass a kernel queue before they count as unread, hence the few
+// quiet looks in a row.
+void letPtyCallerRead(int master) {
+  constexpr int kDrainMs = 2000;
+  constexpr int kQuietLooks = 3;
+  constexpr int kLookEveryMs = 20;
+  pollfd p{master, POLLIN, 0};
+  if (poll(&p, 1, 0) < 0 || (p.revents & POLLHUP) != 0) return;  // nobody on it
+  char name[128];
+  if (ptsname_r(master, name, sizeof name) != 0) return;
+  const int peer = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (peer < 0) return;
+  const std::int64_t end = nowMs() + kDrainMs;
+  for (int quiet = 0; quiet < kQuietLooks && nowMs() < end;) {
+    int unread = 0;
+    if (ioctl(peer, TIOCINQ, &unread) != 0) break;
+    quiet = unread == 0 ? quiet + 1 : 0;
+    poll(nullptr, 0, kLookEveryMs);
+  }
+  close(peer);
 }
 
 }  // namespace
@@ -172,6 +197,9 @@ void LineBackend::disconnect() {
 }
 
 void LineBackend::closeDescriptors() {
+  if (kind_ == LineKind::kPtyMaster && connected_ && !waiting_ && inFd_ >= 0) {
+    letPtyCallerRead(inFd_);
+  }
   if (inFd_ >= 0) close(inFd_);
   if (outFd_ >= 0 && outFd_ != inFd_) close(outFd_);
   inFd_ = outFd_ = -1;
