@@ -230,12 +230,7 @@ void KeyDecoder::ground(std::uint8_t byte) {
       return;
     }
   } else if (byte >= 0x80) {
-    if (byte >= 0xC2 && byte <= 0xF4) {
-      utf8Remaining_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-      utf8Minimum_ = utf8Remaining_ == 3 ? 0x10000 : utf8Remaining_ == 2 ? 0x800 : 0x80;
-      codePoint_ = byte & (0x3Fu >> utf8Remaining_);
-      state_ = State::Utf8;
-    }
+    if (utf8_.start(byte)) state_ = State::Utf8;
     return;  // stray continuation bytes and invalid leads are dropped
   }
   const bool control = byte < 0x20 && byte != kBs && byte != kTab && byte != kCr;
@@ -373,19 +368,18 @@ void KeyDecoder::ss3(std::uint8_t byte) {
 }
 
 void KeyDecoder::utf8(std::uint8_t byte) {
-  if ((byte & 0xC0) != 0x80) {
-    state_ = State::Ground;  // the character broke off: drop it
-    step(byte);
-    return;
+  switch (utf8_.next(byte)) {
+    case Utf8Reader::Next::More:
+      return;
+    case Utf8Reader::Next::Done:
+      state_ = State::Ground;
+      if (const auto glyph = console::unicodeToCp437(utf8_.character())) emit(*glyph);
+      return;
+    case Utf8Reader::Next::Broken:
+      state_ = State::Ground;  // the character broke off: drop it
+      step(byte);
+      return;
   }
-  codePoint_ = codePoint_ << 6 | (byte & 0x3Fu);
-  if (--utf8Remaining_ > 0) return;
-  state_ = State::Ground;
-  const char32_t c = codePoint_;
-  // Overlong forms decode below the range of their length.
-  const bool valid = c >= utf8Minimum_ && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-  if (!valid) return;
-  if (const auto glyph = console::unicodeToCp437(c)) emit(*glyph);
 }
 
 }  // namespace platform::host

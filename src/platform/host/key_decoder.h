@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/key_table.h"
+#include "platform/host/utf8_reader.h"
 
 namespace platform::host {
 
@@ -85,9 +86,7 @@ class KeyDecoder {
   bool broken_ = false;     // the sequence is not one we know; drop it
   std::array<std::uint8_t, kMaxParameterBytes> parameters_{};
   std::size_t parameterCount_ = 0;
-  char32_t codePoint_ = 0;
-  int utf8Remaining_ = 0;
-  char32_t utf8Minimum_ = 0;
+  Utf8Reader utf8_;
   bool lastWasCr_ = false;
   std::int64_t lastByteMs_ = 0;
   std::vector<DecodedKey> keys_;

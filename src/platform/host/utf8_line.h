@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "platform/host/utf8_reader.h"
+
 namespace platform::host {
 
 // The most bytes one door byte becomes (every CP437 glyph is in the BMP).
@@ -31,15 +33,9 @@ class Utf8Decoder {
   void feed(std::span<const std::uint8_t> bytes, std::string& cp437);
 
  private:
-  void start(std::uint8_t lead);
   void finish(std::string& cp437);
 
-  char32_t character_ = 0;
-  int remaining_ = 0;  // continuation bytes still owed
-  // Range of the next continuation byte (narrower after some lead bytes,
-  // which rules out overlong forms, surrogates and values past U+10FFFF).
-  std::uint8_t low_ = 0x80;
-  std::uint8_t high_ = 0xBF;
+  Utf8Reader reader_;
 };
 
 }  // namespace platform::host
