@@ -21,28 +21,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/bench_board.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string counted(std::string_view text, std::size_t capacity) {
-  std::string field(capacity + 1, '\0');
-  field[0] = static_cast<char>(text.size());
-  field.replace(1, text.size(), text);
-  return field;
-}
 
 // Numbered 80-byte lines, CR LF after each.
 std::string displayFile(std::size_t megabytes) {
@@ -61,23 +50,21 @@ std::string displayFile(std::size_t megabytes) {
 
 // A remote ANSI caller on COM1 with a one-liner wall, and the display file.
 std::filesystem::path makeBoard(std::size_t megabytes) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "korvali-serial-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  const std::filesystem::path board = pattern;
-  std::string drop(742, '\0');
-  drop.replace(0, 31, counted("Bobby", 30));
-  drop[344] = 1;  // COM1
-  drop[355] = 60;
-  drop[357] = 1;  // ANSI
-  drop[421] = 0;  // remote
-  writeFile(board / "PCEDOOR.DA0", drop);
-  writeFile(board / "EXPRESS.CF0", std::string(10521, '\0'));
-  writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\n");
-  writeFile(board / "WALLREC.DAT",
-            counted("Other ", 30) + counted("first liner", 60) + std::string("\x03\x00", 2));
-  writeFile(board / "USERREC.DAT", counted("Other", 30) + std::string("\x03\x00", 2));
-  writeFile(board / "CUSTOM.ANS", displayFile(megabytes));
+  const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-serial-bench");
+  door::core::DropRecord drop;
+  drop.setUserName("Bobby");
+  drop.setComPort(1);
+  drop.setMinutesLeft(60);
+  drop.setAnsiFlag(true);
+  drop.setLocalFlag(false);
+  bench_support::writeDropFile(board, drop);
+  bench_support::writeConfigFile(board, door::core::BbsConfig());
+  bench_support::writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\n");
+  const wall::WallRecord liner{.name = "Other ", .liner = "first liner", .times = 3};
+  bench_support::writeWall(board, {&liner, 1});
+  const wall::UserTally tally{.name = "Other", .count = 3};
+  bench_support::writeTally(board, {&tally, 1});
+  bench_support::writeFile(board / "CUSTOM.ANS", displayFile(megabytes));
   return board;
 }
 

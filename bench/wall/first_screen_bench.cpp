@@ -9,41 +9,30 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
+
+#include "support/bench_board.h"
 
 namespace {
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string counted(std::string_view text, std::size_t capacity) {
-  std::string field(capacity + 1, '\0');
-  field[0] = static_cast<char>(text.size());
-  field.replace(1, text.size(), text);
-  return field;
-}
-
 std::filesystem::path makeBoard() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvali-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  const std::filesystem::path board = pattern;
-  std::string drop(742, '\0');
-  drop.replace(0, 31, counted("Sysop", 30));
-  drop[355] = 60;
-  drop[421] = 1;
-  writeFile(board / "PCEDOOR.DA0", drop);
-  writeFile(board / "KORVALI.CTL",
-            "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
-  std::string wall;
+  const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-bench");
+  door::core::DropRecord drop;
+  drop.setUserName("Sysop");
+  drop.setMinutesLeft(60);
+  drop.setLocalFlag(true);
+  bench_support::writeDropFile(board, drop);
+  bench_support::writeFile(board / "KORVALI.CTL",
+                           "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
+  std::vector<wall::WallRecord> records;
   for (int i = 0; i < 11; ++i) {
-    wall += counted("Writer", 30) + counted(i == 10 ? "LASTLINER" : "a liner on the wall", 60);
-    wall += std::string("\x05\x00", 2);
+    records.push_back(
+        {.name = "Writer", .liner = i == 10 ? "LASTLINER" : "a liner on the wall", .times = 5});
   }
-  writeFile(board / "WALLREC.DAT", wall);
-  writeFile(board / "USERREC.DAT", counted("Writer", 30) + std::string("\x0b\x00", 2));
+  bench_support::writeWall(board, records);
+  const wall::UserTally tally{.name = "Writer", .count = 11};
+  bench_support::writeTally(board, {&tally, 1});
   return board;
 }
 

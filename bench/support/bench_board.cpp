@@ -1,0 +1,41 @@
+#include "support/bench_board.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace bench_support {
+
+std::filesystem::path makeBoardDirectory(std::string_view stem) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void writeDropFile(const std::filesystem::path& board, const door::core::DropRecord& drop) {
+  writeFile(board / "PCEDOOR.DA0", drop.image());
+}
+
+void writeConfigFile(const std::filesystem::path& board, const door::core::BbsConfig& config) {
+  writeFile(board / "EXPRESS.CF0", config.image());
+}
+
+void writeWall(const std::filesystem::path& board, std::span<const wall::WallRecord> records) {
+  writeFile(board / "WALLREC.DAT", wall::encodeWallFile(records));
+}
+
+void writeTally(const std::filesystem::path& board, std::span<const wall::UserTally> tallies) {
+  writeFile(board / "USERREC.DAT", wall::encodeTallyFile(tallies));
+}
+
+}  // namespace bench_support

@@ -1,0 +1,26 @@
+#pragma once
+// A board directory for a benchmark run: the node's files and the wall's
+// data files, written with the program's own record codecs.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "door/core/drop_record.h"
+#include "wall/records.h"
+
+namespace bench_support {
+
+// A fresh directory under the system's temporary directory.
+std::filesystem::path makeBoardDirectory(std::string_view stem);
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+void writeDropFile(const std::filesystem::path& board, const door::core::DropRecord& drop);
+void writeConfigFile(const std::filesystem::path& board, const door::core::BbsConfig& config);
+void writeWall(const std::filesystem::path& board, std::span<const wall::WallRecord> records);
+void writeTally(const std::filesystem::path& board, std::span<const wall::UserTally> tallies);
+
+}  // namespace bench_support
