@@ -5,36 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
+#include "memory_line.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/hw/machine.h"
 #include "serial/port.h"
 #include "serial/uart_driver.h"
 
-namespace {
-
-class Line : public platform::hw::SerialLine {
- public:
-  bool receiveReady() const override { return !incoming.empty(); }
-  std::uint8_t receive() override {
-    const std::uint8_t b = incoming.front();
-    incoming.pop_front();
-    return b;
-  }
-  void transmit(std::uint8_t) override {}
-  bool transmitterEmpty() const override { return true; }
-  platform::hw::ModemInputs modemInputs() const override { return {true, true, false, true}; }
-  void setModemOutputs(bool, bool) override {}
-  std::deque<std::uint8_t> incoming;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  Line line;
+  serial::testing::MemoryLine line;
   platform::hw::resetMachine();
   serial::resetPortLayer();
   serial::resetUartDriver();

@@ -18,7 +18,6 @@ using test_support::Milliseconds;
 using test_support::TerminalOptions;
 using test_support::TerminalProgram;
 
-constexpr std::string_view kBrackets = "Bracketl=[\r\nBracketr=]\r\n";
 constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
 const std::filesystem::file_time_type kLongAgo =
     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
@@ -26,18 +25,7 @@ constexpr std::string_view kGoodbye = "Thanx For Using Just Another Neon Cartogr
 
 class RemoteCaller : public testing::Test {
  protected:
-  void SetUp() override {
-    board.writeDrop("Bobby", true);
-    std::string drop = board.dir.read("PCEDOOR.DA0");
-    drop[421] = 0;  // a remote call
-    drop[344] = 1;  // on COM1
-    board.dir.write("PCEDOOR.DA0", drop);
-    // A board configuration without a port override (base and IRQ zero).
-    board.dir.write("EXPRESS.CF0", std::string(10521, '\0'));
-    board.writeControl(kBrackets);
-    board.writeWall({{"Other ", "first liner", 3}});
-    board.writeTallies({{"Other", 3}});
-  }
+  void SetUp() override { remote_test::prepareRemoteBoard(board); }
 
   std::unique_ptr<TerminalProgram> start(test_support::LineKind kind, std::string line = "fd:3") {
     TerminalOptions o;
