@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/core/door_session.h"
+#include "door/io/caller_wait.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
 #include "platform/dos/process.h"
@@ -54,6 +55,7 @@ void openCallerPort() {
   const auto index = static_cast<std::uint8_t>(s.drop.comPort() - 1);
   const std::uint8_t irq = s.config.portIrq();
   const std::uint16_t base = s.config.portBase();
+  waitForCaller(index);
   // IRQ 0 and 1 belong to the timer and the keyboard, and there is no IRQ
   // above 15: such a value is ignored like a zero.
   if (irq >= 2 && irq <= 15 && base != 0) {

@@ -61,6 +61,7 @@ class LineBackend : public hw::SerialLine {
 
   // For a listening backend: the descriptor comes later (acceptCaller).
   void setWaitingForCaller(bool waiting) { waiting_ = waiting; }
+  bool waitingForCaller() const { return waiting_; }
   void acceptCaller(int fd);
 
  protected:

@@ -46,6 +46,11 @@ void connectSerialLines();
 // renders to /dev/tty and reads the sysop's keys only from there.
 bool callerOnStdio();
 
+// What a COM port's line (index 0 = COM1) still waits on: the address a
+// listening line took, or the name of a pty's other end. Nothing once the
+// caller is there, or for a line that never waits.
+std::optional<std::string> awaitedCaller(int portIndex);
+
 // Sends what is buffered (at most a few seconds) and closes every line.
 void disconnectSerialLines();
 

@@ -160,7 +160,24 @@ struct Port {
   std::unique_ptr<LineBackend> line;
   std::unique_ptr<Listener> listener;
   bool stdio = false;
+  std::string awaited;  // what the line waits on, for the sysop
 };
+
+// The address a listening socket took (the port the system chose for 0).
+std::string boundAddress(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  char host[NI_MAXHOST];
+  char service[NI_MAXSERV];
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, service,
+                  sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return {};
+  }
+  const std::string name = host;
+  if (name.find(':') != std::string::npos) return "[" + name + "]:" + service;
+  return name + ":" + service;
+}
 
 std::array<Port, hw::kSerialPortCount> ports;
 int deliveryHook = -1;
@@ -213,6 +230,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
       auto line =
           std::make_unique<LineBackend>(-1, -1, LineKind::kSocket, choice.telnet, choice.utf8);
       line->setWaitingForCaller(true);
+      port.awaited = "listening on " + boundAddress(fd);
       port.listener = std::make_unique<Listener>(fd, *line);
       return line;
     }
@@ -247,6 +265,7 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
       auto line =
           std::make_unique<LineBackend>(fd, fd, LineKind::kPtyMaster, Telnet::kOff, choice.utf8);
       line->setWaitingForCaller(true);
+      port.awaited = "pty " + peer;
       return line;
     }
   }
@@ -337,6 +356,13 @@ bool callerOnStdio() {
     if (choice && choice->type == LineChoice::Type::kStdio) return true;
   }
   return false;
+}
+
+std::optional<std::string> awaitedCaller(int portIndex) {
+  if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return std::nullopt;
+  const Port& port = ports[static_cast<std::size_t>(portIndex)];
+  if (!port.line || !port.line->waitingForCaller()) return std::nullopt;
+  return port.awaited;
 }
 
 void disconnectSerialLines() {

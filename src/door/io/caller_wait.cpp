@@ -1,0 +1,79 @@
+#include "door/io/caller_wait.h"
+
+#include <optional>
+#include <string>
+
+#include "door/core/door_session.h"
+#include "door/core/drop_files.h"
+#include "door/io/exit_codes.h"
+#include "door/io/fatal.h"
+#include "platform/bios/keyboard.h"
+#include "platform/console/text_console.h"
+#include "platform/dos/process.h"
+#include "platform/host/line_setup.h"
+#include "platform/host/poll.h"
+
+namespace door::io {
+namespace {
+
+constexpr std::uint8_t kEscape = 0x1B;
+constexpr std::uint8_t kCtrlC = 0x03;
+constexpr std::string_view kNoCaller = "No caller...";
+
+// True from the first look at the line until the caller is there: an end
+// of the program meanwhile still owes the board its drop file.
+bool waiting = false;
+
+void saveDropFileIfWaiting() {
+  if (!waiting) return;
+  waiting = false;
+  if (core::session().dropLoaded) core::saveDropFile();
+}
+
+// The drop file's name is the board's text: its control bytes are shown,
+// never acted on by the console.
+std::string shownName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '.';
+  }
+  return shown;
+}
+
+void showWaitScreen(std::uint8_t portIndex, const std::string& awaited) {
+  const core::DoorSession& s = core::session();
+  const auto name = s.drop.userName();
+  platform::console::clearWindow();
+  platform::console::putLine("Waiting for a caller on COM" + std::to_string(portIndex + 1) + ", " +
+                             awaited);
+  platform::console::putLine(std::string("Node ") + s.nodeDigit + ", caller " +
+                             shownName(name.view()));
+  platform::console::putLine("Esc or Ctrl-C ends the wait (no caller, exit code 99).");
+}
+
+bool giveUpKey(std::uint16_t key) {
+  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  return character == kEscape || character == kCtrlC;
+}
+
+}  // namespace
+
+void waitForCaller(std::uint8_t portIndex) {
+  std::optional<std::string> awaited = platform::host::awaitedCaller(portIndex);
+  if (!awaited) return;
+  platform::dos::installExitHandler(saveDropFileIfWaiting);
+  waiting = true;
+  showWaitScreen(portIndex, *awaited);
+  while (awaited) {
+    while (platform::bios::keyWaiting()) {
+      if (giveUpKey(platform::bios::readKey())) fatalLocal(kExitCarrierLost, kNoCaller);
+    }
+    platform::host::idle();
+    awaited = platform::host::awaitedCaller(portIndex);
+  }
+  waiting = false;
+  platform::console::clearWindow();
+}
+
+}  // namespace door::io
