@@ -4,9 +4,9 @@
 
 #include "platform/cpu/interrupts.h"
 #include "platform/cpu/vectors.h"
-#include "platform/hw/pic8259.h"
+#include "platform/hw/pic8259_registers.h"
 #include "platform/hw/rom.h"
-#include "platform/hw/uart16550.h"
+#include "platform/hw/uart16550_registers.h"
 #include "platform/io/bus.h"
 #include "serial/port.h"
 #include "serial/util/memory.h"
@@ -34,7 +34,30 @@ constexpr int kTemtPolls = 30000;
 constexpr int kLsrPollLimit = 1 << 16;
 constexpr std::uint8_t kIerActive = hw::IER_ERBFI | hw::IER_ELSI | hw::IER_EDSSI;  // 0x0D
 constexpr std::uint8_t kIerSending = kIerActive | hw::IER_ETBEI;                   // 0x0F
-constexpr std::uint8_t kSlaveCascadeBit = 0x04;
+// Receive flow control can hold the remote with DTR, RTS or both.
+constexpr std::uint8_t kRxFlowLines = hw::MCR_DTR | hw::MCR_RTS;
+constexpr std::uint8_t kRxHeld = 0x01;
+// The delta bits that stay set in modemStatus until the port layer clears
+// them; the trailing-edge RI bit comes fresh from each MSR read.
+constexpr std::uint8_t kKeptDeltas = hw::MSR_DCTS | hw::MSR_DDSR | hw::MSR_DDCD;
+constexpr std::uint8_t kRxErrors = hw::LSR_OE | hw::LSR_PE | hw::LSR_FE;
+// The byte whose frame the break follows.
+// What a read from an empty input ring gives.
+constexpr std::uint8_t kNoByte = 0xFF;
+constexpr std::uint8_t kFewestDataBits = 5;
+constexpr std::uint8_t kMostDataBits = 8;
+constexpr std::uint8_t kBreakLeadByte = 0x00;
+// Written to the scratch register and read back by the probe.
+constexpr std::uint8_t kScratchPattern = 0xF0;
+constexpr std::uint8_t kFcrProbe = hw::FCR_ENABLE | hw::FCR_TRIGGER_14;
+constexpr std::uint8_t kFcrOff = 0x00;
+
+std::uint8_t lowByte(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value & 0xFF);
+}
+std::uint8_t highByte(std::uint16_t value) {
+  return static_cast<std::uint8_t>(value >> 8);
+}
 
 std::uint16_t reg(std::uint16_t base, std::uint16_t offset) {
   return static_cast<std::uint16_t>(base + offset);
@@ -60,13 +83,6 @@ void readStatusInto(PortRecord* p) {
   inb(reg(p->baseAddress, hw::IIR));
 }
 
-std::uint16_t maskPort(int irq) {
-  return irq < 8 ? hw::kPicMasterData : hw::kPicSlaveData;
-}
-std::uint8_t maskBit(int irq) {
-  return static_cast<std::uint8_t>(1u << (irq & 7));
-}
-
 void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
   if (++pointer == end) pointer = start;
 }
@@ -78,16 +94,17 @@ void serviceInterrupt(PortRecord* p) {
   std::uint8_t iir = inb(reg(base, hw::IIR));
   while ((iir & hw::IIR_NO_INT) == 0) {
     const std::uint8_t remembered = iir;
-    switch ((iir >> 1) & 0x03) {
-      case 3:  // line status
+    switch (hw::iirCause(iir)) {
+      case hw::UartCause::kLineStatus:
         p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | inb(reg(base, hw::LSR)));
         break;
-      case 2:  // received data (or character time-out)
+      case hw::UartCause::kReceivedData:  // or the character time-out
         for (;;) {
           const std::uint8_t byte = inb(reg(base, hw::RBR));
-          if ((p->rxFlowMask & 3) != 0 && p->inCount >= p->flowHighMark && (p->rxHeld & 1) == 0) {
+          if ((p->rxFlowMask & kRxFlowLines) != 0 && p->inCount >= p->flowHighMark &&
+              (p->rxHeld & kRxHeld) == 0) {
             p->mcrShadow = static_cast<std::uint8_t>(p->mcrShadow ^ p->rxFlowMask);
-            p->rxHeld = 1;
+            p->rxHeld = kRxHeld;
             outb(reg(base, hw::MCR), p->mcrShadow);
           }
           if (p->inCount < p->inSize) {
@@ -98,13 +115,13 @@ void serviceInterrupt(PortRecord* p) {
             ++p->overflowCount;
             break;
           }
-          if ((remembered & 0xC0) == 0) break;
+          if ((remembered & hw::IIR_FIFO_MASK) == 0) break;  // one byte without a FIFO
           const std::uint8_t lsr = inb(reg(base, hw::LSR));
           p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | lsr);
           if ((lsr & hw::LSR_DR) == 0) break;
         }
         break;
-      case 1:  // transmit holding register empty
+      case hw::UartCause::kTransmitEmpty:
         p->txIdle = 1;
         p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | inb(reg(base, hw::LSR)));
         if (p->outCount != 0 && p->txHeld == 0) {
@@ -114,9 +131,9 @@ void serviceInterrupt(PortRecord* p) {
           p->txArmed = 0;
         }
         break;
-      default:  // modem status
+      case hw::UartCause::kModemStatus:
         p->modemStatus =
-            static_cast<std::uint8_t>(inb(reg(base, hw::MSR)) | (p->modemStatus & 0x0B));
+            static_cast<std::uint8_t>(inb(reg(base, hw::MSR)) | (p->modemStatus & kKeptDeltas));
         if (p->outCount != 0) uartKickTransmit(p);
         break;
     }
@@ -265,8 +282,8 @@ void drvSetLine(PortRecord* p, std::int32_t baud, std::uint8_t parity, std::uint
     {
       InterruptGuard guard;
       outb(reg(base, hw::LCR), hw::LCR_DLAB);
-      outb(reg(base, hw::DLL), static_cast<std::uint8_t>(divisor & 0xFF));
-      outb(reg(base, hw::DLM), static_cast<std::uint8_t>(divisor >> 8));
+      outb(reg(base, hw::DLL), lowByte(divisor));
+      outb(reg(base, hw::DLM), highByte(divisor));
       outb(reg(base, hw::LCR), p->lcrShadow);
     }
     p->baud = baud;
@@ -348,7 +365,7 @@ void drvGetModemLines(PortRecord* p, bool& dtr, bool& rts) {
 void drvGetByte(PortRecord* p, std::uint8_t& byte) {
   portError = kPortOk;
   if (p->inCount == 0) {
-    byte = 0xFF;
+    byte = kNoByte;
     portReportError(p, kPortBufferEmpty + kReportedOffset);
     portError = kPortBufferEmpty;
     return;
@@ -361,15 +378,15 @@ void drvGetByte(PortRecord* p, std::uint8_t& byte) {
     --p->inCount;
   }
   std::uint16_t code = 0;
-  if ((p->lineStatus & 0x02) != 0) {
+  if ((p->lineStatus & hw::LSR_OE) != 0) {
     code = kPortOverrun;
-  } else if ((p->lineStatus & 0x04) != 0) {
+  } else if ((p->lineStatus & hw::LSR_PE) != 0) {
     code = kPortParity;
-  } else if ((p->lineStatus & 0x08) != 0) {
+  } else if ((p->lineStatus & hw::LSR_FE) != 0) {
     code = kPortFraming;
   }
   if (code != 0) {
-    p->lineStatus = static_cast<std::uint8_t>(p->lineStatus & 0xF1);
+    p->lineStatus = static_cast<std::uint8_t>(p->lineStatus & ~kRxErrors);
   } else if (p->overflowCount > 0) {
     code = kPortBufferFull;
     p->overflowCount = 0;
@@ -386,7 +403,7 @@ void drvGetByte(PortRecord* p, std::uint8_t& byte) {
 void drvPeekByte(PortRecord* p, std::uint8_t& byte, std::uint16_t position) {
   portError = kPortOk;
   if (position == 0 || p->inCount < position) {
-    byte = 0xFF;
+    byte = kNoByte;
     portReportError(p, kPortBufferEmpty + kReportedOffset);
     portError = kPortBufferEmpty;
     return;
@@ -426,7 +443,7 @@ void drvSendBreak(PortRecord* p) {
   const std::uint8_t lcr = inb(reg(base, hw::LCR));
   InterruptGuard guard;
   waitLsr(base, hw::LSR_THRE);
-  outb(reg(base, hw::THR), 0x00);
+  outb(reg(base, hw::THR), kBreakLeadByte);
   waitLsr(base, hw::LSR_THRE);
   outb(reg(base, hw::LCR), static_cast<std::uint8_t>(lcr | hw::LCR_BREAK));
   waitLsr(base, hw::LSR_TEMT);
@@ -440,18 +457,18 @@ void drvActivate(PortRecord* p, bool installVector) {
   outb(reg(base, hw::IER), kIerActive);
   readStatusInto(p);
   p->irq = resources[p->portIndex].irq;
-  if (p->irq < 8) {
+  if (p->irq < hw::kPicLines) {
     p->options = static_cast<std::uint16_t>(p->options & ~kOptSecondPic);
   } else {
     p->options = static_cast<std::uint16_t>(p->options | kOptSecondPic);
   }
   if (installVector) platform::cpu::setVector(p->irqVector, kIsrEntries[p->isrSlot - 1]);
   if (p->irq <= 15) {
-    const std::uint16_t port = maskPort(p->irq);
-    outb(port, static_cast<std::uint8_t>(inb(port) & ~maskBit(p->irq)));
-    if (p->irq >= 8) {
+    const std::uint16_t port = hw::picDataPort(p->irq);
+    outb(port, static_cast<std::uint8_t>(inb(port) & ~hw::picMaskBit(p->irq)));
+    if (p->irq >= hw::kPicLines) {
       outb(hw::kPicMasterData,
-           static_cast<std::uint8_t>(inb(hw::kPicMasterData) & ~kSlaveCascadeBit));
+           static_cast<std::uint8_t>(inb(hw::kPicMasterData) & ~hw::kCascadeBit));
     }
   }
   p->mcrShadow = static_cast<std::uint8_t>(inb(reg(base, hw::MCR)) | hw::MCR_OUT2);
@@ -468,8 +485,8 @@ void drvDeactivate(PortRecord* p, bool restoreVector) {
   outb(reg(base, hw::IER), 0);
   discardStatus(base);
   if (p->irq <= 15) {
-    const std::uint16_t port = maskPort(p->irq);
-    outb(port, static_cast<std::uint8_t>(inb(port) | maskBit(p->irq)));
+    const std::uint16_t port = hw::picDataPort(p->irq);
+    outb(port, static_cast<std::uint8_t>(inb(port) | hw::picMaskBit(p->irq)));
   }
   if (restoreVector) platform::cpu::setVector(p->irqVector, p->savedUart.oldVector);
 }
@@ -630,9 +647,9 @@ ResourceTable& portResources() {
 }
 
 bool uartPresent(std::uint16_t base) {
-  if ((inb(reg(base, hw::IER)) & 0xF0) != 0) return false;
-  if ((inb(reg(base, hw::IIR)) & 0x30) != 0) return false;
-  if ((inb(reg(base, hw::MCR)) & 0xE0) != 0) return false;
+  if ((inb(reg(base, hw::IER)) & hw::IER_RESERVED) != 0) return false;
+  if ((inb(reg(base, hw::IIR)) & hw::IIR_RESERVED) != 0) return false;
+  if ((inb(reg(base, hw::MCR)) & hw::MCR_RESERVED) != 0) return false;
   const std::uint8_t saved = inb(reg(base, hw::IER));
   outb(reg(base, hw::IER), 0);
   const std::uint8_t back = inb(reg(base, hw::IER));
@@ -642,41 +659,46 @@ bool uartPresent(std::uint16_t base) {
 
 std::uint8_t uartProbe(std::uint16_t base) {
   const std::uint8_t scratch = inb(reg(base, hw::SCR));
-  outb(reg(base, hw::SCR), 0xF0);
-  if (inb(reg(base, hw::SCR)) != 0xF0) return kUart8250B;
+  outb(reg(base, hw::SCR), kScratchPattern);
+  if (inb(reg(base, hw::SCR)) != kScratchPattern) return kUart8250B;
   outb(reg(base, hw::SCR), scratch);
   const std::uint8_t before = inb(reg(base, hw::IIR));
-  outb(reg(base, hw::FCR), 0xC1);
+  outb(reg(base, hw::FCR), kFcrProbe);
   const std::uint8_t after = inb(reg(base, hw::IIR));
-  if ((before & 0xC0) != 0xC0) {
-    outb(reg(base, hw::FCR), 0x01);
-    outb(reg(base, hw::FCR), 0x00);
+  if ((before & hw::IIR_FIFO_MASK) != hw::IIR_FIFO_ENABLED) {
+    outb(reg(base, hw::FCR), hw::FCR_ENABLE);
+    outb(reg(base, hw::FCR), kFcrOff);
   }
-  switch (after & 0xC0) {
-    case 0xC0:
+  switch (after & hw::IIR_FIFO_MASK) {
+    case hw::IIR_FIFO_ENABLED:
       return kUart16550A;
-    case 0x80:
+    case hw::IIR_FIFO_BROKEN:
       return kUart16550;
-    // 0x40 names no known part: treat it as no FIFO.
+    // The one other pattern names no known part: treat it as no FIFO.
     default:
       return kUart16450;
   }
 }
 
 bool uartFifoEnabled(std::uint16_t base) {
-  return (inb(reg(base, hw::IIR)) & 0xC0) == 0xC0;
+  return (inb(reg(base, hw::IIR)) & hw::IIR_FIFO_MASK) == hw::IIR_FIFO_ENABLED;
 }
 
 std::uint8_t fifoControlValue(std::uint8_t triggerLevel) {
-  if (triggerLevel < 4) return 0x01;
-  if (triggerLevel < 8) return 0x41;
-  if (triggerLevel < 14) return 0x81;
-  return 0xC1;
+  std::uint8_t trigger = hw::FCR_TRIGGER_14;
+  if (triggerLevel < 4) {
+    trigger = hw::FCR_TRIGGER_1;
+  } else if (triggerLevel < 8) {
+    trigger = hw::FCR_TRIGGER_4;
+  } else if (triggerLevel < 14) {
+    trigger = hw::FCR_TRIGGER_8;
+  }
+  return static_cast<std::uint8_t>(hw::FCR_ENABLE | trigger);
 }
 
 void uartSetFifo(std::uint16_t base, bool enable, std::uint8_t triggerLevel) {
   outb(reg(base, hw::FCR), hw::FCR_ENABLE);
-  outb(reg(base, hw::FCR), enable ? fifoControlValue(triggerLevel) : 0x00);
+  outb(reg(base, hw::FCR), enable ? fifoControlValue(triggerLevel) : kFcrOff);
 }
 
 void uartPrepareFifo(std::uint16_t base) {
@@ -715,7 +737,7 @@ void uartRestoreState(std::uint16_t base, const UartState& s) {
     outb(reg(base, hw::LCR), s.lcr);
   }
   if (uartProbe(base) == kUart16550A) {
-    if ((s.fifoState & 0xC0) == 0xC0) {
+    if ((s.fifoState & hw::IIR_FIFO_MASK) == hw::IIR_FIFO_ENABLED) {
       uartSetFifo(base, true, 8);
     } else {
       uartSetFifo(base, false, 0);
@@ -727,12 +749,18 @@ void uartRestoreState(std::uint16_t base, const UartState& s) {
 }
 
 bool isPs2Machine() {
-  if (hw::romModelByte() > 0xFC) return false;
+  // Bytes of the configuration table, and the AT submodels that came
+  // before the micro-channel ones.
+  constexpr std::size_t kModel = 2, kSubmodel = 3;
+  constexpr std::uint8_t kSubmodelNotPs2 = 0x80;
+  constexpr std::uint8_t kLastIsaAtSubmodel = 3;
+  if (hw::romModelByte() > hw::kModelAt) return false;
   const hw::SystemConfiguration config = hw::systemConfiguration();
   if (config.carry || (config.segment == 0 && config.offset == 0)) return false;
   const auto& t = config.table;
-  if ((t[3] & 0x80) != 0) return false;
-  return t[2] < 0xFC || (t[2] == 0xFC && t[3] > 3);
+  if ((t[kSubmodel] & kSubmodelNotPs2) != 0) return false;
+  return t[kModel] < hw::kModelAt ||
+         (t[kModel] == hw::kModelAt && t[kSubmodel] > kLastIsaAtSubmodel);
 }
 
 void uartKickTransmit(PortRecord* p) {
@@ -755,28 +783,31 @@ void uartKickTransmit(PortRecord* p) {
 }
 
 std::uint8_t lineControlBits(std::uint8_t parity, std::uint8_t dataBits, std::uint8_t stopBits) {
-  static constexpr std::uint8_t kParityBits[5] = {0x00, 0x08, 0x18, 0x28, 0x38};
+  static constexpr std::uint8_t kParityBits[5] = {0, hw::LCR_PARITY_ODD, hw::LCR_PARITY_EVEN,
+                                                  hw::LCR_PARITY_MARK, hw::LCR_PARITY_SPACE};
   const std::uint8_t parityBits = parity <= 4 ? kParityBits[parity] : 0;
-  const std::uint8_t wordBits =
-      dataBits >= 5 && dataBits <= 8 ? static_cast<std::uint8_t>(dataBits - 5) : 3;
+  const std::uint8_t wordBits = dataBits >= kFewestDataBits && dataBits <= kMostDataBits
+                                    ? static_cast<std::uint8_t>(dataBits - kFewestDataBits)
+                                    : hw::LCR_WORD_MASK;
   return static_cast<std::uint8_t>(parityBits | wordBits | (stopBits == 2 ? hw::LCR_STOP2 : 0));
 }
 
 FrameFormat decodeLineControl(std::uint8_t lcr) {
   FrameFormat f;
-  f.dataBits = static_cast<std::uint8_t>((lcr & 3) + 5);
+  f.dataBits = static_cast<std::uint8_t>((lcr & hw::LCR_WORD_MASK) + kFewestDataBits);
   f.stopBits = (lcr & hw::LCR_STOP2) != 0 ? 2 : 1;
-  switch ((lcr >> 3) & 7) {
-    case 1:
+  // Parity enable clear (whatever the other two bits say) means none.
+  switch (lcr & hw::LCR_PARITY_MASK) {
+    case hw::LCR_PARITY_ODD:
       f.parity = kParityOdd;
       break;
-    case 3:
+    case hw::LCR_PARITY_EVEN:
       f.parity = kParityEven;
       break;
-    case 5:
+    case hw::LCR_PARITY_MARK:
       f.parity = kParityMark;
       break;
-    case 7:
+    case hw::LCR_PARITY_SPACE:
       f.parity = kParitySpace;
       break;
     default:

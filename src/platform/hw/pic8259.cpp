@@ -1,16 +1,18 @@
 #include "platform/hw/pic8259.h"
 
+#include <bit>
+
 namespace platform::hw {
 
 Pic8259::Pic8259(std::uint8_t vectorBase) : vectorBase_(vectorBase) {}
 
 std::uint8_t Pic8259::read(std::uint16_t offset) {
-  if (offset == 1) return imr_;
+  if (offset == kPicDataOffset) return imr_;
   return readIsr_ ? isr_ : irr_;
 }
 
 void Pic8259::write(std::uint16_t offset, std::uint8_t value) {
-  if (offset == 0) {
+  if (offset == kPicCommandOffset) {
     if ((value & kIcw1) != 0) {
       imr_ = 0;
       isr_ = 0;
@@ -19,25 +21,20 @@ void Pic8259::write(std::uint16_t offset, std::uint8_t value) {
       needIcw4_ = (value & kIcw1NeedIcw4) != 0;
       single_ = (value & kIcw1Single) != 0;
       initStep_ = 2;
-    } else if ((value & 0x18) == kOcw3) {
-      if ((value & 0x02) != 0) readIsr_ = (value & 0x01) != 0;
+    } else if ((value & kOcwSelectMask) == kOcw3) {
+      if ((value & kOcw3ReadRegister) != 0) readIsr_ = (value & kOcw3ChooseIsr) != 0;
     } else if ((value & kOcw2Eoi) != 0) {
       if ((value & kOcw2Specific) != 0) {
-        isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & 7)));
+        isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << (value & kOcw2LevelMask)));
       } else {
-        for (int line = 0; line < 8; ++line) {
-          if ((isr_ & (1u << line)) != 0) {
-            isr_ = static_cast<std::uint8_t>(isr_ & ~(1u << line));
-            break;
-          }
-        }
+        isr_ = static_cast<std::uint8_t>(isr_ & (isr_ - 1));  // the highest priority in service
       }
     }
     return;
   }
   switch (initStep_) {
     case 2:
-      vectorBase_ = static_cast<std::uint8_t>(value & 0xF8);
+      vectorBase_ = static_cast<std::uint8_t>(value & kIcw2VectorMask);
       initStep_ = single_ ? (needIcw4_ ? 4 : 0) : 3;
       break;
     case 3:
@@ -65,12 +62,13 @@ void Pic8259::setInput(int line, bool level) {
 }
 
 int Pic8259::pendingLine() const {
-  for (int line = 0; line < 8; ++line) {
-    const auto bit = static_cast<std::uint8_t>(1u << line);
-    if ((isr_ & bit) != 0) return -1;  // fixed priority: 0 highest
-    if ((irr_ & bit) != 0 && (imr_ & bit) == 0) return line;
-  }
-  return -1;
+  const unsigned requests = irr_ & ~imr_ & 0xFFu;
+  if (requests == 0) return -1;
+  // Fixed priority, 0 highest: a line in service at the same level or
+  // above holds the request back.
+  const int line = std::countr_zero(requests);
+  const unsigned sameOrAbove = (2u << line) - 1;
+  return (isr_ & sameOrAbove) != 0 ? -1 : line;
 }
 
 std::uint8_t Pic8259::acknowledge(int line) {
@@ -86,15 +84,15 @@ PicPair::PicPair()
       masterPort_(*this, master_),
       slavePort_(*this, slave_) {
   // The BIOS leaves every line masked but the cascade.
-  master_.write(1, 0xFB);
-  slave_.write(1, 0xFF);
-  io::claim(kPicMasterCommand, 2, &masterPort_);
-  io::claim(kPicSlaveCommand, 2, &slavePort_);
+  master_.write(kPicDataOffset, static_cast<std::uint8_t>(~kCascadeBit));
+  slave_.write(kPicDataOffset, 0xFF);
+  io::claim(kPicMasterCommand, kPicRegisterCount, &masterPort_);
+  io::claim(kPicSlaveCommand, kPicRegisterCount, &slavePort_);
 }
 
 PicPair::~PicPair() {
-  io::release(kPicMasterCommand, 2);
-  io::release(kPicSlaveCommand, 2);
+  io::release(kPicMasterCommand, kPicRegisterCount);
+  io::release(kPicSlaveCommand, kPicRegisterCount);
 }
 
 void PicPair::Port::write(std::uint16_t offset, std::uint8_t value) {
@@ -104,10 +102,10 @@ void PicPair::Port::write(std::uint16_t offset, std::uint8_t value) {
 
 void PicPair::setIrq(int irq, bool level) {
   if (irq < 0 || irq > 15) return;
-  if (irq < 8) {
+  if (irq < kPicLines) {
     master_.setInput(irq, level);
   } else {
-    slave_.setInput(irq - 8, level);
+    slave_.setInput(irq - kPicLines, level);
     updateCascade();
   }
 }
@@ -122,12 +120,13 @@ bool PicPair::pending() const {
 
 std::uint8_t PicPair::acknowledge() {
   const int line = master_.pendingLine();
-  if (line < 0) return static_cast<std::uint8_t>(master_.vectorBase() + 7);  // spurious
+  if (line < 0) return static_cast<std::uint8_t>(master_.vectorBase() + kSpuriousLine);
   if (line == kCascadeInput) {
     const int slaveLine = slave_.pendingLine();
     master_.acknowledge(line);
-    const std::uint8_t vector = slaveLine >= 0 ? slave_.acknowledge(slaveLine)
-                                               : static_cast<std::uint8_t>(slave_.vectorBase() + 7);
+    const std::uint8_t vector =
+        slaveLine >= 0 ? slave_.acknowledge(slaveLine)
+                       : static_cast<std::uint8_t>(slave_.vectorBase() + kSpuriousLine);
     updateCascade();
     return vector;
   }

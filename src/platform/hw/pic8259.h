@@ -1,11 +1,7 @@
 #pragma once
 // The two cascaded 8259A interrupt controllers of an AT.
 //
-// Register map (per chip; master at 0x20/0x21, slave at 0xA0/0xA1):
-//   base + 0  write  ICW1 (bit 4 set) | OCW2 (bits 4..3 = 00) | OCW3 (bits 4..3 = 01)
-//             read   IRR or ISR, as the last OCW3 selected (IRR after reset)
-//   base + 1  write  OCW1 = interrupt mask (IMR), or ICW2..ICW4 during initialisation
-//             read   IMR
+// Registers and command bits: pic8259_registers.h.
 // Inputs are edge-triggered: a rising input sets its IRR bit, which stays
 // set while the input is high and is cleared by the acknowledge. The
 // slave's INT output drives master input 2.
@@ -13,27 +9,10 @@
 #include <cstdint>
 
 #include "platform/cpu/interrupts.h"
+#include "platform/hw/pic8259_registers.h"
 #include "platform/io/bus.h"
 
 namespace platform::hw {
-
-inline constexpr std::uint16_t kPicMasterCommand = 0x20;
-inline constexpr std::uint16_t kPicMasterData = 0x21;
-inline constexpr std::uint16_t kPicSlaveCommand = 0xA0;
-inline constexpr std::uint16_t kPicSlaveData = 0xA1;
-
-inline constexpr std::uint8_t kIcw1 = 0x10;  // initialisation word 1 marker
-inline constexpr std::uint8_t kIcw1NeedIcw4 = 0x01;
-inline constexpr std::uint8_t kIcw1Single = 0x02;
-inline constexpr std::uint8_t kOcw2Eoi = 0x20;       // non-specific end of interrupt
-inline constexpr std::uint8_t kOcw2Specific = 0x40;  // with EOI: the level in bits 2..0
-inline constexpr std::uint8_t kOcw3 = 0x08;
-inline constexpr std::uint8_t kOcw3ReadIrr = 0x0A;
-inline constexpr std::uint8_t kOcw3ReadIsr = 0x0B;
-
-inline constexpr int kCascadeInput = 2;
-inline constexpr std::uint8_t kMasterVectorBase = 0x08;  // as the BIOS programs them
-inline constexpr std::uint8_t kSlaveVectorBase = 0x70;
 
 class Pic8259 {
  public:

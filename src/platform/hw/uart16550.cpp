@@ -5,7 +5,7 @@
 namespace platform::hw {
 
 Uart16550::Uart16550(UartVariant variant, UartReset reset)
-    : variant_(variant), divisor_(reset.divisor), lcr_(reset.lcr), mcr_(reset.mcr & 0x1F) {}
+    : variant_(variant), divisor_(reset.divisor), lcr_(reset.lcr), mcr_(reset.mcr & MCR_WRITABLE) {}
 
 void Uart16550::connectIrq(IrqWire wire) {
   irq_ = std::move(wire);
@@ -73,7 +73,7 @@ std::uint8_t Uart16550::read(std::uint16_t offset) {
   std::uint8_t v = 0xFF;
   switch (offset) {
     case RBR:
-      if (dlab) return static_cast<std::uint8_t>(divisor_ & 0xFF);
+      if (dlab) return static_cast<std::uint8_t>(divisor_ & 0x00FF);
       if (rxCount_ == 0) return rx_[rxHead_];  // the last byte stays in the latch
       v = rx_[rxHead_];
       rxHead_ = (rxHead_ + 1) % kFifoDepth;
@@ -85,7 +85,7 @@ std::uint8_t Uart16550::read(std::uint16_t offset) {
       return ier_;
     case IIR:
       v = currentIir();
-      if ((v & 0x0F) == IIR_THRE) threInterrupt_ = false;
+      if ((v & IIR_CAUSE_MASK) == IIR_THRE) threInterrupt_ = false;
       break;
     case LCR:
       return lcr_;
@@ -131,7 +131,7 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
         return;
       }
       if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0) threInterrupt_ = true;
-      ier_ = static_cast<std::uint8_t>(value & 0x0F);
+      ier_ = static_cast<std::uint8_t>(value & IER_WRITABLE);
       break;
     case FCR: {
       if (!hasFifo()) return;
@@ -140,9 +140,9 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
       fifoEnabled_ = enable;
       if (enable) {
         if ((value & FCR_CLEAR_RX) != 0) clearRxFifo();
-        static constexpr std::size_t kTriggers[4] = {1, 4, 8, 14};
-        trigger_ =
-            variant_ == UartVariant::k16550A ? kTriggers[(value & FCR_TRIGGER_MASK) >> 6] : 1;
+        trigger_ = variant_ == UartVariant::k16550A
+                       ? kFifoTriggerLevels[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT]
+                       : 1;
       }
       pullFromLine();
       break;
@@ -155,7 +155,7 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
       return;
     }
     case MCR:
-      mcr_ = static_cast<std::uint8_t>(value & 0x1F);
+      mcr_ = static_cast<std::uint8_t>(value & MCR_WRITABLE);
       if (line_ != nullptr) line_->setModemOutputs((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
       takeModemInputs();
       pullFromLine();
