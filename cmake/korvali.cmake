@@ -2,9 +2,18 @@
 
 add_library(korvali_options INTERFACE)
 target_compile_options(korvali_options INTERFACE
-  -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
   -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC reports these inside libstdc++'s inlined stream code, and for C++20
+  # designated initializers that leave members to their defaults.
+  target_compile_options(korvali_options INTERFACE
+    -Wno-null-dereference -Wno-missing-field-initializers)
+endif()
+if(KORVALI_WERROR)
+  target_compile_options(korvali_options INTERFACE -Werror)
+endif()
 target_include_directories(korvali_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(korvali_options INTERFACE
   KORVALI_VERSION="${PROJECT_VERSION}")

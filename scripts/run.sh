@@ -10,8 +10,7 @@ build=${KORVALI_RUN_BUILD:-$root/build/run}
 
 "$root/scripts/install-deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVALI_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALI_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --target korvali korvali-drop >/dev/null
 

@@ -41,8 +41,9 @@ TEST(Utf8Caller, SeesTheFrameAsUnicodeAndTypesAnAccentedLetter) {
 
   const auto& screen = caller->screen();
   // The expectations use the tests' own CP437 table, not the door's.
-  EXPECT_EQ(screen.screenText(2), cp437ToUtf8("\xda" + std::string(77, '\xc4') + "\xbf"));
-  EXPECT_EQ(screen.screenText(4), cp437ToUtf8("\xc0" + std::string(77, '\xc4') + "\xd9"));
+  const std::string rule(77, '\xc4');
+  EXPECT_EQ(screen.screenText(2), cp437ToUtf8(std::string(1, '\xda').append(rule).append(1, '\xbf')));
+  EXPECT_EQ(screen.screenText(4), cp437ToUtf8(std::string(1, '\xc0').append(rule).append(1, '\xd9')));
   EXPECT_EQ(screen.cell(3, 1).text, "│");
   EXPECT_EQ(screen.cell(3, 79).text, "│");
   EXPECT_EQ(screen.cell(3, 10).pcAttribute() & 0x0F, 15);  // colours still set by ESC sequences

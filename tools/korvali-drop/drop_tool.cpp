@@ -42,7 +42,10 @@ class Lines {
     return *this;
   }
   Lines& text(std::string_view name, std::string_view value) {
-    return field(name, "\"" + shown(value) + "\"");
+    std::string quoted(1, '"');
+    quoted += shown(value);
+    quoted += '"';
+    return field(name, quoted);
   }
   Lines& flag(std::string_view name, bool on) { return field(name, on ? "yes" : "no"); }
   std::string str() const { return out_.str(); }

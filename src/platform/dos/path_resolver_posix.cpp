@@ -33,9 +33,9 @@ std::optional<std::string> driveRoot(char drive) {
     envName += drive;
     std::string optionName = "drive-";
     optionName += static_cast<char>(drive - 'A' + 'a');
-    std::optional<std::string> root = host::setting(envName, optionName);
-    if (root && root->empty()) root.reset();
-    mappings.root[index] = std::move(root);
+    if (std::optional<std::string> root = host::setting(envName, optionName); root && !root->empty()) {
+      mappings.root[index] = std::move(*root);
+    }
   }
   return mappings.root[index];
 }
@@ -89,7 +89,7 @@ Result<Walk> walk(const DosPath& path, LastPart lastPart) {
     }
     walked.directory = *root;
   } else if (path.absolute) {
-    walked.directory = "/";
+    walked.directory.assign(1, '/');
   }
   const std::size_t count = path.components.size();
   for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -131,7 +131,7 @@ Result<std::string> resolve(std::string_view dosName, LastPart lastPart) {
   }
   std::string hostPath = walked.value.hasLast ? join(walked.value.directory, walked.value.last)
                                               : walked.value.directory;
-  if (hostPath.empty()) hostPath = ".";
+  if (hostPath.empty()) hostPath.assign(1, '.');
   // Kept so that the host refuses a file named as a directory.
   if (parsed.value.trailingSeparator && hostPath.back() != '/') hostPath += '/';
   result.value = std::move(hostPath);

@@ -74,7 +74,9 @@ TEST_P(SecondPassTimeTable, ReadsTimeLimit) {
   const SecondPass pass = readSecondPass(c.words);
   EXPECT_EQ(pass.error, c.error);
   EXPECT_EQ(pass.timeLimit, c.timeLimit);
-  if (c.error == StartupError::badNumber) EXPECT_EQ(pass.errorParameter, "/T");
+  if (c.error == StartupError::badNumber) {
+    EXPECT_EQ(pass.errorParameter, "/T");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

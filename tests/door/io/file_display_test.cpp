@@ -18,7 +18,11 @@ class FileDisplay : public DoorTest {
   // n numbered lines "L1".."Ln", each ended by CR LF.
   static std::string lines(int n) {
     std::string text;
-    for (int i = 1; i <= n; ++i) text += "L" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= n; ++i) {
+      text += 'L';
+      text += std::to_string(i);
+      text += "\r\n";
+    }
     return text;
   }
   test_support::TempDir dir;

@@ -24,7 +24,9 @@ TEST(OpenModeTest, DecodesTheModeByte) {
     SCOPED_TRACE(static_cast<int>(c.byte));
     const Result<OpenMode> decoded = decodeOpenMode(c.byte);
     EXPECT_EQ(decoded.error, c.error);
-    if (c.error == kOk) EXPECT_EQ(decoded.value, c.mode);
+    if (c.error == kOk) {
+      EXPECT_EQ(decoded.value, c.mode);
+    }
   }
 }
 

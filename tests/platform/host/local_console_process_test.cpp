@@ -146,8 +146,9 @@ TEST(LocalConsoleProcess, SignalsEndThroughTheExitChain) {
     ::kill(child.pid(), c.signal);
     ASSERT_TRUE(readUntil(pipes.err[0], err, "exit", 10s)) << err;
     EXPECT_EQ(child.wait(10s).code, 99);
-    if (c.endOfInput)
+    if (c.endOfInput) {
       EXPECT_LT(cpuOf(err, "exit") - cpuOf(err, "ready"), kCpuBudgetMicroseconds) << err;
+    }
   }
 }
 
@@ -303,7 +304,9 @@ TEST(LocalConsoleProcess, TheTerminalIsGivenBackOnEveryEnd) {
     ChildProcess child(probe(), pty.options(c.args, c.rendered));
     pty.closeChildEnd();
     ASSERT_TRUE(pty.waitFor(pty.err, "ready", 10s)) << pty.err;
-    if (c.rendered) ASSERT_TRUE(pty.waitFor(pty.screen, "Hello", 10s)) << pty.screen;
+    if (c.rendered) {
+      ASSERT_TRUE(pty.waitFor(pty.screen, "Hello", 10s)) << pty.screen;
+    }
     if (c.signal == 0) {
       pty.type("q");
     } else {
@@ -313,7 +316,9 @@ TEST(LocalConsoleProcess, TheTerminalIsGivenBackOnEveryEnd) {
     pty.drain(200ms);
     const test_support::ExitStatus status = child.wait(1s);
     EXPECT_EQ(status.code, c.code);
-    if (c.code < 0) EXPECT_EQ(status.signal, c.signal);
+    if (c.code < 0) {
+      EXPECT_EQ(status.signal, c.signal);
+    }
     pty.expectCooked();
     if (!c.rendered) continue;
     // Out of the alternate screen with the cursor on, after the last drawing.
