@@ -6,10 +6,11 @@ target_compile_options(korvali_options INTERFACE
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
   -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # GCC reports these inside libstdc++'s inlined stream code, and for C++20
-  # designated initializers that leave members to their defaults.
+  # GCC reports these inside libstdc++'s inlined stream code, for C++20
+  # designated initializers that leave members to their defaults, and for
+  # GoogleTest's assertions (their macros end in an if-else) after an if.
   target_compile_options(korvali_options INTERFACE
-    -Wno-null-dereference -Wno-missing-field-initializers)
+    -Wno-null-dereference -Wno-missing-field-initializers -Wno-dangling-else)
 endif()
 if(KORVALI_WERROR)
   target_compile_options(korvali_options INTERFACE -Werror)
