@@ -1,5 +1,7 @@
 # Shared build settings and helpers for every target of the project.
 
+include(GNUInstallDirs)
+
 add_library(korvali_options INTERFACE)
 target_compile_options(korvali_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
@@ -63,4 +65,12 @@ function(korvali_fuzzer name)
       COMMAND ${name} -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=0)
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
   endif()
+endfunction()
+
+# korvali_install(TARGET MANPAGE)
+# A program that `cmake --install` puts into the prefix's bin, with its man
+# page (section 1, beside the program's sources) in share/man/man1.
+function(korvali_install target manpage)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
