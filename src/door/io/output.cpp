@@ -68,8 +68,10 @@ void yieldTimeSlice() {
   platform::host::idle();
 }
 
+// Cursor home too: xterm-style terminals keep the cursor where it was on a
+// clear, so what follows would start mid-screen.
 void clearScreen() {
-  doorWrite("\x1b[2J");
+  doorWrite("\x1b[2J\x1b[H");
 }
 
 void saveCursor() {

@@ -73,7 +73,7 @@ TEST_F(Output, ScreenControlIsSentWithoutAnsiToo) {
   restoreCursor();
   goToXY(10, 21);
   goToXY(255, 1);
-  EXPECT_EQ(line().sent, "\x1b[2J\x1b[s\x1b[u\x1b[21;10H\x1b[1;255H");
+  EXPECT_EQ(line().sent, "\x1b[2J\x1b[H\x1b[s\x1b[u\x1b[21;10H\x1b[1;255H");
 }
 
 TEST_F(Output, SendingWaitsForRoomInThePort) {
