@@ -11,7 +11,7 @@
 #include "door/screen/ansi_interpreter.h"
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void checkInvariants() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Bells advance the test clock instead of sleeping.
-  platform::host::useTestClock({});
+  platform::hw::useTestClock({});
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "app/usage.h"
 #include "door/core/start_door.h"
 #include "door/screen/ansi_interpreter.h"
+#include "platform/bios/idle.h"
 #include "platform/dos/process.h"
 #include "platform/host/local_console.h"
 #include "platform/host/poll.h"
@@ -23,10 +24,13 @@ int main(int argc, char** argv) {
     std::fwrite(app::kUsage.data(), 1, app::kUsage.size(), stdout);
     return 0;
   }
-  platform::host::installSignalHandling();
+  platform::host::installSignalHandling(
+      [] { platform::dos::exitProgram(platform::host::kSignalExitCode); });
+  platform::bios::installIdleService(platform::host::pollOnce);
   // First in the exit chain, so it runs last: the door's final words are
   // still shown.
   platform::host::startLocalConsole(app::consoleDescriptors());
+  platform::dos::installExitHandler(platform::host::stopLocalConsole);
 
   // The serial layer: shared utilities and the COM ports' host lines, the
   // port layer with closeAllPorts in the exit chain, then the UART

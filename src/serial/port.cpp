@@ -105,6 +105,7 @@ void initPortLayer() {
   // The host lines behind the COM ports' UARTs come first, so that they
   // leave the exit chain last, after every port is closed.
   platform::host::connectSerialLines();
+  platform::dos::installExitHandler(platform::host::disconnectSerialLines);
   portDriver = nullPortDriver();
   std::fill(std::begin(portTable), std::end(portTable), nullptr);
   portError = kPortOk;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/dos/process.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace wall {
 namespace dos = platform::dos;
@@ -43,12 +43,12 @@ bool isHeldByAnother(dos::ErrorCode error) {
 }
 
 dos::Result<dos::Handle> openWaiting(std::string_view name, std::uint8_t openMode) {
-  const std::int64_t deadline = platform::host::monotonicMs() + kHeldFileWaitMs;
+  const std::int64_t deadline = platform::hw::monotonicMs() + kHeldFileWaitMs;
   for (;;) {
     auto opened = dos::open(name, openMode);
     if (opened.ok() || !isHeldByAnother(opened.error)) return opened;
-    if (platform::host::monotonicMs() >= deadline) return opened;
-    platform::host::sleepMs(kHeldFileRetryMs);
+    if (platform::hw::monotonicMs() >= deadline) return opened;
+    platform::hw::sleepMs(kHeldFileRetryMs);
   }
 }
 

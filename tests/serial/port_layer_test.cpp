@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 #include "uart_fixture.h"
 
 namespace serial::testing {
@@ -192,7 +192,7 @@ bool abortNow() {
 }
 
 TEST_F(PortLayerTest, DrainTimesOutOrAborts) {
-  platform::host::useTestClock({});
+  platform::hw::useTestClock({});
   PortRecord* p = heldPort(100);
   portPutByte(p, 'q');
   struct Case {
@@ -213,7 +213,7 @@ TEST_F(PortLayerTest, DrainTimesOutOrAborts) {
   releaseCts();
   portDrainOutput(p, 10);
   EXPECT_EQ(portError, 0);
-  platform::host::useHostClock();
+  platform::hw::useHostClock();
 }
 
 TEST_F(PortLayerTest, PlainErrorCodes) {

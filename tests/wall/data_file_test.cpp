@@ -8,8 +8,8 @@
 
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
-#include "platform/host/clock.h"
 #include "platform/host/settings.h"
+#include "platform/hw/clock.h"
 #include "support/temp_dir.h"
 #include "wall/data_file.h"
 
@@ -27,10 +27,10 @@ class DataFileTest : public testing::Test {
     dos::resetFiles();
     dos::resetProcess();
     dos::setExitThrows(true);
-    platform::host::useTestClock({});
+    platform::hw::useTestClock({});
   }
   void TearDown() override {
-    platform::host::useHostClock();
+    platform::hw::useHostClock();
     dos::setExitThrows(false);
     dos::resetProcess();
     dos::resetFiles();
@@ -76,9 +76,9 @@ TEST_F(DataFileTest, AHeldFileIsWaitedForTenSecondsThenTheIoErrorEnds) {
   const auto holder = dos::open("C:\\DATA.DAT", kHold);
   ASSERT_TRUE(holder.ok());
 
-  const std::int64_t start = platform::host::monotonicMs();
+  const std::int64_t start = platform::hw::monotonicMs();
   const auto opened = openWaiting("C:\\DATA.DAT", kHold);
-  const std::int64_t waited = platform::host::monotonicMs() - start;
+  const std::int64_t waited = platform::hw::monotonicMs() - start;
   EXPECT_EQ(opened.error, dos::kSharingViolation);
   EXPECT_GE(waited, kHeldFileWaitMs);
   EXPECT_LT(waited, kHeldFileWaitMs + 2 * kHeldFileRetryMs);
@@ -100,16 +100,16 @@ TEST_F(DataFileTest, ReadersWaitTooForAFileHeldAgainstReading) {
   dir.write("DATA.DAT", "old");
   const auto holder = dos::open("C:\\DATA.DAT", dos::kAccessReadWrite | dos::kShareDenyAll);
   ASSERT_TRUE(holder.ok());
-  const std::int64_t start = platform::host::monotonicMs();
+  const std::int64_t start = platform::hw::monotonicMs();
   EXPECT_EQ(exitOf([] { readDataFile("C:\\DATA.DAT"); }), dos::kSharingViolation);
-  EXPECT_GE(platform::host::monotonicMs() - start, kHeldFileWaitMs);
+  EXPECT_GE(platform::hw::monotonicMs() - start, kHeldFileWaitMs);
   dos::close(holder.value);
 }
 
 TEST_F(DataFileTest, OtherErrorsAreNotWaitedFor) {
-  const std::int64_t start = platform::host::monotonicMs();
+  const std::int64_t start = platform::hw::monotonicMs();
   EXPECT_EQ(openWaiting("C:\\MISSING.DAT", kHold).error, dos::kFileNotFound);
-  EXPECT_EQ(platform::host::monotonicMs(), start);
+  EXPECT_EQ(platform::hw::monotonicMs(), start);
   EXPECT_EQ(exitOf([] { readDataFile("C:\\MISSING.DAT"); }), dos::kFileNotFound);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "door/screen/ansi_interpreter.h"
+#include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
@@ -116,7 +117,9 @@ int main(int argc, char** argv) {
 
   // Renders the console when stdout is a terminal (a transcript
   // otherwise) and takes keys from stdin for --wait.
+  platform::bios::installIdleService(platform::host::pollOnce);
   platform::host::startLocalConsole();
+  platform::dos::installExitHandler(platform::host::stopLocalConsole);
   door::screen::ansiReset();
   if (!show(options->file)) {
     std::fprintf(stderr, "ansiview: cannot read %s\n", options->file.c_str());

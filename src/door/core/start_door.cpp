@@ -7,9 +7,12 @@
 #include "door/core/drop_files.h"
 #include "door/core/shutdown.h"
 #include "door/core/startup_report.h"
+#include "door/core/sysop_keys.h"
 #include "door/core/time.h"
 #include "door/core/video_mode.h"
 #include "door/io/caller_port.h"
+#include "door/io/caller_wait.h"
+#include "door/io/key_input.h"
 #include "door/screen/sgr_builder.h"
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
@@ -83,6 +86,8 @@ void adaptBarToMonochrome(DoorSession& s) {
 }  // namespace
 
 void startDoor() {
+  io::installSysopKeyHandler(handleSysopKey);
+  io::installDropFileSaver(saveDropFile);
   DoorSession& s = session();
   saveScreenState(s);
   readBoardDirectory(s);

@@ -8,9 +8,9 @@
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
 #include "platform/dos/process.h"
-#include "platform/host/clock.h"
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
+#include "platform/hw/clock.h"
 #include "platform/hw/machine.h"
 #include "serial/port.h"
 #include "serial/uart_driver.h"
@@ -90,14 +90,14 @@ void sysopHangUp() {
 void waitCallerPortRoom() {
   if (callerPort == nullptr || serial::portCanSend(callerPort)) return;
   const std::int64_t limitMs = std::int64_t{sendTimeoutSeconds()} * 1000;
-  const std::int64_t start = platform::host::monotonicMs();
+  const std::int64_t start = platform::hw::monotonicMs();
   while (!serial::portCanSend(callerPort)) {
     // A caller who is gone, or who takes nothing for the whole bound, ends
     // the visit as a lost carrier does.
     if (core::session().carrierCheck && !serial::portCarrier(callerPort)) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }
-    if (platform::host::monotonicMs() - start >= limitMs) {
+    if (platform::hw::monotonicMs() - start >= limitMs) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }
     platform::host::pollOnce(platform::host::kIdleMs);

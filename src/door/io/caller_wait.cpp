@@ -4,7 +4,6 @@
 #include <string>
 
 #include "door/core/door_session.h"
-#include "door/core/drop_files.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
 #include "platform/bios/keyboard.h"
@@ -23,11 +22,12 @@ constexpr std::string_view kNoCaller = "No caller...";
 // True from the first look at the line until the caller is there: an end
 // of the program meanwhile still owes the board its drop file.
 bool waiting = false;
+DropFileSaver dropFileSaver = nullptr;
 
 void saveDropFileIfWaiting() {
   if (!waiting) return;
   waiting = false;
-  if (core::session().dropLoaded) core::saveDropFile();
+  if (core::session().dropLoaded && dropFileSaver != nullptr) dropFileSaver();
 }
 
 // The drop file's name is the board's text: its control bytes are shown,
@@ -58,6 +58,10 @@ bool giveUpKey(std::uint16_t key) {
 }
 
 }  // namespace
+
+void installDropFileSaver(DropFileSaver saver) {
+  dropFileSaver = saver;
+}
 
 void waitForCaller(std::uint8_t portIndex) {
   std::optional<std::string> awaited = platform::host::awaitedCaller(portIndex);

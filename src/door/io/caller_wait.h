@@ -12,4 +12,9 @@ namespace door::io {
 // Every such end writes the drop file back.
 void waitForCaller(std::uint8_t portIndex);
 
+// Writes the drop file back for an end while waiting; the door's start-up
+// installs it (door_core sits above this library).
+using DropFileSaver = void (*)();
+void installDropFileSaver(DropFileSaver saver);
+
 }  // namespace door::io

@@ -1,7 +1,6 @@
 #include "door/io/key_input.h"
 
 #include "door/core/door_session.h"
-#include "door/core/sysop_keys.h"
 #include "door/core/time.h"
 #include "door/io/caller_port.h"
 #include "door/io/exit_codes.h"
@@ -21,6 +20,8 @@ bool lastKeyExtended = false;
 bool lastKeyRemote = false;
 
 namespace {
+
+SysopKeyHandler sysopKeyHandler = nullptr;
 
 // Column and row of the minutes field on page 2 of the status bar.
 constexpr int kMinutesColumn = 23;
@@ -99,7 +100,7 @@ std::uint8_t readKey() {
     if (platform::bios::keyWaiting()) {
       key = readLocalKey();
       if (lastKeyExtended) {
-        key = core::handleSysopKey(key);
+        if (sysopKeyHandler != nullptr) key = sysopKeyHandler(key);
         if (key == 0) lastKeyExtended = false;
       }
       if (key != 0) {
@@ -142,6 +143,10 @@ std::uint8_t receiveCallerByte() {
 void purgeInput() {
   while (platform::bios::keyWaiting()) readLocalKey();
   if (remote()) serial::portFlushInput(callerPort);
+}
+
+void installSysopKeyHandler(SysopKeyHandler handler) {
+  sysopKeyHandler = handler;
 }
 
 void resetKeyInput() {

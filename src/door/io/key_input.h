@@ -12,6 +12,14 @@ extern bool lastKeyExtended;
 // The key last returned by readKey came from the caller's line.
 extern bool lastKeyRemote;
 
+// The sysop's hot keys: readKey hands every extended local key (scan code
+// + 128) to the handler, which returns 0 when it claimed the key (the
+// reader then goes on waiting and restarts its inactivity timer), otherwise
+// the key unchanged. The door's start-up installs it; without one every key
+// goes to the reader's caller.
+using SysopKeyHandler = std::uint8_t (*)(std::uint8_t key);
+void installSysopKeyHandler(SysopKeyHandler handler);
+
 // The next key from either side, never 0. Ends the program when the time
 // limit is used up (97), the caller stays idle after the warning (98) or
 // the carrier is lost (99).

@@ -2,7 +2,7 @@
 
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace door::screen {
 
@@ -22,9 +22,9 @@ void localBell() {
   // and the tones still take their time.
   platform::bios::ringTerminalBell();
   platform::bios::sound(kHighToneHz);
-  platform::host::sleepMs(kHighToneMs);
+  platform::hw::sleepMs(kHighToneMs);
   platform::bios::sound(kLowToneHz);
-  platform::host::sleepMs(kLowToneMs);
+  platform::hw::sleepMs(kLowToneMs);
   platform::bios::noSound();
 }
 

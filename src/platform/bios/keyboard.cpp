@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "platform/host/poll.h"
+#include "platform/bios/idle.h"
 
 namespace platform::bios {
 namespace {
 
-// How long one round of a key wait may sleep in the host poll. A key, a
-// signal or any ready descriptor ends the wait at once; the bound only
-// lets round hooks run now and then.
+// How long one round of a key wait may sleep. A key, a signal or any ready
+// descriptor ends the wait at once; the bound only lets periodic work run
+// now and then.
 constexpr int kKeyWaitMs = 500;
 
 struct Entry {
@@ -40,12 +40,12 @@ bool push(Entry entry) {
 }  // namespace
 
 bool keyWaiting() {
-  host::pollOnce(0);
+  idleWait(0);
   return keyboard().count > 0;
 }
 
 std::uint16_t readKey() {
-  while (keyboard().count == 0) host::pollOnce(kKeyWaitMs);
+  while (keyboard().count == 0) idleWait(kKeyWaitMs);
   Keyboard& k = keyboard();
   const Entry entry = k.ring[static_cast<std::size_t>(k.head)];
   k.head = (k.head + 1) % kKeyBufferSize;

@@ -18,12 +18,12 @@ inline constexpr std::uint8_t kAlt = 0x08;
 // The PC's buffer holds 15 keys.
 inline constexpr int kKeyBufferSize = 15;
 
-// INT 16h AH=01h: a key is waiting. Gives the host one non-blocking poll
-// first, so keys typed on the sysop's terminal arrive.
+// INT 16h AH=01h: a key is waiting. Looks once through the idle service
+// first (bios/idle.h), so keys typed on the sysop's terminal arrive.
 bool keyWaiting();
 
-// INT 16h AH=00h: the next key; waits in the host poll (no CPU burnt)
-// until one arrives. When the key was put in with its own Shift state (as
+// INT 16h AH=00h: the next key; waits through the idle service (no CPU
+// burnt) until one arrives. When the key was put in with its own Shift state (as
 // the host key decoder does), the Shift state byte takes that state now.
 std::uint16_t readKey();
 

@@ -1,6 +1,6 @@
 #include "platform/bios/speaker.h"
 
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::bios {
 namespace {
@@ -24,7 +24,7 @@ void finishTone(Speaker& s) {
   if (s.tones.size() >= kMaxRecordedTones) {
     s.tones.erase(s.tones.begin(), s.tones.begin() + kMaxRecordedTones / 2);
   }
-  s.tones.push_back(Tone{s.frequencyHz, host::monotonicMs() - s.startMs});
+  s.tones.push_back(Tone{s.frequencyHz, hw::monotonicMs() - s.startMs});
   s.running = false;
 }
 
@@ -35,7 +35,7 @@ void sound(std::uint16_t frequencyHz) {
   finishTone(s);
   s.running = true;
   s.frequencyHz = frequencyHz;
-  s.startMs = host::monotonicMs();
+  s.startMs = hw::monotonicMs();
 }
 
 void noSound() {

@@ -1,6 +1,6 @@
 #include "platform/bios/ticks.h"
 
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::bios {
 namespace {
@@ -14,7 +14,7 @@ std::int32_t ticksAtMs(std::int64_t msSinceMidnight) {
 }
 
 std::int32_t tickCount() {
-  return ticksAtMs(host::localNow().msSinceMidnight());
+  return ticksAtMs(hw::localNow().msSinceMidnight());
 }
 
 }  // namespace platform::bios

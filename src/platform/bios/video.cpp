@@ -1,11 +1,9 @@
 #include "platform/bios/video.h"
 
-#include "platform/console/video_memory.h"
+#include "platform/bios/video_memory.h"
 
 namespace platform::bios {
 namespace {
-
-using console::videoState;
 
 constexpr int kRowsStandard = 25;
 constexpr int kRowsEga8x8 = 43;
@@ -25,8 +23,8 @@ bool adapterHasMode(VideoAdapter adapter, std::uint8_t mode) {
 }
 
 void wholeScreenWindow() {
-  console::VideoState& v = videoState();
-  v.window = console::Window{1, 1, console::kColumns, v.rows};
+  VideoState& v = videoState();
+  v.window = Window{1, 1, kColumns, v.rows};
 }
 
 }  // namespace
@@ -45,21 +43,21 @@ std::uint8_t videoMode() {
 }
 
 void setVideoMode(std::uint8_t mode) {
-  console::VideoState& v = videoState();
+  VideoState& v = videoState();
   if (!adapterHasMode(v.adapter, mode)) return;
   v.mode = mode;
   v.rows = kRowsStandard;
-  console::clearVideoMemory();
+  clearVideoMemory();
   wholeScreenWindow();
   v.cursorRow = 0;
   v.cursorColumn = 0;
-  v.cursorStart = console::kDefaultCursorStart;
-  v.cursorEnd = console::kDefaultCursorEnd;
+  v.cursorStart = kDefaultCursorStart;
+  v.cursorEnd = kDefaultCursorEnd;
   v.dirty = true;
 }
 
 void loadFont8x8() {
-  console::VideoState& v = videoState();
+  VideoState& v = videoState();
   if (v.adapter == VideoAdapter::Vga) {
     v.rows = kRowsVga8x8;
   } else if (v.adapter == VideoAdapter::Ega) {
@@ -73,7 +71,7 @@ void loadFont8x8() {
 }
 
 EgaInfo egaInformation() {
-  const console::VideoState& v = videoState();
+  const VideoState& v = videoState();
   EgaInfo info;
   info.present = v.adapter == VideoAdapter::Vga || v.adapter == VideoAdapter::Ega;
   info.monochrome = v.mode == kModeMono80;
@@ -81,8 +79,8 @@ EgaInfo egaInformation() {
 }
 
 void setCursorPosition(int row, int column) {
-  console::VideoState& v = videoState();
-  if (row < 0 || row >= v.rows || column < 0 || column >= console::kColumns) return;
+  VideoState& v = videoState();
+  if (row < 0 || row >= v.rows || column < 0 || column >= kColumns) return;
   v.cursorRow = row;
   v.cursorColumn = column;
   v.dirty = true;
@@ -96,7 +94,7 @@ int cursorColumn() {
 }
 
 void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
-  console::VideoState& v = videoState();
+  VideoState& v = videoState();
   v.cursorStart = startLine;
   v.cursorEnd = endLine;
   v.dirty = true;
@@ -109,20 +107,20 @@ std::uint8_t cursorEndLine() {
   return videoState().cursorEnd;
 }
 bool cursorHidden() {
-  return (videoState().cursorStart & console::kCursorHiddenBit) != 0;
+  return (videoState().cursorStart & kCursorHiddenBit) != 0;
 }
 
 void teletype(char c, std::uint8_t attribute) {
-  console::teletypeInWindow(static_cast<std::uint8_t>(c), attribute);
+  teletypeInWindow(static_cast<std::uint8_t>(c), attribute);
 }
 
 void writeCharAttribute(char c, std::uint8_t attribute, int count) {
-  const console::VideoState& v = videoState();
+  const VideoState& v = videoState();
   int row = v.cursorRow;
   int column = v.cursorColumn;
   for (int i = 0; i < count && row < v.rows; ++i) {
-    console::storeCell(row, column, console::Cell{static_cast<std::uint8_t>(c), attribute});
-    if (++column == console::kColumns) {
+    storeCell(row, column, Cell{static_cast<std::uint8_t>(c), attribute});
+    if (++column == kColumns) {
       column = 0;
       ++row;
     }

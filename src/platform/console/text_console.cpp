@@ -3,10 +3,16 @@
 #include <algorithm>
 
 #include "platform/bios/video.h"
+#include "platform/bios/video_memory.h"
 #include "platform/console/cp437.h"
-#include "platform/console/video_memory.h"
 
 namespace platform::console {
+
+using bios::clearVideoMemory;
+using bios::storeCell;
+using bios::teletypeInWindow;
+using bios::VideoState;
+using bios::videoState;
 
 int screenRows() {
   return videoState().rows;

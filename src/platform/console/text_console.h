@@ -12,24 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bios/video_cells.h"
+
 namespace platform::console {
 
-inline constexpr int kColumns = 80;
-inline constexpr int kMaxRows = 50;
-
-struct Cell {
-  std::uint8_t character = ' ';
-  std::uint8_t attribute = 0x07;
-  bool operator==(const Cell&) const = default;
-};
-
-using Row = std::array<Cell, kColumns>;
-
-struct Window {
-  int left = 1, top = 1, right = kColumns, bottom = 25;  // absolute, inclusive
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
-};
+// The cells and the window live in the video memory (bios/video_cells.h).
+using bios::Cell;
+using bios::kColumns;
+using bios::kMaxRows;
+using bios::Row;
+using bios::Window;
 
 // Rows on the screen now (25, 43 or 50).
 int screenRows();

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::dos {
 namespace {
@@ -35,13 +35,13 @@ std::optional<std::string> environment(std::string_view name) {
 }
 
 TimeOfDay timeOfDay() {
-  const host::LocalDateTime now = host::localNow();
+  const hw::LocalDateTime now = hw::localNow();
   return {
       .hour = now.hour, .minute = now.minute, .second = now.second, .hundredths = now.hundredths};
 }
 
 Date date() {
-  const host::LocalDateTime now = host::localNow();
+  const hw::LocalDateTime now = hw::localNow();
   return {.year = now.year, .month = now.month, .day = now.day, .dayOfWeek = now.dayOfWeek};
 }
 

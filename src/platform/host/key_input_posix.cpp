@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/bios/keyboard.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::host {
 namespace {
@@ -34,7 +34,7 @@ void KeyInput::onReady(short revents) {
   const ssize_t n = read(fd_, buffer, sizeof buffer);
   if (n > 0) {
     decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
-                  monotonicMs());
+                  hw::monotonicMs());
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     // End of input (or the terminal is gone): what is pending counts, and
     // the descriptor is no longer watched.
@@ -44,7 +44,7 @@ void KeyInput::onReady(short revents) {
 }
 
 void KeyInput::afterPoll() {
-  decoder_.expire(monotonicMs());
+  decoder_.expire(hw::monotonicMs());
   deliver();
 }
 
@@ -53,7 +53,7 @@ int KeyInput::timeoutMs() const {
   if (!pending_.empty() && bios::keyBufferFree() > 0) return 0;
   const auto deadline = decoder_.deadlineMs();
   if (!deadline) return -1;
-  const std::int64_t left = *deadline - monotonicMs();
+  const std::int64_t left = *deadline - hw::monotonicMs();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 

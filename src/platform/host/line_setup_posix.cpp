@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "platform/cpu/interrupts.h"
-#include "platform/dos/process.h"
 #include "platform/host/settings.h"
 #include "platform/hw/machine.h"
 
@@ -342,7 +341,6 @@ void connectSerialLines() {
     port.line->setListener([&uart] { uart.lineChanged(); });
   }
   if (deliveryHook < 0) deliveryHook = addRoundHook([] { cpu::deliverInterrupts(); });
-  dos::installExitHandler(disconnectSerialLines);
 }
 
 bool callerOnStdio() {

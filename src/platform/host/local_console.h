@@ -19,7 +19,8 @@ struct LocalConsoleOptions {
 void startLocalConsole(const LocalConsoleOptions& options = {});
 
 // Gives the terminal back (or flushes the transcript) and stops watching
-// the input. Runs from the exit chain and at process exit; idempotent.
+// the input. The program puts it in its exit chain; it also runs at
+// process exit. Idempotent.
 void stopLocalConsole();
 
 // True while a terminal shows the console.

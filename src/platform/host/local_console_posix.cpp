@@ -8,13 +8,12 @@
 
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
-#include "platform/dos/process.h"
-#include "platform/host/clock.h"
 #include "platform/host/key_input.h"
 #include "platform/host/poll.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_renderer.h"
 #include "platform/host/transcript.h"
+#include "platform/hw/clock.h"
 
 namespace platform::host {
 namespace {
@@ -64,7 +63,7 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
     if (renderer->start()) {
       renderer_ = std::move(renderer);
       bios::setTerminalBell([this] { renderer_->bell(); });
-      lastRenderMs_ = monotonicMs();
+      lastRenderMs_ = hw::monotonicMs();
     } else {
       transcript_ = std::make_unique<Transcript>(options.outputFd);
       console::setTranscriptSink([this](char c) { transcript_->put(c); });
@@ -103,7 +102,7 @@ void LocalConsole::stop() {
 void LocalConsole::afterPoll() {
   if (transcript_) transcript_->flush();
   if (!renderer_) return;
-  const std::int64_t now = monotonicMs();
+  const std::int64_t now = hw::monotonicMs();
   if (now - lastRenderMs_ < kRenderIntervalMs) return;
   // Draws when the cells changed or the terminal was resized.
   renderer_->render();
@@ -112,7 +111,7 @@ void LocalConsole::afterPoll() {
 
 int LocalConsole::timeoutMs() const {
   if (!renderer_ || !console::dirty()) return -1;
-  const std::int64_t left = kRenderIntervalMs - (monotonicMs() - lastRenderMs_);
+  const std::int64_t left = kRenderIntervalMs - (hw::monotonicMs() - lastRenderMs_);
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
@@ -130,7 +129,6 @@ void startLocalConsole(const LocalConsoleOptions& options) {
     hooked = true;
     std::atexit(stopAtExit);
   }
-  dos::installExitHandler(stopAtExit);
   console.start(options);
 }
 

@@ -46,11 +46,13 @@ inline constexpr int kIdleMs = 50;
 void idle();
 
 // Signals that end the program (SIGHUP, SIGTERM, SIGINT) are noted by their
-// handler and acted on here, on the main flow, through the exit chain with
-// kSignalExitCode; a blocked poll wakes at once. SIGPIPE is ignored, so a
-// closed pipe or socket is an error return instead of a silent death.
+// handler and acted on here, on the main flow, by calling end once (the
+// program ends through its exit chain with kSignalExitCode); a blocked poll
+// wakes at once. SIGPIPE is ignored, so a closed pipe or socket is an error
+// return instead of a silent death.
 inline constexpr std::uint8_t kSignalExitCode = 99;
-void installSignalHandling();
+using SignalEnd = void (*)();
+void installSignalHandling(SignalEnd end);
 
 // Test support: forget every source and hook, and any noted signal.
 void resetPoll();

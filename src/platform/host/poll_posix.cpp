@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dos/process.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::host {
 namespace {
@@ -38,6 +37,7 @@ struct PollState {
   int nextHookId = 1;
   int wakeReadFd = -1;
   bool exiting = false;
+  SignalEnd signalEnd = nullptr;
   std::vector<std::unique_ptr<RoundBuffers>> buffers;
   std::size_t depth = 0;
 };
@@ -79,7 +79,7 @@ void actOnSignal() {
   // signal during it must not start the chain over.
   if (s.exiting) return;
   s.exiting = true;
-  dos::exitProgram(kSignalExitCode);
+  if (s.signalEnd != nullptr) s.signalEnd();
 }
 
 // Lends the round buffers of the current nesting level.
@@ -145,7 +145,7 @@ void pollOnce(int timeoutMs) {
     watched.push_back(source);
   }
 
-  const bool testClock = testClockInUse();
+  const bool testClock = hw::testClockInUse();
   int ready = poll(fds.data(), fds.size(), testClock ? 0 : waitMs);
   if (ready < 0) ready = 0;  // EINTR: a signal, noted by its handler
 
@@ -155,7 +155,7 @@ void pollOnce(int timeoutMs) {
     --ready;
   }
   actOnSignal();
-  if (testClock && ready <= 0) advanceTestClock(waitMs);
+  if (testClock && ready <= 0) hw::advanceTestClock(waitMs);
 
   for (std::size_t i = first; i < fds.size(); ++i) {
     PollSource* source = watched[i - first];
@@ -178,8 +178,9 @@ void idle() {
   pollOnce(kIdleMs);
 }
 
-void installSignalHandling() {
+void installSignalHandling(SignalEnd end) {
   PollState& s = state();
+  s.signalEnd = end;
   if (s.wakeReadFd < 0) {
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "platform/bios/ticks.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace serial::util {
 namespace {
@@ -24,7 +24,7 @@ bool innerLoop(std::uint16_t v) {
 
 void delayMs(std::uint16_t ms) {
   if (ms == 0) return;
-  platform::host::sleepMs(ms);
+  platform::hw::sleepMs(ms);
 }
 
 void calibrateDelay() {

@@ -16,7 +16,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
 #include "platform/dos/record_file.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 #include "support/temp_dir.h"
 
 namespace door::core::testing {
@@ -63,7 +63,7 @@ class StartDoor : public ::testing::Test {
     dos::setDefaultOpenMode(2);
     console::reset();
     console::setDirectVideo(true);
-    platform::host::useTestClock({.year = 2024, .month = 5, .day = 6, .hour = 10, .minute = 0});
+    platform::hw::useTestClock({.year = 2024, .month = 5, .day = 6, .hour = 10, .minute = 0});
     ::unsetenv("PCEXPRESS");
   }
   void TearDown() override {
@@ -71,7 +71,7 @@ class StartDoor : public ::testing::Test {
     dos::setExitThrows(false);
     dos::resetProcess();
     dos::resetFiles();
-    platform::host::useHostClock();
+    platform::hw::useHostClock();
     resetSession();
   }
 

@@ -195,7 +195,7 @@ TEST_F(StartDoor, ShutdownWritesTheTimeLeftAndRestoresTheScreen) {
   console::setTextAttribute(0x4F);
   platform::bios::loadFont8x8();
   ASSERT_GT(console::screenRows(), 25);
-  platform::host::advanceTestClock(12 * 60 * 1000 + 30 * 1000);  // 10:12:30
+  platform::hw::advanceTestClock(12 * 60 * 1000 + 30 * 1000);  // 10:12:30
 
   EXPECT_EQ(endProgram(97), 97);
   drop.setMinutesLeft(28);
@@ -217,7 +217,7 @@ TEST_F(StartDoor, NoTimeTrackingLeavesMinutesLeftAlone) {
   start();
   session().timeTracking = false;
   session().drop.setVipUser(true);
-  platform::host::advanceTestClock(5 * 60 * 1000);
+  platform::hw::advanceTestClock(5 * 60 * 1000);
   EXPECT_EQ(endProgram(), 0);
   drop.setVipUser(true);
   EXPECT_EQ(board.read("PCEDOOR.DA0"), toString(drop));

@@ -8,8 +8,8 @@
 #include "platform/bios/keyboard.h"
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
-#include "platform/host/clock.h"
 #include "platform/host/poll.h"
+#include "platform/hw/clock.h"
 #include "serial/port.h"
 
 namespace door::io::testing {
@@ -28,7 +28,7 @@ struct TimedKey {
 std::deque<TimedKey> timedKeys;
 
 std::int64_t elapsedMs() {
-  return platform::host::monotonicMs() - startMs;
+  return platform::hw::monotonicMs() - startMs;
 }
 
 bool ready() {
@@ -76,8 +76,8 @@ serial::PortDriver scriptedDriver() {
 
 DoorTest::DoorTest() {
   platform::host::resetPoll();
-  platform::host::useTestClock({.year = 2026, .month = 3, .day = 14, .hour = 12});
-  startMs = platform::host::monotonicMs();
+  platform::hw::useTestClock({.year = 2026, .month = 3, .day = 14, .hour = 12});
+  startMs = platform::hw::monotonicMs();
   platform::dos::resetProcess();
   platform::dos::setExitThrows(true);
   platform::console::reset();
@@ -108,7 +108,7 @@ DoorTest::~DoorTest() {
   serial::portDriver = serial::nullPortDriver();
   callerPort = nullptr;
   platform::dos::setExitThrows(false);
-  platform::host::useHostClock();
+  platform::hw::useHostClock();
 }
 
 core::DoorSession& DoorTest::session() {

@@ -12,7 +12,7 @@
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace door::screen {
 namespace {
@@ -44,10 +44,10 @@ std::string rowText(int row) {
 class AnsiInterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::useTestClock({});
+    platform::hw::useTestClock({});
     fresh();
   }
-  void TearDown() override { platform::host::useHostClock(); }
+  void TearDown() override { platform::hw::useHostClock(); }
 
   static void fresh() {
     console::reset();

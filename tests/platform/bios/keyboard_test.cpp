@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
-#include "platform/host/clock.h"
-#include "platform/host/poll.h"
+#include "platform/hw/clock.h"
 
 namespace platform::bios {
 namespace {
@@ -11,13 +11,12 @@ class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetKeyboard();
-    host::resetPoll();
-    host::useTestClock(host::LocalDateTime{});
+    hw::useTestClock(hw::LocalDateTime{});
   }
   void TearDown() override {
     resetKeyboard();
-    host::resetPoll();
-    host::useHostClock();
+    installIdleService(nullptr);
+    hw::useHostClock();
   }
 };
 
@@ -32,14 +31,17 @@ TEST_F(KeyboardTest, BufferHoldsFifteenKeysInOrder) {
   EXPECT_FALSE(keyWaiting());
 }
 
-TEST_F(KeyboardTest, ReadKeyWaitsInThePollUntilAKeyArrives) {
-  int rounds = 0;
-  host::addRoundHook([&] {
-    if (++rounds == 3) pushKey(0x4800, kLeftShift);
+int idleRounds = 0;
+
+TEST_F(KeyboardTest, ReadKeyWaitsThroughTheIdleServiceUntilAKeyArrives) {
+  idleRounds = 0;
+  installIdleService([](int maxMs) {
+    hw::advanceTestClock(maxMs);
+    if (++idleRounds == 3) pushKey(0x4800, kLeftShift);
   });
   EXPECT_EQ(readKey(), 0x4800);
-  EXPECT_EQ(rounds, 3);
-  EXPECT_GT(host::monotonicMs(), 0);  // the waits passed on the test clock
+  EXPECT_EQ(idleRounds, 3);
+  EXPECT_GT(hw::monotonicMs(), 0);  // the waits passed on the test clock
 }
 
 TEST_F(KeyboardTest, ShiftStateFollowsTheKeyRead) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/speaker.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::bios {
 namespace {
@@ -10,19 +10,19 @@ class SpeakerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSpeaker();
-    host::useTestClock(host::LocalDateTime{});
+    hw::useTestClock(hw::LocalDateTime{});
   }
   void TearDown() override {
     resetSpeaker();
-    host::useHostClock();
+    hw::useHostClock();
   }
 };
 
 TEST_F(SpeakerTest, RecordsEachToneWithItsMeasuredDuration) {
   sound(400);
-  host::sleepMs(150);
+  hw::sleepMs(150);
   sound(300);  // the next tone ends the running one
-  host::sleepMs(100);
+  hw::sleepMs(100);
   noSound();
   noSound();  // nothing running: nothing recorded
   EXPECT_EQ(recordedTones(), (std::vector<Tone>{{400, 150}, {300, 100}}));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/ticks.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::bios {
 namespace {
@@ -26,11 +26,11 @@ TEST(TicksAtMs, FollowsTheBiosRateAndWrapsAtMidnight) {
 
 class TickCountTest : public ::testing::Test {
  protected:
-  void TearDown() override { host::useHostClock(); }
+  void TearDown() override { hw::useHostClock(); }
 };
 
 TEST_F(TickCountTest, WrapsToZeroAtMidnightOnTheTestClock) {
-  host::LocalDateTime start;
+  hw::LocalDateTime start;
   start.year = 2024;
   start.month = 2;
   start.day = 28;
@@ -38,13 +38,13 @@ TEST_F(TickCountTest, WrapsToZeroAtMidnightOnTheTestClock) {
   start.minute = 59;
   start.second = 59;
   start.hundredths = 90;
-  host::useTestClock(start);
+  hw::useTestClock(start);
   EXPECT_EQ(tickCount(), 1'573'038);
-  host::advanceTestClock(50);
+  hw::advanceTestClock(50);
   EXPECT_EQ(tickCount(), 1'573'039);
-  host::advanceTestClock(60);  // 00:00:00.01 of the next day
+  hw::advanceTestClock(60);  // 00:00:00.01 of the next day
   EXPECT_EQ(tickCount(), 0);
-  host::advanceTestClock(5000);
+  hw::advanceTestClock(5000);
   EXPECT_EQ(tickCount(), 91);
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 namespace platform::dos {
 namespace {
@@ -108,7 +108,7 @@ TEST(ProcessServicesTest, ArgumentsEnvironmentAndClock) {
   EXPECT_EQ(environment("KORVALI_TEST_VARIABLE"), std::nullopt);
   EXPECT_EQ(environment("A=B"), std::nullopt);
 
-  host::LocalDateTime start;
+  hw::LocalDateTime start;
   start.year = 2024;
   start.month = 12;
   start.day = 31;
@@ -117,11 +117,11 @@ TEST(ProcessServicesTest, ArgumentsEnvironmentAndClock) {
   start.minute = 59;
   start.second = 59;
   start.hundredths = 50;
-  host::useTestClock(start);
-  host::advanceTestClock(600);  // into the new year
+  hw::useTestClock(start);
+  hw::advanceTestClock(600);  // into the new year
   const TimeOfDay time = timeOfDay();
   const Date today = date();
-  host::useHostClock();
+  hw::useHostClock();
   EXPECT_EQ(time.hour, 0);
   EXPECT_EQ(time.minute, 0);
   EXPECT_EQ(time.second, 0);

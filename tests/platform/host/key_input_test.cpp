@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
-#include "platform/host/clock.h"
 #include "platform/host/key_input.h"
+#include "platform/host/poll.h"
+#include "platform/hw/clock.h"
 
 namespace platform::host {
 namespace {
@@ -13,13 +15,15 @@ class KeyInputTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
     resetPoll();
+    bios::installIdleService(pollOnce);
     bios::resetKeyboard();
-    useTestClock(LocalDateTime{});
+    hw::useTestClock(hw::LocalDateTime{});
   }
   void TearDown() override {
+    bios::installIdleService(nullptr);
     resetPoll();
     bios::resetKeyboard();
-    useHostClock();
+    hw::useHostClock();
     close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
   }
@@ -34,11 +38,11 @@ TEST_F(KeyInputTest, ALoneEscArrivesAfterItsPauseOnTheTestClock) {
   addSource(&input);
   send("\x1b[A");
   EXPECT_EQ(bios::readKey(), 0x4800);
-  EXPECT_EQ(monotonicMs(), 0);  // a whole sequence does not wait
+  EXPECT_EQ(hw::monotonicMs(), 0);  // a whole sequence does not wait
   send("\x1b");
   EXPECT_EQ(bios::readKey(), 0x011B);
   // The key wait slept only until the Esc's deadline.
-  EXPECT_EQ(monotonicMs(), KeyDecoder::kEscapeWaitMs);
+  EXPECT_EQ(hw::monotonicMs(), KeyDecoder::kEscapeWaitMs);
 }
 
 TEST_F(KeyInputTest, EndOfInputStopsWatching) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
   using namespace platform;
   const int keys = argc > 1 ? std::atoi(argv[1]) : 1;
   const std::string mode = argc > 2 ? argv[2] : "";
-  host::installSignalHandling();
+  host::installSignalHandling([] { dos::exitProgram(host::kSignalExitCode); });
+  bios::installIdleService(host::pollOnce);
   host::startLocalConsole();
+  dos::installExitHandler(host::stopLocalConsole);
   dos::installExitHandler([] { report("exit"); });
 
   console::setTextAttribute(0x1E);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/dos/process.h"
-#include "platform/host/clock.h"
 #include "platform/host/poll.h"
+#include "platform/hw/clock.h"
 
 namespace platform::host {
 namespace {
@@ -51,7 +51,7 @@ class PollTest : public ::testing::Test {
   void TearDown() override {
     resetPoll();
     dos::resetProcess();
-    useHostClock();
+    hw::useHostClock();
   }
 };
 
@@ -81,23 +81,23 @@ TEST_F(PollTest, ServesReadySourcesAndRunsRoundWork) {
 }
 
 TEST_F(PollTest, WaitsAdvanceTheTestClock) {
-  useTestClock(LocalDateTime{});
+  hw::useTestClock(hw::LocalDateTime{});
   PipeSource source;
   addSource(&source);
   pollOnce(300);
-  EXPECT_EQ(monotonicMs(), 300);
+  EXPECT_EQ(hw::monotonicMs(), 300);
   idle();
-  EXPECT_EQ(monotonicMs(), 300 + kIdleMs);
+  EXPECT_EQ(hw::monotonicMs(), 300 + kIdleMs);
   source.deadlineMs = 50;  // a source's deadline shortens the wait
   pollOnce(1000);
-  EXPECT_EQ(monotonicMs(), 300 + kIdleMs + 50);
+  EXPECT_EQ(hw::monotonicMs(), 300 + kIdleMs + 50);
   ASSERT_EQ(write(source.writeFd, "y", 1), 1);
   pollOnce(1000);  // something was ready: no time passed
-  EXPECT_EQ(monotonicMs(), 300 + kIdleMs + 50);
+  EXPECT_EQ(hw::monotonicMs(), 300 + kIdleMs + 50);
 }
 
 TEST_F(PollTest, TerminatingSignalsEndThroughTheExitChain) {
-  installSignalHandling();
+  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
   for (int signalNumber : {SIGHUP, SIGTERM, SIGINT}) {
     resetPoll();
     dos::resetProcess();
@@ -117,7 +117,7 @@ TEST_F(PollTest, TerminatingSignalsEndThroughTheExitChain) {
 }
 
 TEST_F(PollTest, ASecondSignalDuringTheExitChainDoesNotRestartIt) {
-  installSignalHandling();
+  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
   int handlerRuns = 0;
   dos::installExitHandler([&] {
     ++handlerRuns;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 #include "serial/util/delay.h"
 #include "serial/util/startup.h"
 
@@ -8,20 +8,20 @@ namespace serial::util {
 namespace {
 
 TEST(Delay, WaitsOnTheClockInUse) {
-  platform::host::useTestClock({});
-  const std::int64_t before = platform::host::monotonicMs();
+  platform::hw::useTestClock({});
+  const std::int64_t before = platform::hw::monotonicMs();
   delayMs(0);
-  EXPECT_EQ(platform::host::monotonicMs(), before);
+  EXPECT_EQ(platform::hw::monotonicMs(), before);
   delayMs(200);
-  EXPECT_EQ(platform::host::monotonicMs(), before + 200);
-  platform::host::useHostClock();
+  EXPECT_EQ(platform::hw::monotonicMs(), before + 200);
+  platform::hw::useHostClock();
 }
 
 TEST(Delay, CalibrationFindsAFigureEvenWhenTheClockStandsStill) {
-  platform::host::useTestClock({});
+  platform::hw::useTestClock({});
   startUtilities();
   EXPECT_GE(loopsPerMs(), 1);
-  platform::host::useHostClock();
+  platform::hw::useHostClock();
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 #include "serial/util/timer.h"
 
 namespace serial::util {
 namespace {
 
 using platform::bios::tickCount;
-using platform::host::advanceTestClock;
+using platform::hw::advanceTestClock;
 
 // Runs the test clock forward, 10 ms at a time, until the tick count reads
 // the wanted value.
@@ -19,16 +19,16 @@ void advanceToTick(std::int32_t tick) {
 class TimerClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::LocalDateTime t;
+    platform::hw::LocalDateTime t;
     t.year = 1995;
     t.month = 6;
     t.day = 30;
     t.hour = 23;
     t.minute = 59;
     t.second = 30;  // 546 ticks before midnight
-    platform::host::useTestClock(t);
+    platform::hw::useTestClock(t);
   }
-  void TearDown() override { platform::host::useHostClock(); }
+  void TearDown() override { platform::hw::useHostClock(); }
 };
 
 TEST_F(TimerClock, EighteenTicksAcrossMidnight) {

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "platform/bios/video.h"
-#include "platform/console/text_console.h"
+#include "platform/bios/video_cells.h"
 
-namespace platform::console {
+namespace platform::bios {
 
 inline constexpr std::uint8_t kBlankAttribute = 0x07;
 // Cursor shape after a mode set: scan lines 6..7 of an 8-line cell.
@@ -22,7 +22,7 @@ inline constexpr std::uint8_t kCursorHiddenBit = 0x20;
 
 struct VideoState {
   std::array<Row, kMaxRows> cells{};
-  bios::VideoAdapter adapter = bios::VideoAdapter::Vga;
+  VideoAdapter adapter = VideoAdapter::Vga;
   int rows = 25;
   std::uint8_t mode = 3;
   // Absolute cursor, 0-based, as the BIOS keeps it.
@@ -54,4 +54,4 @@ void scrollWindowUp(std::uint8_t attribute);
 // direct path and the BIOS teletype service.
 void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute);
 
-}  // namespace platform::console
+}  // namespace platform::bios

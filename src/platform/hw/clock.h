@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace platform::host {
+namespace platform::hw {
 
 struct LocalDateTime {
   int year = 1980;     // four digits
@@ -39,4 +39,4 @@ void advanceTestClock(std::int64_t ms);
 void useHostClock();
 bool testClockInUse();
 
-}  // namespace platform::host
+}  // namespace platform::hw

@@ -1,9 +1,9 @@
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 
 #include <ctime>
 #include <thread>
 
-namespace platform::host {
+namespace platform::hw {
 namespace {
 
 struct TestClock {
@@ -106,4 +106,4 @@ bool testClockInUse() {
   return testClock().inUse;
 }
 
-}  // namespace platform::host
+}  // namespace platform::hw

@@ -1,8 +1,8 @@
-#include "platform/console/video_memory.h"
+#include "platform/bios/video_memory.h"
 
 #include "platform/bios/speaker.h"
 
-namespace platform::console {
+namespace platform::bios {
 
 VideoState& videoState() {
   static VideoState state;
@@ -70,7 +70,7 @@ void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
       if (v.cursorColumn > v.window.left - 1) --v.cursorColumn;
       break;
     case kBel:
-      bios::ringTerminalBell();
+      ringTerminalBell();
       break;
     default:
       storeCell(v.cursorRow, v.cursorColumn, Cell{byte, attribute});
@@ -84,4 +84,4 @@ void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
   v.dirty = true;
 }
 
-}  // namespace platform::console
+}  // namespace platform::bios
