@@ -3,13 +3,18 @@
 // goes through the exit chain.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/board_directory.h"
 #include "app/console_descriptors.h"
+#include "app/long_options.h"
 #include "app/usage.h"
 #include "door/core/start_door.h"
 #include "door/screen/ansi_interpreter.h"
 #include "platform/bios/idle.h"
 #include "platform/dos/process.h"
+#include "platform/host/line_setup.h"
 #include "platform/host/local_console.h"
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
@@ -19,10 +24,27 @@
 
 int main(int argc, char** argv) {
   platform::dos::setArguments(argc, argv);
-  platform::host::setLongOptions(platform::dos::arguments());
+  const std::vector<std::string>& words = platform::dos::arguments();
+  platform::host::setLongOptions(words);
+  if (const auto name = app::unknownLongOption(platform::host::longOptionNames(words))) {
+    std::fprintf(stderr, "korvali: unknown option --%s\n\n", name->c_str());
+    std::fwrite(app::kUsage.data(), 1, app::kUsage.size(), stderr);
+    return app::kExitUsage;
+  }
   if (platform::host::hasLongOption("help")) {
     std::fwrite(app::kUsage.data(), 1, app::kUsage.size(), stdout);
     return 0;
+  }
+  if (platform::host::hasLongOption("version")) {
+    std::printf("korvali %s\n", KORVALI_VERSION);
+    return 0;
+  }
+  // Checked before the console starts, so that the message stays on the
+  // sysop's terminal.
+  for (const auto& problem : {platform::host::lineSettingProblem(), app::boardDirectoryProblem()}) {
+    if (!problem) continue;
+    std::fprintf(stderr, "korvali: %s\n", problem->c_str());
+    return app::kExitUsage;
   }
   platform::host::installSignalHandling(
       [] { platform::dos::exitProgram(platform::host::kSignalExitCode); });

@@ -18,10 +18,11 @@ const std::string_view kUsage =
     "  -Q          quiet local console: no bell sounds\n"
     "  -T<min>     time limit in minutes, at most 60\n"
     "  -?          the door's own help screen\n"
+    "Other letters are ignored: a board may pass switches meant for other doors.\n"
     "\n"
     "Settings (environment variable, or the long option, which wins):\n"
     "  PCEXPRESS                 the board's directory, where the drop file and\n"
-    "                            the configuration file are read\n"
+    "                            the configuration file are read (it must exist)\n"
     "  DOOR_DRIVE_<letter>, --drive-<letter>=DIR\n"
     "                            host directory of a DOS drive letter used in\n"
     "                            the board's paths (C:\\BBS\\...)\n"
@@ -40,9 +41,11 @@ const std::string_view kUsage =
     "                            a caller who takes no output for this long\n"
     "                            counts as gone (exit 99); 60 by default\n"
     "  --help                    this text\n"
+    "  --version                 the program's version\n"
     "\n"
     "Exit codes: 0 normal end, 1 thrown out by the sysop, 2 3 4 command-line\n"
-    "errors, 96 hung up by the sysop, 97 time used up, 98 inactivity, 99 carrier\n"
-    "lost; a failed port open or file operation gives its error number.\n";
+    "errors (2 also for an unknown option or a setting that names no line),\n"
+    "96 hung up by the sysop, 97 time used up, 98 inactivity, 99 carrier lost;\n"
+    "a failed port open or file operation gives its error number.\n";
 
 }  // namespace app

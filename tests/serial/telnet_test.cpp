@@ -111,6 +111,29 @@ TEST(LineChoiceTest, ParsesEachKind) {
   }
 }
 
+TEST(LineChoiceTest, PortsOutsideOneTo65535AreRefusedWithTheReason) {
+  EXPECT_EQ(parseLineChoice("tcp:h:1")->port, "1");
+  EXPECT_EQ(parseLineChoice("listen::65535")->port, "65535");
+  struct Refused {
+    const char* text;
+    const char* problem;
+  };
+  for (const Refused r : {
+           Refused{"listen:127.0.0.1:99999", "the port 99999 is outside 1..65535"},
+           Refused{"listen::65536", "the port 65536 is outside 1..65535"},
+           Refused{"tcp:h:0", "the port 0 is outside 1..65535"},
+           Refused{"tcp:h:184467440737095516160", "the port 184467440737095516160 is outside 1..65535"},
+           Refused{"tcp:h:-23", "the port \"-23\" is not a number"},
+           Refused{"tcp:h:23 ", "the port \"23 \" is not a number"},
+           Refused{"listen:2323", "no :PORT after the host (HOST:PORT)"},
+           Refused{"tcp:h", "no :PORT after the host (HOST:PORT)"},
+       }) {
+    std::string problem;
+    EXPECT_FALSE(parseLineChoice(r.text, &problem)) << r.text;
+    EXPECT_EQ(problem, r.problem) << r.text;
+  }
+}
+
 TEST(LineChoiceTest, Utf8GoesWithEveryLineAndWithTelnetInEitherOrder) {
   struct Utf8Case {
     const char* text;

@@ -5,6 +5,7 @@
 #include "door/core/door_session.h"
 #include "door/core/time.h"
 #include "door/screen/file_services.h"
+#include "platform/dos/path_resolver.h"
 #include "platform/dos/process.h"
 
 namespace door::core {
@@ -18,13 +19,23 @@ std::string nodeFileName(std::string_view dir, std::string_view stem) {
 }
 
 // Reads the first record of an existing file into image; false when the
-// file is missing or stays locked. A failed read or close ends the program.
+// file is missing or stays locked. A failed read or close ends the program;
+// a file shorter than one record is named in the report.
 template <std::size_t N>
-bool loadFirstRecord(const std::string& name, std::array<std::uint8_t, N>& image) {
+bool loadFirstRecord(const std::string& name, std::string_view kind,
+                     std::array<std::uint8_t, N>& image) {
   if (!screen::fileExists(name)) return false;
   platform::dos::RecordFile file(name, N);
   if (!openRecordFile(file)) return false;
-  platform::dos::ioCheck(file.read(std::span<std::uint8_t>(image)));
+  if (const platform::dos::ErrorCode error = file.read(std::span<std::uint8_t>(image));
+      error == platform::dos::kDiskReadError) {
+    const platform::dos::Result<std::string> path = platform::dos::resolveExisting(name);
+    platform::dos::runtimeError(error, (path.ok() ? path.value : name) + " is too short for " +
+                                           std::string(kind) + " of " + std::to_string(N) +
+                                           " bytes");
+  } else {
+    platform::dos::ioCheck(error);
+  }
   platform::dos::ioCheck(file.close());
   return true;
 }
@@ -49,12 +60,14 @@ bool openRecordFile(platform::dos::RecordFile& file) {
 
 void loadConfigFile() {
   DoorSession& s = session();
-  if (loadFirstRecord(configFileName(), s.config.image())) s.configLoaded = true;
+  if (loadFirstRecord(configFileName(), "a board configuration", s.config.image())) {
+    s.configLoaded = true;
+  }
 }
 
 void loadDropFile() {
   DoorSession& s = session();
-  if (!loadFirstRecord(dropFileName(), s.drop.image())) return;
+  if (!loadFirstRecord(dropFileName(), "a drop file", s.drop.image())) return;
   s.ansiEnabled = s.drop.ansiFlag();
   s.localMode = s.drop.localFlag();
   s.timeLimit = s.drop.minutesLeft();

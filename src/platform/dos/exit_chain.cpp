@@ -18,6 +18,7 @@ struct ExitChain {
   // exitProgram from a handler drops it, as a new run-time error
   // replaces it.
   ErrorCode pendingError = kOk;
+  std::string pendingDetail;  // a line that says which file failed and why
   bool throws = false;
 };
 
@@ -26,10 +27,14 @@ ExitChain& exitChain() {
   return chain;
 }
 
-void reportRuntimeError(ErrorCode error) {
-  const std::string line = "Runtime error " + std::to_string(error);
+void reportRuntimeError(ErrorCode error, const std::string& detail) {
+  std::string line = "Runtime error ";
+  line += std::to_string(error);
   console::putString(line + "\r\n");
   std::fputs((line + "\n").c_str(), stderr);
+  if (detail.empty()) return;
+  console::putString(detail + "\r\n");
+  std::fputs((detail + "\n").c_str(), stderr);
 }
 
 [[noreturn]] void runChainAndEnd() {
@@ -48,8 +53,9 @@ void reportRuntimeError(ErrorCode error) {
     }
   }
   if (chain.pendingError != kOk) {
-    reportRuntimeError(chain.pendingError);
+    reportRuntimeError(chain.pendingError, chain.pendingDetail);
     chain.pendingError = kOk;
+    chain.pendingDetail.clear();
   }
   if (chain.throws) throw ProgramExit{chain.code};
   std::cout.flush();
@@ -71,6 +77,7 @@ void exitProgram(std::uint8_t code) {
   ExitChain& chain = exitChain();
   chain.code = code;
   chain.pendingError = kOk;
+  chain.pendingDetail.clear();
   runChainAndEnd();
 }
 
@@ -78,6 +85,15 @@ void runtimeError(ErrorCode code) {
   ExitChain& chain = exitChain();
   chain.code = static_cast<std::uint8_t>(code & 0xFF);
   chain.pendingError = code;
+  chain.pendingDetail.clear();
+  runChainAndEnd();
+}
+
+void runtimeError(ErrorCode code, std::string_view detail) {
+  ExitChain& chain = exitChain();
+  chain.code = static_cast<std::uint8_t>(code & 0xFF);
+  chain.pendingError = code;
+  chain.pendingDetail = std::string(detail);
   runChainAndEnd();
 }
 
@@ -94,6 +110,7 @@ void resetProcess() {
   chain.handlers.clear();
   chain.code = 0;
   chain.pendingError = kOk;
+  chain.pendingDetail.clear();
   setArguments(0, nullptr);
 }
 

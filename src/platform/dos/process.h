@@ -48,6 +48,8 @@ void installExitHandler(ExitHandler handler);
 // "Runtime error N" and a line end on the local console and on stderr,
 // and exits with N (low 8 bits) as the exit code.
 [[noreturn]] void runtimeError(ErrorCode code);
+// The same with a line after the report that says what failed.
+[[noreturn]] void runtimeError(ErrorCode code, std::string_view detail);
 
 // The I/O check applied after every file operation: a non-zero code ends
 // the program through runtimeError.

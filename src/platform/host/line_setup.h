@@ -33,14 +33,20 @@ struct LineChoice {
   Utf8 utf8 = Utf8::kOff;
 };
 
-// Nothing when the text names no line.
-std::optional<LineChoice> parseLineChoice(std::string_view text);
+// Nothing when the text names no line; problem (when given) then says what
+// is wrong with it ("the port 99999 is outside 1..65535").
+std::optional<LineChoice> parseLineChoice(std::string_view text, std::string* problem = nullptr);
 
 // Start-up, before the port layer: plugs a 16550A into the virtual PC for
 // every COM port that has a line, and joins the exit chain so that what
 // the door sent last still reaches the caller. A line that cannot be set up
 // is reported on stderr and leaves its port without a UART.
 void connectSerialLines();
+
+// The first COM port whose setting names no line, and what is wrong with
+// it ("COM1 (listen::99999): the port 99999 is outside 1..65535"),
+// checked before anything starts.
+std::optional<std::string> lineSettingProblem();
 
 // True when a COM port's line is stdin/stdout: the local console then
 // renders to /dev/tty and reads the sysop's keys only from there.

@@ -26,19 +26,27 @@ namespace {
 
 constexpr int kFlushAtExitMs = 3000;
 
-bool splitHostPort(std::string_view rest, LineChoice& choice) {
+// HOST:PORT (HOST may be empty, or an IPv6 address in brackets); on a
+// failure, what is wrong.
+std::optional<std::string> splitHostPort(std::string_view rest, LineChoice& choice) {
   const auto colon = rest.rfind(':');
-  if (colon == std::string_view::npos || colon + 1 >= rest.size()) return false;
+  if (colon == std::string_view::npos || colon + 1 >= rest.size()) return "no :PORT after the host (HOST:PORT)";
   std::string_view host = rest.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  choice.host = std::string(host);
-  choice.port = std::string(rest.substr(colon + 1));
-  for (char c : choice.port) {
-    if (c < '0' || c > '9') return false;
+  const std::string_view port = rest.substr(colon + 1);
+  unsigned long number = 0;
+  const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (ptr != port.data() + port.size() || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
+    return "the port \"" + std::string(port) + "\" is not a number";
   }
-  return true;
+  if (ec == std::errc::result_out_of_range || number < 1 || number > 65535) {
+    return "the port " + std::string(port) + " is outside 1..65535";
+  }
+  choice.host = std::string(host);
+  choice.port = std::string(port);
+  return std::nullopt;
 }
 
 int openSocket(const LineChoice& choice, bool listening) {
@@ -273,7 +281,11 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
 
 }  // namespace
 
-std::optional<LineChoice> parseLineChoice(std::string_view text) {
+std::optional<LineChoice> parseLineChoice(std::string_view text, std::string* problem) {
+  const auto fail = [problem](std::string why) -> std::optional<LineChoice> {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+  };
   LineChoice choice;
   constexpr std::string_view kTelnetSuffix = ",telnet";
   constexpr std::string_view kUtf8Suffix = ",utf8";
@@ -290,7 +302,9 @@ std::optional<LineChoice> parseLineChoice(std::string_view text) {
   }
   const bool socketish =
       text.starts_with("tcp:") || text.starts_with("listen:") || text.starts_with("fd:");
-  if (choice.telnet == Telnet::kOn && !socketish) return std::nullopt;
+  if (choice.telnet == Telnet::kOn && !socketish) {
+    return fail("\",telnet\" goes only with a socket (fd:, tcp:, listen:)");
+  }
   if (text == "stdio") {
     choice.type = LineChoice::Type::kStdio;
   } else if (text == "pty") {
@@ -300,19 +314,23 @@ std::optional<LineChoice> parseLineChoice(std::string_view text) {
     const std::string_view n = text.substr(3);
     const auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), choice.fd);
     if (n.empty() || ec != std::errc{} || ptr != n.data() + n.size() || choice.fd < 0) {
-      return std::nullopt;
+      return fail("fd: needs a descriptor number (fd:3)");
     }
   } else if (text.starts_with("tcp:")) {
     choice.type = LineChoice::Type::kTcp;
-    if (!splitHostPort(text.substr(4), choice) || choice.host.empty()) return std::nullopt;
+    if (auto why = splitHostPort(text.substr(4), choice)) return fail(*why);
+    if (choice.host.empty()) return fail("tcp: needs a host (tcp:HOST:PORT)");
   } else if (text.starts_with("listen:")) {
     choice.type = LineChoice::Type::kListen;
-    if (!splitHostPort(text.substr(7), choice)) return std::nullopt;
-  } else if (text.starts_with("tty:") && text.size() > 4) {
+    if (auto why = splitHostPort(text.substr(7), choice)) return fail(*why);
+  } else if (text.starts_with("tty:")) {
     choice.type = LineChoice::Type::kTty;
+    if (text.size() == 4) return fail("tty: needs the device's path (tty:/dev/ttyS0)");
     choice.path = std::string(text.substr(4));
   } else {
-    return std::nullopt;
+    return fail(
+        "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty;"
+        " sockets take ,telnet, every line ,utf8)");
   }
   return choice;
 }
@@ -324,11 +342,10 @@ void connectSerialLines() {
     const std::string option = "com" + std::to_string(n);
     const auto value = setting(env, option);
     if (!value || value->empty()) continue;
-    const auto choice = parseLineChoice(*value);
+    std::string problem;
+    const auto choice = parseLineChoice(*value, &problem);
     if (!choice) {
-      complain(n, *value,
-               "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty;"
-               " sockets take ,telnet, every line ,utf8)");
+      complain(n, *value, problem.c_str());
       continue;
     }
     Port& port = ports[i];
@@ -341,6 +358,19 @@ void connectSerialLines() {
     port.line->setListener([&uart] { uart.lineChanged(); });
   }
   if (deliveryHook < 0) deliveryHook = addRoundHook([] { cpu::deliverInterrupts(); });
+}
+
+std::optional<std::string> lineSettingProblem() {
+  for (int n = 1; n <= hw::kSerialPortCount; ++n) {
+    const std::string env = "DOOR_COM" + std::to_string(n);
+    const auto value = setting(env, "com" + std::to_string(n));
+    if (!value || value->empty()) continue;
+    std::string problem;
+    if (!parseLineChoice(*value, &problem)) {
+      return "COM" + std::to_string(n) + " (" + *value + "): " + problem;
+    }
+  }
+  return std::nullopt;
 }
 
 bool callerOnStdio() {

@@ -40,6 +40,16 @@ bool hasLongOption(std::string_view optionName) {
   return longOptions().find(optionName) != longOptions().end();
 }
 
+std::vector<std::string> longOptionNames(const std::vector<std::string>& arguments) {
+  std::vector<std::string> names;
+  for (const std::string& word : arguments) {
+    if (word.size() < 2 || word[0] != '-' || word[1] != '-') continue;
+    const std::string_view body = std::string_view(word).substr(2);
+    names.emplace_back(body.substr(0, body.find('=')));
+  }
+  return names;
+}
+
 void resetSettings() {
   longOptions().clear();
 }

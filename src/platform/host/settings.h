@@ -23,6 +23,9 @@ std::optional<std::string> setting(std::string_view envName, std::string_view op
 // True when the long option was given.
 bool hasLongOption(std::string_view optionName);
 
+// The names of the long options given, in order ("" for a lone "--").
+std::vector<std::string> longOptionNames(const std::vector<std::string>& arguments);
+
 void resetSettings();
 
 }  // namespace platform::host

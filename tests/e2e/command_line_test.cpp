@@ -1,0 +1,82 @@
+// The Linux side of korvali's command line: long options, line settings and
+// the board's files are checked before the door starts, and what is wrong
+// is named.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::runProgram;
+using test_support::TempDir;
+
+std::filesystem::path korvali() {
+  return test_support::builtProgram("src/app/korvali");
+}
+
+TEST(CommandLine, VersionAndHelp) {
+  const auto version = runProgram(korvali(), {"--version"});
+  EXPECT_EQ(version.status.code, 0);
+  EXPECT_EQ(version.out, "korvali " KORVALI_VERSION "\n");
+  const auto help = runProgram(korvali(), {"--help"});
+  EXPECT_EQ(help.status.code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: korvali", 0), 0u);
+}
+
+TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
+  struct Refused {
+    std::vector<std::string> args;
+    test_support::Environment env;
+    std::string message;
+  };
+  TempDir board;
+  for (const Refused& r : std::vector<Refused>{
+           {{"--bogus"}, {}, "korvali: unknown option --bogus\n\nUsage: korvali"},
+           {{"-L", "--"}, {}, "korvali: unknown option --\n"},
+           {{"--drive-C=/srv"}, {}, "unknown option --drive-C\n"},
+           {{"--com9=stdio"}, {}, "unknown option --com9\n"},
+           {{}, {"DOOR_COM1=listen:127.0.0.1:99999"},
+            "korvali: COM1 (listen:127.0.0.1:99999): the port 99999 is outside 1..65535\n"},
+           {{"--com2=tcp:bbs.example:0"}, {}, "the port 0 is outside 1..65535\n"},
+           {{"--com1=tcp:bbs.example:telnet"}, {}, "the port \"telnet\" is not a number\n"},
+           {{"--com1=tcp::23"}, {}, "tcp: needs a host"},
+           {{"--com1=fd:three"}, {}, "fd: needs a descriptor number"},
+           {{"--com1=stdio,telnet"}, {}, "\",telnet\" goes only with a socket"},
+           {{"--com1=serial"}, {}, "COM1 (serial): not a line (stdio, fd:N,"},
+           {{}, {"PCEXPRESS=/nonexistent"}, "korvali: PCEXPRESS=/nonexistent: no such directory\n"},
+       }) {
+    SCOPED_TRACE(r.message);
+    const auto result = runProgram(korvali(), r.args, r.env, board.path());
+    EXPECT_EQ(result.status.code, 2);
+    EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << "nothing of the door ran";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(board.path()));
+}
+
+TEST(CommandLine, ABoardFileTooShortIsNamedWithTheSizeItNeeds) {
+  struct Short {
+    std::string file;
+    std::string message;
+  };
+  for (const Short& s : {Short{"PCEDOOR.DA0", "PCEDOOR.DA0 is too short for a drop file of 742 bytes"},
+                         Short{"EXPRESS.CF0", "EXPRESS.CF0 is too short for a board configuration "
+                                              "of 10521 bytes"}}) {
+    SCOPED_TRACE(s.file);
+    TempDir board;
+    board.write(s.file, std::string(500, '\0'));
+    const auto result =
+        runProgram(korvali(), {}, {"PCEXPRESS=" + board.path().string()}, board.path());
+    EXPECT_EQ(result.status.code, 100);
+    EXPECT_NE(result.err.find("Runtime error 100\n" + (board.path() / s.message).string() + "\n"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
+}  // namespace
