@@ -19,7 +19,8 @@ std::optional<std::string> boardDirectoryProblem() {
     return std::nullopt;
   }
   std::string problem = "PCEXPRESS=" + *value + ": no such directory";
-  if (value->size() > door::core::Directory::kCapacity) problem += " (the door reads its first 79 characters)";
+  if (value->size() > door::core::Directory::kCapacity)
+    problem += " (the door reads its first 79 characters)";
   return problem;
 }
 

@@ -40,7 +40,8 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
            {{"-L", "--"}, {}, "korvali: unknown option --\n"},
            {{"--drive-C=/srv"}, {}, "unknown option --drive-C\n"},
            {{"--com9=stdio"}, {}, "unknown option --com9\n"},
-           {{}, {"DOOR_COM1=listen:127.0.0.1:99999"},
+           {{},
+            {"DOOR_COM1=listen:127.0.0.1:99999"},
             "korvali: COM1 (listen:127.0.0.1:99999): the port 99999 is outside 1..65535\n"},
            {{"--com2=tcp:bbs.example:0"}, {}, "the port 0 is outside 1..65535\n"},
            {{"--com1=tcp:bbs.example:telnet"}, {}, "the port \"telnet\" is not a number\n"},
@@ -64,9 +65,11 @@ TEST(CommandLine, ABoardFileTooShortIsNamedWithTheSizeItNeeds) {
     std::string file;
     std::string message;
   };
-  for (const Short& s : {Short{"PCEDOOR.DA0", "PCEDOOR.DA0 is too short for a drop file of 742 bytes"},
-                         Short{"EXPRESS.CF0", "EXPRESS.CF0 is too short for a board configuration "
-                                              "of 10521 bytes"}}) {
+  for (const Short& s :
+       {Short{"PCEDOOR.DA0", "PCEDOOR.DA0 is too short for a drop file of 742 bytes"},
+        Short{"EXPRESS.CF0",
+              "EXPRESS.CF0 is too short for a board configuration "
+              "of 10521 bytes"}}) {
     SCOPED_TRACE(s.file);
     TempDir board;
     board.write(s.file, std::string(500, '\0'));

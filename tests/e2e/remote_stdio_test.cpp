@@ -57,7 +57,8 @@ TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
     // The terminal keeps its cursor on a clear: the goodbye is at the top
     // only because the door homes the cursor.
     EXPECT_EQ(door.received().rfind("\x1b[2J\x1b[H", 0), 0u) << "clear screen and cursor home";
-    EXPECT_NE(door.screenText(1).find("Thanx For Using"), std::string::npos) << door.screen().text();
+    EXPECT_NE(door.screenText(1).find("Thanx For Using"), std::string::npos)
+        << door.screen().text();
     EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "on stdio", 1}));
   }
 }

@@ -111,9 +111,10 @@ TEST(LineChoiceTest, ParsesEachKind) {
   }
 }
 
-TEST(LineChoiceTest, PortsOutsideOneTo65535AreRefusedWithTheReason) {
+TEST(LineChoiceTest, PortsOutsideTheirRangeAreRefusedWithTheReason) {
   EXPECT_EQ(parseLineChoice("tcp:h:1")->port, "1");
   EXPECT_EQ(parseLineChoice("listen::65535")->port, "65535");
+  EXPECT_EQ(parseLineChoice("listen::0")->port, "0") << "any free port, shown while waiting";
   struct Refused {
     const char* text;
     const char* problem;
@@ -122,7 +123,8 @@ TEST(LineChoiceTest, PortsOutsideOneTo65535AreRefusedWithTheReason) {
            Refused{"listen:127.0.0.1:99999", "the port 99999 is outside 1..65535"},
            Refused{"listen::65536", "the port 65536 is outside 1..65535"},
            Refused{"tcp:h:0", "the port 0 is outside 1..65535"},
-           Refused{"tcp:h:184467440737095516160", "the port 184467440737095516160 is outside 1..65535"},
+           Refused{"tcp:h:184467440737095516160",
+                   "the port 184467440737095516160 is outside 1..65535"},
            Refused{"tcp:h:-23", "the port \"-23\" is not a number"},
            Refused{"tcp:h:23 ", "the port \"23 \" is not a number"},
            Refused{"listen:2323", "no :PORT after the host (HOST:PORT)"},

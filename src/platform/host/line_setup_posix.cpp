@@ -27,10 +27,13 @@ namespace {
 constexpr int kFlushAtExitMs = 3000;
 
 // HOST:PORT (HOST may be empty, or an IPv6 address in brackets); on a
-// failure, what is wrong.
+// failure, what is wrong. Port 0 is for listening only: the host picks a
+// free port, which the waiting screen shows.
 std::optional<std::string> splitHostPort(std::string_view rest, LineChoice& choice) {
+  const bool listening = choice.type == LineChoice::Type::kListen;
   const auto colon = rest.rfind(':');
-  if (colon == std::string_view::npos || colon + 1 >= rest.size()) return "no :PORT after the host (HOST:PORT)";
+  if (colon == std::string_view::npos || colon + 1 >= rest.size())
+    return "no :PORT after the host (HOST:PORT)";
   std::string_view host = rest.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
@@ -38,12 +41,12 @@ std::optional<std::string> splitHostPort(std::string_view rest, LineChoice& choi
   const std::string_view port = rest.substr(colon + 1);
   unsigned long number = 0;
   const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (ptr != port.data() + port.size() || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
+  if (ptr != port.data() + port.size() ||
+      (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
     return "the port \"" + std::string(port) + "\" is not a number";
   }
-  if (ec == std::errc::result_out_of_range || number < 1 || number > 65535) {
-    return "the port " + std::string(port) + " is outside 1..65535";
-  }
+  const bool inRange = ec == std::errc{} && number <= 65535 && (number >= 1 || listening);
+  if (!inRange) return "the port " + std::string(port) + " is outside 1..65535";
   choice.host = std::string(host);
   choice.port = std::string(port);
   return std::nullopt;
