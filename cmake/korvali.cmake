@@ -48,7 +48,9 @@ function(korvali_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE korvali_options korvali_test_support
     ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Parameterised tests are named by their index: their values hold raw
+  # bytes, and a failure prints the value anyway.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "KORVALI_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 

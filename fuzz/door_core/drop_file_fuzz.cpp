@@ -25,13 +25,25 @@ namespace {
 namespace dos = platform::dos;
 using door::core::DropRecord;
 
-const std::filesystem::path& boardDir() {
-  static const std::filesystem::path dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvali-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) abort();
-    return std::filesystem::path(pattern);
-  }();
-  return dir;
+// A trivially destructible name, still there when the exit handler runs.
+char boardDirName[4096];
+
+void removeBoardDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(boardDirName, ignored);
+}
+
+std::filesystem::path boardDir() {
+  if (boardDirName[0] == '\0') {
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvali-fuzz-XXXXXX").string();
+    if (pattern.size() >= sizeof boardDirName) abort();
+    std::memcpy(boardDirName, pattern.c_str(), pattern.size() + 1);
+    if (mkdtemp(boardDirName) == nullptr) abort();
+    // libFuzzer ends its runs with exit(): nothing is left behind then.
+    std::atexit(removeBoardDir);
+  }
+  return boardDirName;
 }
 
 void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
