@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   serial::resetPortLayer();
   serial::resetUartDriver();
   serial::installUartDriver();
-  platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A, &line);
+  platform::hw::Uart16550& uart =
+      platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A, &line);
   serial::uartPrepareFifo(0x3F8);
   serial::PortRecord* p = nullptr;
   serial::portCreate(p, 0, 200, 50);
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       line.incoming.push_back(data[at]);
       sent.push_back(static_cast<char>(data[at]));
     }
-    platform::hw::machine().serviceLines();
+    uart.lineChanged();
     platform::cpu::deliverInterrupts();
     for (std::size_t i = 0; i < take && serial::portByteReady(p); ++i) {
       std::uint8_t b = 0;
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int guard = 0; got.size() < sent.size() && guard < 100000; ++guard) {
     if (!serial::portByteReady(p)) {
-      platform::hw::machine().serviceLines();
+      uart.lineChanged();
       platform::cpu::deliverInterrupts();
       if (!serial::portByteReady(p)) break;
     }

@@ -9,10 +9,10 @@
 #include "app/board_directory.h"
 #include "app/console_descriptors.h"
 #include "app/long_options.h"
+#include "app/machine.h"
 #include "app/usage.h"
 #include "door/core/start_door.h"
 #include "door/screen/ansi_interpreter.h"
-#include "platform/bios/idle.h"
 #include "platform/dos/process.h"
 #include "platform/host/line_setup.h"
 #include "platform/host/local_console.h"
@@ -48,15 +48,16 @@ int main(int argc, char** argv) {
   }
   platform::host::installSignalHandling(
       [] { platform::dos::exitProgram(platform::host::kSignalExitCode); });
-  platform::bios::installIdleService(platform::host::pollOnce);
   // First in the exit chain, so it runs last: the door's final words are
   // still shown.
   platform::host::startLocalConsole(app::consoleDescriptors());
   platform::dos::installExitHandler(platform::host::stopLocalConsole);
 
-  // The serial layer: shared utilities and the COM ports' host lines, the
-  // port layer with closeAllPorts in the exit chain, then the UART
-  // driver's table and interrupt entries.
+  // The machine: its COM ports' UARTs on their host lines, which leave the
+  // exit chain after every port is closed. Then the serial layer: shared
+  // utilities, the port layer with closeAllPorts in the exit chain, the
+  // UART driver's table and interrupt entries.
+  app::assembleMachine();
   serial::initPortLayer();
   serial::installUartDriver();
 

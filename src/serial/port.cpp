@@ -5,7 +5,6 @@
 
 #include "platform/cpu/interrupts.h"
 #include "platform/dos/process.h"
-#include "platform/host/line_setup.h"
 #include "platform/host/poll.h"
 #include "serial/util/startup.h"
 
@@ -102,10 +101,6 @@ PortDriver portDriver = nullPortDriver();
 
 void initPortLayer() {
   util::startUtilities();
-  // The host lines behind the COM ports' UARTs come first, so that they
-  // leave the exit chain last, after every port is closed.
-  platform::host::connectSerialLines();
-  platform::dos::installExitHandler(platform::host::disconnectSerialLines);
   portDriver = nullPortDriver();
   std::fill(std::begin(portTable), std::end(portTable), nullptr);
   portError = kPortOk;

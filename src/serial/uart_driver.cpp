@@ -197,6 +197,12 @@ void drvActivate(PortRecord* p, bool installVector);
 void drvDeactivate(PortRecord* p, bool restoreVector);
 void drvClose(PortRecord*& p);
 
+CardPlacement cardPlacement = nullptr;
+
+void placeCard(std::uint8_t index) {
+  if (cardPlacement != nullptr) cardPlacement(index, resources[index].base, resources[index].irq);
+}
+
 void drvCreate(PortRecord*& p, std::uint8_t index, std::uint16_t inSize, std::uint16_t outSize) {
   portError = kPortOk;
   p = nullptr;
@@ -221,6 +227,7 @@ void drvCreate(PortRecord*& p, std::uint8_t index, std::uint16_t inSize, std::ui
   }
   if (index == 2) resources[2] = isPs2Machine() ? kPs2Com3 : kIsaCom3;
   if (index == 3) resources[3] = isPs2Machine() ? kPs2Com4 : kIsaCom4;
+  if (index == 2 || index == 3) placeCard(index);
   const PortResource row = resources[index];
   record->baseAddress = row.base;
   record->irqVector = row.vector;
@@ -623,6 +630,7 @@ void drvSetResources(std::uint8_t index, std::uint16_t base, std::uint8_t irq,
   if (base != 0) row.base = base;
   if (irq != 0) row.irq = irq;
   if (vector != 0) row.vector = vector;
+  placeCard(index);
 }
 
 }  // namespace
@@ -853,8 +861,13 @@ void installUartDriver() {
   for (bool& busy : isrBusy) busy = false;
 }
 
+void installCardPlacement(CardPlacement placement) {
+  cardPlacement = placement;
+}
+
 void resetUartDriver() {
   resources = kDefaultResources;
+  cardPlacement = nullptr;
   for (bool& busy : isrBusy) busy = false;
 }
 

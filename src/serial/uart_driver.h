@@ -48,6 +48,13 @@ inline constexpr PortResource kIsaCom4{0x2E8, 3, 0x0B};
 // The driver's process-wide resource table.
 ResourceTable& portResources();
 
+// Where the driver will look for COM(index + 1)'s UART: told whenever a
+// port's resources are set, and when port creation settles COM3 or COM4 on
+// the machine's standard place. The program's machine puts its card there,
+// as a sysop sets a card's jumpers to match the board's configuration.
+using CardPlacement = void (*)(std::uint8_t index, std::uint16_t base, std::uint8_t irq);
+void installCardPlacement(CardPlacement placement);
+
 inline constexpr int kIsrSlots = 4;
 
 // Start-up: writes all 26 table entries and sets up the four interrupt

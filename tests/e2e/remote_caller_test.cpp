@@ -129,6 +129,34 @@ TEST_F(RemoteCaller, HangingUpAtEachPromptEndsWithCarrierLost) {
   }
 }
 
+// The board names where the caller's card sits; on COM3 and COM4 port
+// creation looks at the machine's standard place, and the card is there.
+TEST_F(RemoteCaller, BoardGivenAddressAndIrqOnCom3AndCom4CarryAVisit) {
+  for (const int com : {3, 4}) {
+    SCOPED_TRACE(com);
+    std::string drop = board.dir.read("PCEDOOR.DA0");
+    drop[344] = static_cast<char>(com);
+    board.dir.write("PCEDOOR.DA0", drop);
+    std::string config(10521, '\0');
+    config[10227] = 5;     // IRQ
+    config[10228] = 0x00;  // base 0x2A00, little-endian
+    config[10229] = 0x2A;
+    board.dir.write("EXPRESS.CF0", config);
+    TerminalOptions o;
+    o.env = {"PCEXPRESS", "DOOR_COM" + std::to_string(com) + "=fd:3"};
+    o.cwd = board.dir.path();
+    o.line = test_support::LineKind::pty;
+    o.lineDescriptor = 3;
+    TerminalProgram door(test_support::builtProgram("src/app/korvali"), o);
+    ASSERT_TRUE(door.waitForText(std::string(kQuestion), Milliseconds(10000)))
+        << door.errorOutput();
+    ASSERT_TRUE(door.sendKeys("n"));
+    const auto status = door.waitExit(Milliseconds(10000));
+    EXPECT_EQ(status.code, 0) << door.errorOutput();
+    EXPECT_NE(door.received().find(kGoodbye), std::string::npos);
+  }
+}
+
 TEST_F(RemoteCaller, PortWithoutALineFailsToOpen) {
   const auto result = test_support::runProgram(test_support::builtProgram("src/app/korvali"), {},
                                                {"PCEXPRESS", "DOOR_COM1"}, board.dir.path(), "",

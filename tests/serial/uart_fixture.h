@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/machine.h"
 #include "memory_line.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/cpu/vectors.h"
@@ -32,7 +33,7 @@ class UartFixture : public ::testing::Test {
     TearDown();
     platform::hw::resetMachine();
     installUartDriver();
-    uart = &platform::hw::machine().installSerialPort(0, variant, &line, reset);
+    uart = &app::plugSerialCard(0, variant, &line, reset);
   }
 
   // The remote sends; the line's news reach the UART as the host poll
@@ -42,7 +43,7 @@ class UartFixture : public ::testing::Test {
     service();
   }
   void service() {
-    platform::hw::machine().serviceLines();
+    uart->lineChanged();
     platform::cpu::deliverInterrupts();
   }
 

@@ -11,7 +11,6 @@
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
 #include "platform/hw/clock.h"
-#include "platform/hw/machine.h"
 #include "serial/port.h"
 #include "serial/uart_driver.h"
 
@@ -59,7 +58,6 @@ void openCallerPort() {
   // IRQ 0 and 1 belong to the timer and the keyboard, and there is no IRQ
   // above 15: such a value is ignored like a zero.
   if (irq >= 2 && irq <= 15 && base != 0) {
-    platform::hw::placeSerialCard(index, base, irq);
     serial::portSetResources(index, base, irq, vectorOfIrq(irq));
   }
   if (index < serial::kResourceRows) serial::uartPrepareFifo(serial::portResources()[index].base);

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/host/line_backend.h"
+#include "platform/hw/uart16550.h"
 
 namespace platform::host {
 
@@ -37,11 +38,12 @@ struct LineChoice {
 // is wrong with it ("the port 99999 is outside 1..65535").
 std::optional<LineChoice> parseLineChoice(std::string_view text, std::string* problem = nullptr);
 
-// Start-up, before the port layer: plugs a 16550A into the virtual PC for
-// every COM port that has a line, and joins the exit chain so that what
-// the door sent last still reaches the caller. A line that cannot be set up
-// is reported on stderr and leaves its port without a UART.
-void connectSerialLines();
+// Opens the line set for COM(index + 1); reset takes what the line's device
+// says of the UART's speed and frame (a tty's settings). Nothing when the
+// port has no line; a line that cannot be set up is reported on stderr and
+// gives nothing. The line lives until closeSerialLine; the machine plugs a
+// UART in on it.
+LineBackend* openSerialLine(int index, hw::UartReset& reset);
 
 // The first COM port whose setting names no line, and what is wrong with
 // it ("COM1 (listen::99999): the port 99999 is outside 1..65535"),
@@ -57,7 +59,7 @@ bool callerOnStdio();
 // caller is there, or for a line that never waits.
 std::optional<std::string> awaitedCaller(int portIndex);
 
-// Sends what is buffered (at most a few seconds) and closes every line.
-void disconnectSerialLines();
+// Closes COM(index + 1)'s line (its UART already unplugged).
+void closeSerialLine(int index);
 
 }  // namespace platform::host

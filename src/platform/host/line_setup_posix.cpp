@@ -16,15 +16,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/cpu/interrupts.h"
 #include "platform/host/settings.h"
 #include "platform/hw/machine.h"
 
 namespace platform::host {
 
 namespace {
-
-constexpr int kFlushAtExitMs = 3000;
 
 // HOST:PORT (HOST may be empty, or an IPv6 address in brackets); on a
 // failure, what is wrong. Port 0 is for listening only: the host picks a
@@ -190,7 +187,6 @@ std::string boundAddress(int fd) {
 }
 
 std::array<Port, hw::kSerialPortCount> ports;
-int deliveryHook = -1;
 
 void complain(int n, const std::string& value, const char* why) {
   std::fprintf(stderr, "korvali: COM%d (%s): %s\n", n, value.c_str(), why);
@@ -338,29 +334,23 @@ std::optional<LineChoice> parseLineChoice(std::string_view text, std::string* pr
   return choice;
 }
 
-void connectSerialLines() {
-  for (int i = 0; i < hw::kSerialPortCount; ++i) {
-    const int n = i + 1;
-    const std::string env = "DOOR_COM" + std::to_string(n);
-    const std::string option = "com" + std::to_string(n);
-    const auto value = setting(env, option);
-    if (!value || value->empty()) continue;
-    std::string problem;
-    const auto choice = parseLineChoice(*value, &problem);
-    if (!choice) {
-      complain(n, *value, problem.c_str());
-      continue;
-    }
-    Port& port = ports[i];
-    port = Port{};
-    hw::UartReset reset;
-    port.line = openLine(n, *value, *choice, port, reset);
-    if (!port.line) continue;
-    hw::Uart16550& uart =
-        hw::machine().installSerialPort(i, hw::UartVariant::k16550A, port.line.get(), reset);
-    port.line->setListener([&uart] { uart.lineChanged(); });
+LineBackend* openSerialLine(int index, hw::UartReset& reset) {
+  if (index < 0 || index >= hw::kSerialPortCount) return nullptr;
+  const int n = index + 1;
+  const std::string env = "DOOR_COM" + std::to_string(n);
+  const std::string option = "com" + std::to_string(n);
+  const auto value = setting(env, option);
+  if (!value || value->empty()) return nullptr;
+  std::string problem;
+  const auto choice = parseLineChoice(*value, &problem);
+  if (!choice) {
+    complain(n, *value, problem.c_str());
+    return nullptr;
   }
-  if (deliveryHook < 0) deliveryHook = addRoundHook([] { cpu::deliverInterrupts(); });
+  Port& port = ports[static_cast<std::size_t>(index)];
+  port = Port{};
+  port.line = openLine(n, *value, *choice, port, reset);
+  return port.line.get();
 }
 
 std::optional<std::string> lineSettingProblem() {
@@ -396,19 +386,12 @@ std::optional<std::string> awaitedCaller(int portIndex) {
   return port.awaited;
 }
 
-void disconnectSerialLines() {
-  for (int i = 0; i < hw::kSerialPortCount; ++i) {
-    Port& port = ports[i];
-    if (!port.line) continue;
-    port.line->flush(kFlushAtExitMs);
-    hw::machine().removeSerialPort(i);
-    port.listener.reset();
-    port.line.reset();
-  }
-  if (deliveryHook >= 0) {
-    removeRoundHook(deliveryHook);
-    deliveryHook = -1;
-  }
+void closeSerialLine(int index) {
+  if (index < 0 || index >= hw::kSerialPortCount) return;
+  Port& port = ports[static_cast<std::size_t>(index)];
+  port.listener.reset();
+  port.line.reset();
+  port = Port{};
 }
 
 }  // namespace platform::host

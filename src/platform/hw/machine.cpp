@@ -46,12 +46,6 @@ Uart16550* Machine::serialPort(int index) {
   return uarts_[index].get();
 }
 
-void Machine::serviceLines() {
-  for (auto& uart : uarts_) {
-    if (uart) uart->lineChanged();
-  }
-}
-
 // Ports that share an IRQ line drive it together (wired OR).
 void Machine::setIrqSource(int index, bool level) {
   irqHigh_[index] = level;
@@ -79,16 +73,6 @@ void resetMachine() {
   cpu::setInterruptController(nullptr);
   instance.reset();
   machine();
-}
-
-}  // namespace platform::hw
-
-namespace platform::hw {
-
-void placeSerialCard(int index, std::uint16_t base, int irq) {
-  if (index < 0 || index >= kSerialPortCount || irq < 0 || irq > 15) return;
-  Machine& m = machine();
-  if (m.serialPort(index) != nullptr) m.moveSerialPort(index, base, irq);
 }
 
 }  // namespace platform::hw

@@ -51,9 +51,6 @@ class Machine {
   Uart16550* serialPort(int index);
   SerialPortPlacement placement(int index) const { return placement_[index]; }
 
-  // Every UART takes what its line has for it (the host poll calls this).
-  void serviceLines();
-
  private:
   void setIrqSource(int index, bool level);
 
@@ -69,14 +66,5 @@ Machine& machine();
 
 // Tests: a fresh machine (every UART unplugged, controllers reset).
 void resetMachine();
-
-}  // namespace platform::hw
-
-namespace platform::hw {
-
-// The board's configuration names where the caller's card sits (base and
-// IRQ): the virtual PC puts COM(index + 1)'s UART there, as the card's
-// jumpers would. Nothing happens when that port has no UART.
-void placeSerialCard(int index, std::uint16_t base, int irq);
 
 }  // namespace platform::hw

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/machine.h"
 #include "door/io/caller_port.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/cpu/vectors.h"
@@ -28,7 +29,7 @@ class RemoteShutdown : public StartDoor {
     resetSerial();
     platform::hw::resetMachine();  // a fresh machine is the processor's controller again
     serial::installUartDriver();
-    platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A, &line);
+    uart_ = &app::plugSerialCard(0, platform::hw::UartVariant::k16550A, &line);
 
     DropRecord drop = localCaller(30);
     drop.setLocalFlag(false);
@@ -67,6 +68,7 @@ class RemoteShutdown : public StartDoor {
   }
 
   serial::testing::MemoryLine line;
+  platform::hw::Uart16550* uart_ = nullptr;
 };
 
 TEST_F(RemoteShutdown, BoardConfigurationPlacesThePortWhenBothValuesAreGiven) {
@@ -84,7 +86,7 @@ TEST_F(RemoteShutdown, BoardConfigurationPlacesThePortWhenBothValuesAreGiven) {
     TearDown();
     SetUp();
     platform::hw::machine().removeSerialPort(0);
-    platform::hw::machine().installSerialPort(1, platform::hw::UartVariant::k16550A, &line);
+    uart_ = &app::plugSerialCard(1, platform::hw::UartVariant::k16550A, &line);
     writeBoard(2, c.irq, c.base);
     start();
     const serial::PortResource used = serial::portResources()[1];
@@ -95,6 +97,27 @@ TEST_F(RemoteShutdown, BoardConfigurationPlacesThePortWhenBothValuesAreGiven) {
     EXPECT_EQ(io::callerPort->baseAddress, c.expected.base);
     EXPECT_TRUE(line.dtr);
     EXPECT_TRUE(line.rts);
+    EXPECT_EQ(endProgram(), 0);
+  }
+}
+
+// Port creation puts COM3 and COM4 on the machine's standard places
+// whatever the board says; the card follows, so the port still opens.
+TEST_F(RemoteShutdown, BoardGivenResourcesOnCom3AndCom4OpenAtTheStandardPlace) {
+  for (const std::uint8_t com : {std::uint8_t{3}, std::uint8_t{4}}) {
+    SCOPED_TRACE(int{com});
+    TearDown();
+    SetUp();
+    platform::hw::machine().removeSerialPort(0);
+    uart_ = &app::plugSerialCard(com - 1, platform::hw::UartVariant::k16550A, &line);
+    writeBoard(com, 5, 0x2A00);
+    start();
+    const serial::PortResource expected = com == 3 ? serial::kIsaCom3 : serial::kIsaCom4;
+    ASSERT_NE(io::callerPort, nullptr);
+    EXPECT_EQ(io::callerPort->baseAddress, expected.base);
+    EXPECT_EQ(platform::hw::machine().placement(com - 1).base, expected.base);
+    EXPECT_EQ(platform::hw::machine().placement(com - 1).irq, expected.irq);
+    EXPECT_TRUE(line.dtr);
     EXPECT_EQ(endProgram(), 0);
   }
 }
@@ -164,7 +187,7 @@ TEST_F(RemoteShutdown, ClosesAtOnceWhenEverythingWasSent) {
 TEST_F(RemoteShutdown, NoDrainWithoutCarrier) {
   start();
   line.inputs.dcd = false;
-  platform::hw::machine().serviceLines();  // as the host poll passes it on
+  uart_->lineChanged();  // as the line's listener passes it on
   platform::cpu::deliverInterrupts();
   line.pendingOutput = true;
   EXPECT_EQ(endProgram(99), 99);

@@ -1,0 +1,26 @@
+#pragma once
+// The one place that assembles the program's virtual PC: the 8259 pair as
+// the processor's interrupt controller, a UART on the host line of every
+// COM port that has one, interrupt delivery and the idle service on the
+// host poll. The port layer and the door only use ports.
+
+#include "platform/hw/serial_line.h"
+#include "platform/hw/uart16550.h"
+
+namespace app {
+
+// Start-up, before the port layer: plugs a 16550A in at its COM port's
+// standard address and IRQ for every COM port with a line (DOOR_COM<n> or
+// --com<n>=), and joins the exit chain so that what the door sent last
+// still reaches the caller (the lines close after every port).
+void assembleMachine();
+
+// Plugs COM(index + 1)'s UART in on line (which must outlive it) at the
+// port's standard place. The card then follows the UART driver's
+// resources, so a board's configuration may name another address and IRQ.
+// Tests build their machines with it on an in-memory line.
+platform::hw::Uart16550& plugSerialCard(int index, platform::hw::UartVariant variant,
+                                        platform::hw::SerialLine* line,
+                                        platform::hw::UartReset reset = {});
+
+}  // namespace app
