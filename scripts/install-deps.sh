@@ -27,7 +27,7 @@ case "${1:-}" in
 esac
 
 if ! command -v dpkg-query >/dev/null; then
-  echo "$0: no dpkg here; install by hand: ${packages[*]}" >&2
+  echo "${0##*/}: no dpkg here; install by hand: ${packages[*]}" >&2
   exit 1
 fi
 
@@ -41,10 +41,10 @@ install=(apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends "
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
 elif command -v sudo >/dev/null; then
-  echo "$0: installing with sudo: ${missing[*]}" >&2
+  echo "${0##*/}: installing with sudo: ${missing[*]}" >&2
   sudo=(sudo)
 else
-  echo "$0: missing packages: ${missing[*]}" >&2
+  echo "${0##*/}: missing packages: ${missing[*]}" >&2
   echo "install them as root with:" >&2
   echo "  apt-get update && ${install[*]}" >&2
   exit 1
