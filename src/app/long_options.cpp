@@ -6,7 +6,7 @@
 namespace app {
 namespace {
 
-constexpr std::array<std::string_view, 3> kNames = {"help", "version", "send-timeout"};
+constexpr std::array<std::string_view, 4> kNames = {"help", "version", "send-timeout", "console"};
 
 // A name made of prefix and one character from first..last.
 bool isFamily(std::string_view name, std::string_view prefix, char first, char last) {

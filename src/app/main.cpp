@@ -14,6 +14,7 @@
 #include "door/core/start_door.h"
 #include "door/screen/ansi_interpreter.h"
 #include "platform/dos/process.h"
+#include "platform/host/console_server.h"
 #include "platform/host/line_setup.h"
 #include "platform/host/local_console.h"
 #include "platform/host/poll.h"
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
   }
   // Checked before the console starts, so that the message stays on the
   // sysop's terminal.
-  for (const auto& problem : {platform::host::lineSettingProblem(), app::boardDirectoryProblem()}) {
+  for (const auto& problem : {platform::host::lineSettingProblem(),
+                              platform::host::consoleSettingProblem(),
+                              app::boardDirectoryProblem()}) {
     if (!problem) continue;
     std::fprintf(stderr, "korvali: %s\n", problem->c_str());
     return app::kExitUsage;
@@ -52,6 +55,11 @@ int main(int argc, char** argv) {
   // still shown.
   platform::host::startLocalConsole(app::consoleDescriptors());
   platform::dos::installExitHandler(platform::host::stopLocalConsole);
+  // The console socket goes just before the local console, after the
+  // door's last words, and tells the attached sysop the exit code.
+  platform::host::startConsoleServer();
+  platform::dos::installExitHandler(
+      [] { platform::host::stopConsoleServer(platform::dos::exitCode()); });
 
   // The machine: its COM ports' UARTs on their host lines, which leave the
   // exit chain after every port is closed. Then the serial layer: shared

@@ -1,0 +1,284 @@
+#include "console_client.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/host/clock.h"
+#include "platform/host/console_protocol.h"
+#include "platform/host/key_decoder.h"
+#include "platform/host/terminal_modes.h"
+#include "platform/host/terminal_renderer.h"
+#include "screen_mirror.h"
+
+namespace korvali_console {
+namespace {
+
+namespace wire = platform::host::console_wire;
+using platform::host::KeyDecoder;
+
+constexpr int kHelloWaitMs = 5000;
+constexpr int kRoundMs = 200;
+// What may wait for the door to read; a door that takes no keys for this
+// long is not there any more.
+constexpr std::size_t kMaxQueuedBytes = 4096;
+
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t resized = 0;
+
+extern "C" void noteStop(int signalNumber) {
+  stopSignal = signalNumber;
+}
+extern "C" void noteResize(int) {
+  resized = 1;
+}
+
+void installSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = noteStop;  // no SA_RESTART: poll() returns at once
+  for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &action, nullptr);
+  action.sa_handler = noteResize;
+  sigaction(SIGWINCH, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void complain(const std::string& text) {
+  std::fprintf(stderr, "korvali-console: %s\n", text.c_str());
+}
+
+int connectTo(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) {
+    complain(path + ": not a socket path");
+    return -1;
+  }
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    complain(path + ": no door serves a console there (" + std::strerror(errno) + ")");
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+class Session {
+ public:
+  explicit Session(int fd) : fd_(fd) {}
+  ~Session() { ::close(fd_); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int run();
+
+ private:
+  enum class End { None, Detached, DoorEnded, Dropped, Broken, Signal };
+
+  // Reads until the door's first frame; its Hello, or why not.
+  bool greet();
+  bool readDoor();
+  void handle(const wire::Frame& frame);
+  void readKeys();
+  void sendKey(const platform::host::DecodedKey& key);
+  void writeSome();
+
+  int fd_;
+  wire::FrameReader reader_{wire::kMaxDoorPayload};
+  KeyDecoder decoder_{KeyDecoder::Input::Terminal};
+  std::string out_;
+  End end_ = End::None;
+  std::optional<int> doorExitCode_;
+  std::string refusal_;
+};
+
+bool Session::greet() {
+  const std::int64_t deadline = platform::host::monotonicMs() + kHelloWaitMs;
+  for (;;) {
+    const std::int64_t left = deadline - platform::host::monotonicMs();
+    if (left <= 0 || stopSignal != 0) {
+      complain("the door does not answer");
+      return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    std::uint8_t buffer[512];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      complain("the door closed the connection");
+      return false;
+    }
+    reader_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+    if (reader_.failed()) {
+      complain("the door speaks another protocol");
+      return false;
+    }
+    std::vector<wire::Frame> frames = reader_.takeFrames();
+    if (frames.empty()) continue;
+    const wire::Frame& first = frames.front();
+    if (first.type == wire::FrameType::Refused) {
+      complain(std::string(first.payload.begin(), first.payload.end()));
+      return false;
+    }
+    if (first.type != wire::FrameType::Hello || !wire::isOurHello(first.payload)) {
+      complain("the door speaks another version of the console protocol");
+      return false;
+    }
+    for (std::size_t i = 1; i < frames.size(); ++i) handle(frames[i]);
+    if (end_ == End::Broken) {
+      complain("the door sent a broken screen");
+      return false;
+    }
+    wire::appendFrame(out_, wire::FrameType::Hello, wire::helloPayload());
+    return true;
+  }
+}
+
+bool Session::readDoor() {
+  std::uint8_t buffer[16384];
+  const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+  if (n <= 0) {
+    if (end_ == End::None) end_ = End::Dropped;
+    return false;
+  }
+  reader_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+  for (const wire::Frame& frame : reader_.takeFrames()) handle(frame);
+  if (reader_.failed()) end_ = End::Broken;
+  return end_ == End::None;
+}
+
+void Session::handle(const wire::Frame& frame) {
+  if (end_ != End::None) return;
+  switch (frame.type) {
+    case wire::FrameType::Bye:
+      if (frame.payload.size() != wire::kByeBytes) {
+        end_ = End::Broken;
+        return;
+      }
+      doorExitCode_ = frame.payload[0];
+      end_ = End::DoorEnded;
+      return;
+    case wire::FrameType::Screen:
+    case wire::FrameType::Row:
+    case wire::FrameType::Cursor:
+      if (!applyScreenFrame(frame)) end_ = End::Broken;
+      return;
+    default:
+      end_ = End::Broken;
+      return;
+  }
+}
+
+void Session::readKeys() {
+  std::uint8_t buffer[64];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    end_ = End::Detached;  // the terminal is gone
+    return;
+  }
+  if (n > 0) {
+    decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
+                  platform::host::monotonicMs());
+  }
+}
+
+void Session::sendKey(const platform::host::DecodedKey& key) {
+  if ((key.key & 0xFF) == kDetachCharacter) {
+    end_ = End::Detached;
+    return;
+  }
+  const std::uint8_t payload[wire::kKeyBytes] = {static_cast<std::uint8_t>(key.key & 0xFF),
+                                                 static_cast<std::uint8_t>(key.key >> 8),
+                                                 key.shift};
+  if (out_.size() > kMaxQueuedBytes) return;  // the door is not reading
+  wire::appendFrame(out_, wire::FrameType::Key, payload);
+}
+
+void Session::writeSome() {
+  while (!out_.empty()) {
+    const ssize_t n = ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      out_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (end_ == End::None) end_ = End::Dropped;
+    return;
+  }
+}
+
+int Session::run() {
+  if (!greet()) return kExitRefused;
+  platform::host::TerminalRenderer renderer(STDOUT_FILENO);
+  platform::host::rememberTerminalMode(STDIN_FILENO);
+  if (!renderer.start()) {
+    complain("standard output is not a terminal");
+    return kExitRefused;
+  }
+  platform::host::enterRawMode(STDIN_FILENO);
+  while (end_ == End::None) {
+    if (stopSignal != 0) {
+      end_ = End::Signal;
+      break;
+    }
+    writeSome();
+    int waitMs = kRoundMs;
+    if (const auto deadline = decoder_.deadlineMs()) {
+      const std::int64_t left = *deadline - platform::host::monotonicMs();
+      waitMs = left <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(left, kRoundMs));
+    }
+    pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0},
+                     {STDIN_FILENO, POLLIN, 0}};
+    ::poll(fds, 2, waitMs);
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readDoor();
+    if (end_ == End::None && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readKeys();
+    decoder_.expire(platform::host::monotonicMs());
+    for (const auto& key : decoder_.takeKeys()) {
+      if (end_ == End::None) sendKey(key);
+    }
+    if (resized != 0) resized = 0;
+    renderer.render();  // draws what changed, and follows a new size
+  }
+  writeSome();
+  renderer.stop();
+  platform::host::restoreTerminals();
+  switch (end_) {
+    case End::DoorEnded:
+      std::printf("korvali-console: the door ended (exit code %d).\n", doorExitCode_.value_or(0));
+      return kExitDone;
+    case End::Dropped:
+      std::printf("korvali-console: the door let the console go.\n");
+      return kExitDone;
+    case End::Broken:
+      complain("the door sent a frame this console cannot read");
+      return kExitRefused;
+    default:
+      std::printf("korvali-console: detached; the door goes on.\n");
+      return kExitDone;
+  }
+}
+
+}  // namespace
+
+int runConsole(const std::string& socketPath) {
+  installSignals();
+  const int fd = connectTo(socketPath);
+  if (fd < 0) return kExitRefused;
+  Session session(fd);
+  return session.run();
+}
+
+}  // namespace korvali_console
