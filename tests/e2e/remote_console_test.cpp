@@ -1,0 +1,172 @@
+// The sysop's console on a socket: a door with no terminal of its own
+// serves its local console on DOOR_CONSOLE=unix:PATH, and korvali-console
+// attaches a terminal to it, one sysop at a time, as often as wanted.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "e2e/remote_line.h"
+#include "support/terminal_program.h"
+
+namespace remote_test {
+namespace {
+
+namespace fs = std::filesystem;
+using wall_test::Liner;
+
+constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+constexpr Milliseconds kWait(10000);
+
+class ConsoleSocket : public testing::Test {
+ protected:
+  void SetUp() override {
+    prepareRemoteBoard(board);
+    socketPath = board.dir / "door.sock";
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    caller = std::make_unique<CallerEnd>(fds[0]);
+    // stdin and stdout /dev/null: the door has no terminal of its own.
+    door = std::make_unique<Door>(
+        board, DoorOptions{.env = {"DOOR_COM1=fd:3", "DOOR_CONSOLE=unix:" + socketPath.string()},
+                           .lineFd = fds[1]});
+    ASSERT_TRUE(caller->waitForText(kQuestion, kWait)) << door->errorOutput();
+  }
+
+  std::unique_ptr<test_support::TerminalProgram> attach() {
+    test_support::TerminalOptions o;
+    o.args = {socketPath.string()};
+    o.env = {"TERM=xterm-256color"};
+    o.charset = test_support::Charset::utf8;
+    return std::make_unique<test_support::TerminalProgram>(
+        test_support::builtProgram("tools/korvali-console/korvali-console"), o);
+  }
+
+  // A console that speaks the wire itself; -1 when the door is not there.
+  int rawConsole() const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  wall_test::WallBoard board;
+  fs::path socketPath;
+  std::unique_ptr<CallerEnd> caller;
+  std::unique_ptr<Door> door;
+};
+
+// Reads until the door closes the connection; false if it stays open.
+bool closedByDoor(int fd, Milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return true;
+  }
+  return false;
+}
+
+TEST_F(ConsoleSocket, SysopAttachesTypesDetachesAndAttachesAgain) {
+  struct stat st {};
+  ASSERT_EQ(::lstat(socketPath.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto first = attach();
+  ASSERT_TRUE(first->waitForText(kQuestion, kWait)) << first->errorOutput();
+  EXPECT_EQ(first->screenText(18), "        Most Fanatic Writer : [Other] With [3] Times!");
+
+  // A second sysop is turned away, and the first stays attached.
+  const auto second = test_support::runProgram(
+      test_support::builtProgram("tools/korvali-console/korvali-console"), {socketPath.string()});
+  EXPECT_EQ(second.status.code, 1);
+  EXPECT_NE(second.err.find("Another sysop is attached to this door."), std::string::npos)
+      << second.err;
+
+  // The sysop's keys are local keys: the caller sees the liner typed.
+  ASSERT_TRUE(first->sendKeys("Yfrom the console"));
+  ASSERT_TRUE(caller->waitForText("from the console", kWait)) << caller->screen().text();
+  ASSERT_TRUE(first->sendKeys("\x1d"));  // Ctrl-]: detach
+  EXPECT_EQ(first->waitExit(kWait).code, 0);
+  EXPECT_TRUE(first->waitForText("detached; the door goes on.", Milliseconds(1000)))
+      << first->screen().text();
+  EXPECT_FALSE(door->endedWithin(Milliseconds(300)));
+
+  // Attached again, the whole screen as it stands now.
+  auto again = attach();
+  ASSERT_TRUE(again->waitForText("from the console", kWait)) << again->screen().text();
+  ASSERT_TRUE(again->sendKeys("\r"));
+  ASSERT_TRUE(again->waitForText("Anonymous", kWait));
+  ASSERT_TRUE(again->sendKeys("n"));
+  EXPECT_EQ(door->wait(kWait).code, 0) << door->errorOutput();
+  EXPECT_EQ(again->waitExit(kWait).code, 0);
+  EXPECT_TRUE(again->waitForText("the door ended (exit code 0).", Milliseconds(1000)))
+      << again->screen().text();
+  EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "from the console", 1}));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+}
+
+TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
+  const std::string hello("\x01\x05\x00KVCS\x01", 8);
+  struct Case {
+    const char* what;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"a key before its hello", std::string("\x20\x03\x00\x59\x15\x00", 6)},
+      {"another version", std::string("\x01\x05\x00KVCS\x02", 8)},
+      {"a frame longer than any it may send", hello + std::string("\x20\xff\xff", 3)},
+      {"a key frame of the wrong size", hello + std::string("\x20\x02\x00YY", 5)},
+      {"a frame type of the door's", hello + std::string("\x13\x01\x00\x00", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = rawConsole();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(c.sent.size()));
+    EXPECT_TRUE(closedByDoor(fd, Milliseconds(3000)));
+    ::close(fd);
+  }
+  // A console that attaches and then reads nothing holds nothing up: the
+  // caller's typing goes on, and once it has gone another attaches.
+  const int stalled = rawConsole();
+  ASSERT_GE(stalled, 0);
+  ASSERT_EQ(::send(stalled, hello.data(), hello.size(), MSG_NOSIGNAL), 8);
+  ASSERT_TRUE(caller->send("Y"));
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(caller->send(i % 2 == 0 ? "abcdefghij" : "\b\b\b\b\b\b\b\b\b\b"));
+  }
+  ASSERT_TRUE(caller->send("fine\r"));
+  ASSERT_TRUE(caller->waitForText("Anonymous", kWait)) << caller->screen().text();
+  ::close(stalled);
+
+  auto console = attach();
+  ASSERT_TRUE(console->waitForText("Anonymous", kWait)) << console->screen().text();
+  ::kill(door->pid(), SIGTERM);
+  EXPECT_EQ(door->wait(kWait).code, 99);
+  EXPECT_EQ(console->waitExit(kWait).code, 0);
+  EXPECT_TRUE(console->waitForText("the door ended (exit code 99).", Milliseconds(1000)))
+      << console->screen().text();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+}
+
+}  // namespace
+}  // namespace remote_test
