@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/terminal_modes.h"
@@ -105,9 +105,9 @@ class Session {
 };
 
 bool Session::greet() {
-  const std::int64_t deadline = platform::host::monotonicMs() + kHelloWaitMs;
+  const std::int64_t deadline = platform::hw::monotonicMs() + kHelloWaitMs;
   for (;;) {
-    const std::int64_t left = deadline - platform::host::monotonicMs();
+    const std::int64_t left = deadline - platform::hw::monotonicMs();
     if (left <= 0 || stopSignal != 0) {
       complain("the door does not answer");
       return false;
@@ -191,7 +191,7 @@ void Session::readKeys() {
   }
   if (n > 0) {
     decoder_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
-                  platform::host::monotonicMs());
+                  platform::hw::monotonicMs());
   }
 }
 
@@ -237,7 +237,7 @@ int Session::run() {
     writeSome();
     int waitMs = kRoundMs;
     if (const auto deadline = decoder_.deadlineMs()) {
-      const std::int64_t left = *deadline - platform::host::monotonicMs();
+      const std::int64_t left = *deadline - platform::hw::monotonicMs();
       waitMs = left <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(left, kRoundMs));
     }
     pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0},
@@ -245,7 +245,7 @@ int Session::run() {
     ::poll(fds, 2, waitMs);
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readDoor();
     if (end_ == End::None && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readKeys();
-    decoder_.expire(platform::host::monotonicMs());
+    decoder_.expire(platform::hw::monotonicMs());
     for (const auto& key : decoder_.takeKeys()) {
       if (end_ == End::None) sendKey(key);
     }
