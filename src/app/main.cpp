@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
   }
   // Checked before the console starts, so that the message stays on the
   // sysop's terminal.
-  for (const auto& problem : {platform::host::lineSettingProblem(),
-                              platform::host::consoleSettingProblem(),
-                              app::boardDirectoryProblem()}) {
+  for (const auto& problem :
+       {platform::host::lineSettingProblem(), platform::host::consoleSettingProblem(),
+        app::boardDirectoryProblem()}) {
     if (!problem) continue;
     std::fprintf(stderr, "korvali: %s\n", problem->c_str());
     return app::kExitUsage;

@@ -50,6 +50,10 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
            {{"--com1=stdio,telnet"}, {}, "\",telnet\" goes only with a socket"},
            {{"--com1=serial"}, {}, "COM1 (serial): not a line (stdio, fd:N,"},
            {{}, {"PCEXPRESS=/nonexistent"}, "korvali: PCEXPRESS=/nonexistent: no such directory\n"},
+           {{"--console=/run/door.sock"},
+            {},
+            "console (/run/door.sock): not a console socket (unix:PATH)"},
+           {{}, {"DOOR_CONSOLE=unix:"}, "console (unix:): not a console socket"},
        }) {
     SCOPED_TRACE(r.message);
     const auto result = runProgram(korvali(), r.args, r.env, board.path());

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/hw/clock.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_renderer.h"
+#include "platform/hw/clock.h"
 #include "screen_mirror.h"
 
 namespace korvali_console {

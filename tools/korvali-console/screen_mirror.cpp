@@ -51,9 +51,9 @@ bool setCursor(std::uint8_t row, std::uint8_t column, std::uint8_t flags) {
   if (row >= console::screenRows() || column >= console::kColumns) return false;
   bios::setCursorPosition(row, column);
   const bool hidden = (flags & wire::kCursorHidden) != 0;
-  bios::setCursorShape(hidden ? static_cast<std::uint8_t>(kCursorStart | kCursorHiddenBit)
-                              : kCursorStart,
-                       kCursorEnd);
+  bios::setCursorShape(
+      hidden ? static_cast<std::uint8_t>(kCursorStart | kCursorHiddenBit) : kCursorStart,
+      kCursorEnd);
   return true;
 }
 
@@ -70,7 +70,8 @@ bool applyScreenFrame(const wire::Frame& frame) {
         return false;
       }
       for (int row = 0; row < rows; ++row) {
-        setRow(row, p.data() + wire::kScreenHeaderBytes + static_cast<std::size_t>(row) * wire::kRowBytes);
+        setRow(row, p.data() + wire::kScreenHeaderBytes +
+                        static_cast<std::size_t>(row) * wire::kRowBytes);
       }
       return setCursor(p[1], p[2], p[3]);
     }

@@ -64,7 +64,8 @@ void FrameReader::feed(std::span<const std::uint8_t> bytes) {
       current_.payload.reserve(payloadWanted_);
     } else {
       const std::size_t take = std::min(bytes.size() - i, payloadWanted_ - current_.payload.size());
-      current_.payload.insert(current_.payload.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
+      current_.payload.insert(current_.payload.end(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(i),
                               bytes.begin() + static_cast<std::ptrdiff_t>(i + take));
       i += take;
     }

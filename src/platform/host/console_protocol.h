@@ -35,8 +35,8 @@ inline constexpr std::uint8_t kCursorHidden = 0x01;
 
 // Payload sizes.
 inline constexpr std::size_t kHelloBytes = 5;
-inline constexpr std::size_t kCursorBytes = 3;            // row, column, flags
-inline constexpr std::size_t kScreenHeaderBytes = 4;      // rows, cursor row, column, flags
+inline constexpr std::size_t kCursorBytes = 3;                // row, column, flags
+inline constexpr std::size_t kScreenHeaderBytes = 4;          // rows, cursor row, column, flags
 inline constexpr std::size_t kRowFrameBytes = 1 + kRowBytes;  // row, cells
 inline constexpr std::size_t kByeBytes = 1;
 inline constexpr std::size_t kKeyBytes = 3;  // character, scan code, Shift byte

@@ -1,3 +1,5 @@
+#include "platform/host/console_server.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
 #include "platform/host/console_protocol.h"
-#include "platform/host/console_server.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
@@ -176,7 +177,8 @@ void ConsoleServer::acceptConsole() {
     // One console at a time: the newcomer is told why, in one try.
     std::string refusal;
     wire::appendFrame(refusal, wire::FrameType::Refused, kBusy);
-    [[maybe_unused]] const ssize_t ignored = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+    [[maybe_unused]] const ssize_t ignored =
+        ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
     ::close(fd);
     return;
   }
@@ -305,10 +307,9 @@ void ConsoleServer::queue(wire::FrameType type, const std::vector<std::uint8_t>&
 void ConsoleServer::queueScreen() {
   const int rows = console::screenRows();
   sentCursor_ = currentCursor();
-  std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(rows),
-                                    static_cast<std::uint8_t>(sentCursor_.row),
-                                    static_cast<std::uint8_t>(sentCursor_.column),
-                                    cursorFlags(sentCursor_)};
+  std::vector<std::uint8_t> payload{
+      static_cast<std::uint8_t>(rows), static_cast<std::uint8_t>(sentCursor_.row),
+      static_cast<std::uint8_t>(sentCursor_.column), cursorFlags(sentCursor_)};
   payload.reserve(wire::kScreenHeaderBytes + static_cast<std::size_t>(rows) * wire::kRowBytes);
   for (int row = 0; row < rows; ++row) {
     sent_[static_cast<std::size_t>(row)] = console::readRow(row + 1);
@@ -337,9 +338,8 @@ void ConsoleServer::queueChanges() {
   const CursorImage cursor = currentCursor();
   if (fd_ >= 0 && cursor != sentCursor_) {
     sentCursor_ = cursor;
-    queue(wire::FrameType::Cursor,
-          {static_cast<std::uint8_t>(cursor.row), static_cast<std::uint8_t>(cursor.column),
-           cursorFlags(cursor)});
+    queue(wire::FrameType::Cursor, {static_cast<std::uint8_t>(cursor.row),
+                                    static_cast<std::uint8_t>(cursor.column), cursorFlags(cursor)});
   }
 }
 

@@ -1,9 +1,9 @@
-#include "platform/host/console_protocol.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/host/console_protocol.h"
 
 namespace platform::host::console_wire {
 namespace {

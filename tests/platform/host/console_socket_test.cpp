@@ -103,8 +103,8 @@ TEST_F(ConsoleSocketFile, RefusesPathsOthersCouldTamperWith) {
       {"another door listening there",
        [](const fs::path&, const fs::path& p, int& listener) { listener = listenAt(p); },
        "another program"},
-      {"no such directory",
-       [](const fs::path& d, const fs::path&, int&) { fs::remove_all(d); }, "no directory"},
+      {"no such directory", [](const fs::path& d, const fs::path&, int&) { fs::remove_all(d); },
+       "no directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
