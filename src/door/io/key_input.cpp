@@ -2,15 +2,14 @@
 
 #include "door/core/door_session.h"
 #include "door/core/time.h"
+#include "door/io/bar_text.h"
 #include "door/io/caller_port.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
 #include "door/io/idle_warning.h"
 #include "door/io/key_folding.h"
 #include "door/io/output.h"
-#include "door/screen/text_format.h"
 #include "platform/bios/keyboard.h"
-#include "platform/console/text_console.h"
 #include "serial/port.h"
 #include "serial/util/timer.h"
 
@@ -22,11 +21,6 @@ bool lastKeyRemote = false;
 namespace {
 
 SysopKeyHandler sysopKeyHandler = nullptr;
-
-// Column and row of the minutes field on page 2 of the status bar.
-constexpr int kMinutesColumn = 23;
-constexpr int kMinutesRow = 2;
-constexpr std::uint8_t kTimePage = 2;
 
 // BIOS keystrokes: the character in the low byte, the scan code in the high.
 // A character of 0xE0 with a scan code is a grey cursor key.
@@ -43,25 +37,6 @@ std::int32_t secondsBeforeWarning() {
   return std::int32_t{s.idleLimitSeconds} - std::int32_t{s.idleWarningSeconds};
 }
 
-// The minutes field of the bar, written straight into the bar's row so the
-// cursor, the attribute and the window stay as they are. The colour rule is
-// the bar's own: a colour of 16 or more is its low nibble blinking.
-void showMinutesLeft(std::int16_t minutes) {
-  const core::DoorSession& s = core::session();
-  const std::uint8_t foreground =
-      s.barHighlightColour >= 16 ? static_cast<std::uint8_t>((s.barHighlightColour & 0x0F) | 0x80)
-                                 : s.barHighlightColour;
-  const auto attribute = static_cast<std::uint8_t>(foreground | (s.barBackground & 0x07) << 4);
-  const base::Text digits = screen::intToText(minutes, 3);
-  platform::console::Row row = platform::console::readRow(kMinutesRow);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    const std::size_t column = kMinutesColumn - 1 + i;
-    if (column >= row.size()) break;
-    row[column] = {static_cast<std::uint8_t>(digits[i]), attribute};
-  }
-  platform::console::writeRow(kMinutesRow, row);
-}
-
 }  // namespace
 
 std::uint8_t readKey() {
@@ -70,18 +45,22 @@ std::uint8_t readKey() {
   bool warned = false;
   serial::util::Timer idle;
   serial::util::timerStartSeconds(idle, secondsBeforeWarning());
+  // The minutes on the bar's time page; forgotten when a sysop key may
+  // have drawn the page again, so that its blank field is filled at once.
   std::int16_t shownMinutes = core::timeLeft();
+  bool minutesShown = true;
   lastKeyExtended = false;
   lastKeyRemote = true;
 
   if (s.timeTracking && core::timeLeft() <= 0) fatalToCaller(kExitTimeUp, kTimeUpMessage);
 
   while (key == 0) {
-    if (s.timeTracking && s.barShown && s.barPage == kTimePage) {
+    if (s.timeTracking && s.barShown && s.barPage == kBarTimePage) {
       const std::int16_t minutes = core::timeLeft();
-      if (minutes < 0 || minutes != shownMinutes) {
+      if (minutes < 0 || !minutesShown || minutes != shownMinutes) {
         shownMinutes = minutes;
-        showMinutesLeft(minutes);
+        minutesShown = true;
+        showBarMinutes(minutes);
       }
     }
 
@@ -107,6 +86,7 @@ std::uint8_t readKey() {
         lastKeyRemote = false;
       } else {
         serial::util::timerStartSeconds(idle, secondsBeforeWarning());
+        minutesShown = false;
       }
       warned = false;
     } else if (remote() && serial::portByteReady(callerPort)) {

@@ -5,6 +5,7 @@
 #include "door/io/caller_port.h"
 #include "door/io/key_input.h"
 #include "door/screen/ansi_interpreter.h"
+#include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
@@ -24,6 +25,7 @@ std::int64_t startMs = 0;
 struct TimedKey {
   std::int64_t atMs;
   std::uint16_t key;
+  std::uint8_t shift;
 };
 std::deque<TimedKey> timedKeys;
 
@@ -76,6 +78,8 @@ serial::PortDriver scriptedDriver() {
 
 DoorTest::DoorTest() {
   platform::host::resetPoll();
+  // Key waits run the host poll, whose rounds deliver the timed keys.
+  platform::bios::installIdleService(platform::host::pollOnce);
   platform::hw::useTestClock({.year = 2026, .month = 3, .day = 14, .hour = 12});
   startMs = platform::hw::monotonicMs();
   platform::dos::resetProcess();
@@ -96,7 +100,7 @@ DoorTest::DoorTest() {
   callerPort = nullptr;
   hook_ = platform::host::addRoundHook([] {
     while (!timedKeys.empty() && timedKeys.front().atMs <= elapsedMs()) {
-      platform::bios::pushKey(timedKeys.front().key);
+      platform::bios::pushKey(timedKeys.front().key, timedKeys.front().shift);
       timedKeys.pop_front();
     }
   });
@@ -104,6 +108,7 @@ DoorTest::DoorTest() {
 
 DoorTest::~DoorTest() {
   platform::host::removeRoundHook(hook_);
+  platform::bios::installIdleService(nullptr);
   platform::console::setTranscriptSink(nullptr);
   serial::portDriver = serial::nullPortDriver();
   callerPort = nullptr;
@@ -130,8 +135,8 @@ void DoorTest::receive(const std::string& bytes, std::int64_t atMs) {
   for (char c : bytes) scripted.incoming.push_back({atMs, static_cast<std::uint8_t>(c)});
 }
 
-void DoorTest::pushKeyAt(std::uint16_t key, std::int64_t atMs) {
-  timedKeys.push_back({atMs, key});
+void DoorTest::pushKeyAt(std::uint16_t key, std::int64_t atMs, std::uint8_t shift) {
+  timedKeys.push_back({atMs, key, shift});
 }
 
 std::int64_t DoorTest::nowMs() const {

@@ -45,8 +45,9 @@ class DoorTest : public ::testing::Test {
   // Caller bytes that arrive at the given test-clock time (ms since the
   // test began).
   void receive(const std::string& bytes, std::int64_t atMs = 0);
-  // A local key pushed into the keyboard buffer once the clock reaches atMs.
-  void pushKeyAt(std::uint16_t key, std::int64_t atMs);
+  // A local key pushed into the keyboard buffer once the clock reaches atMs,
+  // with the Shift state byte it leaves.
+  void pushKeyAt(std::uint16_t key, std::int64_t atMs, std::uint8_t shift = 0);
 
   std::int64_t nowMs() const;
   // Every byte the console's teletype output wrote, after ANSI
