@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "e2e/remote_line.h"
 #include "support/terminal_program.h"
@@ -165,6 +166,34 @@ TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
   EXPECT_EQ(console->waitExit(kWait).code, 0);
   EXPECT_TRUE(console->waitForText("the door ended (exit code 99).", Milliseconds(1000)))
       << console->screen().text();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+}
+
+TEST(ConsoleWhileWaiting, EscFromTheConsoleEndsTheWaitForACaller) {
+  wall_test::WallBoard board;
+  prepareRemoteBoard(board);
+  const fs::path socketPath = board.dir / "door.sock";
+  Door door(board, DoorOptions{.env = {"DOOR_COM1=listen:127.0.0.1:0",
+                                       "DOOR_CONSOLE=unix:" + socketPath.string()}});
+  test_support::TerminalOptions o;
+  o.args = {socketPath.string()};
+  o.env = {"TERM=xterm-256color"};
+  o.charset = test_support::Charset::utf8;
+  std::unique_ptr<test_support::TerminalProgram> console;
+  for (int attempt = 0; attempt < 100 && !console; ++attempt) {
+    if (fs::exists(fs::symlink_status(socketPath))) {
+      console = std::make_unique<test_support::TerminalProgram>(
+          test_support::builtProgram("tools/korvali-console/korvali-console"), o);
+    } else {
+      std::this_thread::sleep_for(Milliseconds(50));
+    }
+  }
+  ASSERT_TRUE(console) << door.errorOutput();
+  ASSERT_TRUE(console->waitForText("Node 0, caller Bobby", kWait)) << console->screen().text();
+  ASSERT_TRUE(console->sendKeys("\x1b"));
+  EXPECT_EQ(door.wait(kWait).code, 99) << door.errorOutput();
+  EXPECT_EQ(console->waitExit(kWait).code, 0);
+  EXPECT_TRUE(console->waitForText("the door ended (exit code 99).", Milliseconds(1000)));
   EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
 }
 

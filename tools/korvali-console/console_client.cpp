@@ -68,7 +68,11 @@ int connectTo(const std::string& path) {
   std::memcpy(address.sun_path, path.data(), path.size());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    complain(path + ": no door serves a console there (" + std::strerror(errno) + ")");
+    if (errno == ENOENT || errno == ECONNREFUSED) {
+      complain(path + ": no door serves a console there");
+    } else {
+      complain(path + ": cannot connect: " + std::strerror(errno));
+    }
     if (fd >= 0) ::close(fd);
     return -1;
   }
