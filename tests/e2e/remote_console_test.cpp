@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -122,6 +124,57 @@ TEST_F(ConsoleSocket, SysopAttachesTypesDetachesAndAttachesAgain) {
       << again->screen().text();
   EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "from the console", 1}));
   EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+}
+
+// The local clock's minute of the hour, as the door's time accounting
+// counts it.
+int clockMinute() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_min;
+}
+
+// The minutes shown on page 2 of the status bar, or -1.
+int barMinutes(const test_support::TerminalScreen& screen) {
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = screen.screenText(row);
+    const auto at = text.find("Min [");
+    if (at != std::string::npos) return std::atoi(text.c_str() + at + 5);
+  }
+  return -1;
+}
+
+TEST_F(ConsoleSocket, SysopKeysThroughTheConsoleActAsLocalKeys) {
+  auto console = attach();
+  ASSERT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
+
+  ASSERT_TRUE(console->sendKeys("\x1bOQ"));  // F2: page 2, with the minutes
+  ASSERT_TRUE(console->waitForText(" Cnf [123456789] Acx [", kWait)) << console->screen().text();
+  ASSERT_TRUE(console->waitFor([](const auto& s) { return barMinutes(s) > 0; }, kWait));
+  const int minutes = barMinutes(console->screen());
+  const int minuteShown = clockMinute();
+  ASSERT_TRUE(console->sendKeys("\x1b[1;2A"));  // Shift+Up: one minute more
+  EXPECT_TRUE(console->waitFor([&](const auto& s) { return barMinutes(s) == minutes + 1; }, kWait))
+      << console->screen().text();
+
+  ASSERT_TRUE(
+      console->sendKeys("\x1b"
+                        "c"));  // Alt+C: chat
+  console->pump(Milliseconds(300));
+  ASSERT_TRUE(console->sendKeys("hi caller"));
+  EXPECT_TRUE(caller->waitForText("hi caller", kWait)) << caller->screen().text();
+  ASSERT_TRUE(caller->send("hi sysop"));
+  EXPECT_TRUE(console->waitForText("hi sysop", kWait)) << console->screen().text();
+  ASSERT_TRUE(console->sendKeys("\x1b"));  // the sysop's Esc ends the chat
+  console->pump(Milliseconds(300));
+
+  ASSERT_TRUE(caller->send("n"));
+  EXPECT_EQ(door->wait(kWait).code, 0) << door->errorOutput();
+  // Written back with the minute the sysop gave, less any minute of the
+  // clock that turned since the bar showed them.
+  const int turned = clockMinute() != minuteShown ? 1 : 0;
+  EXPECT_EQ(wall_test::getInt16(board.dir.read("PCEDOOR.DA0"), 355), minutes + 1 - turned);
 }
 
 TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
