@@ -29,8 +29,9 @@ void disconnectLines() {
   for (int i = 0; i < platform::hw::kSerialPortCount; ++i) {
     platform::host::LineBackend*& line = lines[static_cast<std::size_t>(i)];
     if (line == nullptr) continue;
-    line->flush(kFlushAtExitMs);
+    // The card goes first: it hands the line a byte still held in THR.
     platform::hw::machine().removeSerialPort(i);
+    line->flush(kFlushAtExitMs);
     platform::host::closeSerialLine(i);
     line = nullptr;
   }

@@ -2,6 +2,7 @@
 // An in-memory serial line for device tests: the remote's bytes wait in a
 // queue, transmitted bytes are recorded, modem inputs are set by the test.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -20,7 +21,12 @@ class MemoryLine : public platform::hw::SerialLine {
     incoming.pop_front();
     return b;
   }
-  void transmit(std::uint8_t byte) override { sent.push_back(byte); }
+  void transmit(std::uint8_t byte) override {
+    sent.push_back(byte);
+    // A host line over its high mark: CTS falls and it takes no more.
+    if (sent.size() >= room) inputs.cts = false;
+  }
+  bool transmitReady() const override { return sent.size() < room; }
   bool transmitterEmpty() const override { return !pendingOutput; }
   platform::hw::ModemInputs modemInputs() const override { return inputs; }
   void setModemOutputs(bool d, bool r) override {
@@ -38,6 +44,7 @@ class MemoryLine : public platform::hw::SerialLine {
   std::vector<std::uint8_t> sent;
   platform::hw::ModemInputs inputs{true, true, false, true};
   bool pendingOutput = false;
+  std::size_t room = SIZE_MAX;  // bytes the line takes in all
   bool dtr = false;
   bool rts = false;
   bool breakOn = false;

@@ -209,6 +209,49 @@ TEST_F(UartDriverTest, CtsFlowControlHoldsUntilCtsRises) {
   EXPECT_EQ(portFlowState(p), kFlowNothingHeld);
 }
 
+// The host line fills up after 10 bytes: CTS falls there, and a block
+// queued in one go stops within a byte or two of it on every variant (the
+// byte held in THR), then goes on in order once the line has room.
+TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
+  for (UartVariant v :
+       {UartVariant::k8250B, UartVariant::k16450, UartVariant::k16550, UartVariant::k16550A}) {
+    line = MemoryLine{};
+    build(v);
+    PortRecord* p = open(2000, 2000);
+    portEnableFlowControl(p, 1000, 500, kFlowRxRts | kFlowTxCts);
+    line.room = 10;
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block.push_back(static_cast<char>('a' + i % 26));
+    std::uint16_t written = 0;
+    portPutBlock(p, {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()}, written);
+    ASSERT_EQ(written, 1000);
+    EXPECT_EQ(line.sent.size(), 10u) << "variant " << static_cast<int>(v);
+    EXPECT_TRUE(uart->holdingByte());
+    EXPECT_GE(p->outCount, 1000 - 12);
+    EXPECT_EQ(portFlowState(p), kFlowTxHeld);
+    EXPECT_EQ(portLineStatus(p) & (hw::LSR_THRE | hw::LSR_TEMT), 0);
+    // The line drains: CTS comes back and the rest follows.
+    line.room = SIZE_MAX;
+    line.inputs.cts = true;
+    service();
+    EXPECT_EQ(line.sentText(), block);
+    EXPECT_EQ(p->outCount, 0);
+    EXPECT_FALSE(uart->holdingByte());
+    portClose(p);
+  }
+}
+
+// Closing with a byte still in THR loses nothing: the card hands it over.
+TEST_F(UartDriverTest, RemovingTheCardHandsOverTheHeldByte) {
+  PortRecord* p = open();
+  line.room = 3;
+  for (char c : std::string("abcd")) portPutByte(p, static_cast<std::uint8_t>(c));
+  EXPECT_EQ(line.sentText(), "abc");
+  portClose(p);
+  platform::hw::machine().removeSerialPort(0);
+  EXPECT_EQ(line.sentText(), "abcd");
+}
+
 TEST_F(UartDriverTest, RtsFlowControlLosesNothing) {
   PortRecord* p = open();
   portEnableFlowControl(p, 4000, 500, kFlowRxRts | kFlowTxCts);

@@ -3,49 +3,37 @@
 #include "platform/cpu/vectors.h"
 
 namespace platform::cpu {
-namespace {
-bool flag = true;
-InterruptController* controller = nullptr;
-}  // namespace
 
-void setInterruptController(InterruptController* c) {
-  controller = c;
-}
+namespace detail {
 
-bool interruptsEnabled() {
-  return flag;
-}
-
-void disableInterrupts() {
-  flag = false;
-}
-
-void enableInterrupts() {
-  flag = true;
-  deliverInterrupts();
-}
-
-void deliverInterrupts() {
-  while (flag && controller != nullptr && controller->pending()) {
-    const std::uint8_t vector = controller->acknowledge();
+void deliverPending() {
+  Processor& cpu = processor;
+  while (cpu.flag && cpu.request && cpu.controller != nullptr && cpu.controller->pending()) {
+    const std::uint8_t vector = cpu.controller->acknowledge();
     // The processor clears the flag on entry; IRET restores it.
-    flag = false;
+    cpu.flag = false;
     if (InterruptHandler handler = getVector(vector)) handler();
-    flag = true;
+    cpu.flag = true;
   }
 }
 
-InterruptGuard::InterruptGuard() : saved_(flag) {
-  flag = false;
+}  // namespace detail
+
+void setInterruptController(InterruptController* c) {
+  detail::processor.controller = c;
+  detail::processor.request = c != nullptr && c->pending();
 }
 
-InterruptGuard::~InterruptGuard() {
-  if (saved_) enableInterrupts();
+void deliverInterrupts() {
+  // The round's delivery asks the controller itself: a controller that
+  // lost track of its output still gets served here.
+  detail::Processor& cpu = detail::processor;
+  if (cpu.controller != nullptr) cpu.request = cpu.controller->pending();
+  detail::deliverPending();
 }
 
 void resetInterrupts() {
-  flag = true;
-  controller = nullptr;
+  detail::processor = detail::Processor{};
 }
 
 }  // namespace platform::cpu

@@ -5,6 +5,10 @@
 // from clear to set (enableInterrupts, an InterruptGuard restoring a set
 // flag) and in deliverInterrupts, which the host poll calls every round.
 // A handler runs with the flag clear; guards inside it nest.
+//
+// The controller drives the processor's INTR input (setInterruptRequest)
+// whenever its output changes, so a guard that ends with nothing requested
+// costs a test of one flag.
 
 #include <cstdint>
 
@@ -20,13 +24,34 @@ class InterruptController {
   virtual std::uint8_t acknowledge() = 0;
 };
 
-void setInterruptController(InterruptController* controller);
+namespace detail {
+struct Processor {
+  bool flag = true;
+  bool request = false;  // INTR: the controller has something pending
+  InterruptController* controller = nullptr;
+};
+inline Processor processor;
+void deliverPending();
+}  // namespace detail
 
-bool interruptsEnabled();
+void setInterruptController(InterruptController* controller);
+// The controller's output; it goes high when pending() becomes true.
+inline void setInterruptRequest(bool level) {
+  detail::processor.request = level;
+}
+
+inline bool interruptsEnabled() {
+  return detail::processor.flag;
+}
 // CLI.
-void disableInterrupts();
+inline void disableInterrupts() {
+  detail::processor.flag = false;
+}
 // STI: delivers whatever is pending.
-void enableInterrupts();
+inline void enableInterrupts() {
+  detail::processor.flag = true;
+  if (detail::processor.request) detail::deliverPending();
+}
 
 // Runs every pending interrupt while the flag is set.
 void deliverInterrupts();
@@ -35,8 +60,10 @@ void deliverInterrupts();
 // so delivers pending interrupts when it was set).
 class InterruptGuard {
  public:
-  InterruptGuard();
-  ~InterruptGuard();
+  InterruptGuard() : saved_(detail::processor.flag) { detail::processor.flag = false; }
+  ~InterruptGuard() {
+    if (saved_) enableInterrupts();
+  }
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 

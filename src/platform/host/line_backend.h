@@ -45,6 +45,9 @@ class LineBackend : public hw::SerialLine {
   bool receiveReady() const override { return !input_.empty(); }
   std::uint8_t receive() override;
   void transmit(std::uint8_t byte) override;
+  bool transmitReady() const override {
+    return !connected_ || output_.size() < kLineOutputHighMark;
+  }
   bool transmitterEmpty() const override { return output_.empty(); }
   hw::ModemInputs modemInputs() const override;
   void setModemOutputs(bool dtr, bool rts) override;

@@ -8,7 +8,8 @@ namespace platform::hw {
 Machine::Machine() = default;
 
 Machine::~Machine() {
-  for (int i = 0; i < kSerialPortCount; ++i) removeSerialPort(i);
+  // Lines may be gone by now: nothing is handed to them.
+  for (int i = 0; i < kSerialPortCount; ++i) unplug(i);
 }
 
 Uart16550& Machine::installSerialPort(int index, UartVariant variant, SerialLine* line,
@@ -16,13 +17,19 @@ Uart16550& Machine::installSerialPort(int index, UartVariant variant, SerialLine
   removeSerialPort(index);
   uarts_[index] = std::make_unique<Uart16550>(variant, reset);
   Uart16550& uart = *uarts_[index];
-  io::claim(placement_[index].base, kUartRegisterCount, &uart);
-  uart.connectIrq([this, index](bool level) { setIrqSource(index, level); });
+  io::claimDirect(placement_[index].base, kUartRegisterCount, &uart);
+  sources_[index] = IrqSource{this, index};
+  uart.connectIrq(IrqWire{driveIrq, &sources_[index]});
   uart.attachLine(line);
   return uart;
 }
 
 void Machine::removeSerialPort(int index) {
+  if (uarts_[index]) uarts_[index]->attachLine(nullptr);
+  unplug(index);
+}
+
+void Machine::unplug(int index) {
   if (!uarts_[index]) return;
   setIrqSource(index, false);
   io::release(placement_[index].base, kUartRegisterCount);
@@ -36,7 +43,7 @@ void Machine::moveSerialPort(int index, std::uint16_t base, int irq) {
   }
   placement_[index] = SerialPortPlacement{base, irq};
   if (uarts_[index]) {
-    io::claim(base, kUartRegisterCount, uarts_[index].get());
+    io::claimDirect(base, kUartRegisterCount, uarts_[index].get());
     setIrqSource(index, uarts_[index]->irqLevel());
   }
 }
@@ -46,15 +53,19 @@ Uart16550* Machine::serialPort(int index) {
   return uarts_[index].get();
 }
 
+void Machine::driveIrq(void* source, bool level) {
+  const auto* s = static_cast<const IrqSource*>(source);
+  s->machine->setIrqSource(s->index, level);
+}
+
 // Ports that share an IRQ line drive it together (wired OR).
 void Machine::setIrqSource(int index, bool level) {
-  irqHigh_[index] = level;
   const int irq = placement_[index].irq;
-  bool any = false;
-  for (int i = 0; i < kSerialPortCount; ++i) {
-    if (uarts_[i] && irqHigh_[i] && placement_[i].irq == irq) any = true;
-  }
-  pics_.setIrq(irq, any);
+  if (irq < 0 || irq >= static_cast<int>(irqDrivers_.size())) return;
+  std::uint8_t& drivers = irqDrivers_[static_cast<std::size_t>(irq)];
+  const auto bit = static_cast<std::uint8_t>(1u << index);
+  drivers = static_cast<std::uint8_t>(level ? drivers | bit : drivers & ~bit);
+  pics_.setIrq(irq, drivers != 0);
 }
 
 namespace {

@@ -42,7 +42,8 @@ class Machine {
   PicPair& pics() { return pics_; }
 
   // Plugs a UART in for COM(index + 1) at its default place, its line side
-  // on line (which must outlive it, or be detached first).
+  // on line (which must outlive it, or be detached first). Removing it
+  // hands a byte still held in THR to the line.
   Uart16550& installSerialPort(int index, UartVariant variant, SerialLine* line,
                                UartReset reset = {});
   void removeSerialPort(int index);
@@ -52,12 +53,22 @@ class Machine {
   SerialPortPlacement placement(int index) const { return placement_[index]; }
 
  private:
+  // The IRQ wire of one port: which machine, which port.
+  struct IrqSource {
+    Machine* machine = nullptr;
+    int index = 0;
+  };
+  static void driveIrq(void* source, bool level);
   void setIrqSource(int index, bool level);
+  void unplug(int index);
 
   PicPair pics_;
   std::array<std::unique_ptr<Uart16550>, kSerialPortCount> uarts_;
   std::array<SerialPortPlacement, kSerialPortCount> placement_ = kDefaultPlacement;
-  std::array<bool, kSerialPortCount> irqHigh_{};
+  std::array<IrqSource, kSerialPortCount> sources_{};
+  // Per IRQ line, one bit for every port that drives it high (wired OR).
+  static_assert(kSerialPortCount <= 8);
+  std::array<std::uint8_t, 16> irqDrivers_{};
 };
 
 // The machine of the program, built on first use; it is the processor's

@@ -98,6 +98,7 @@ PicPair::~PicPair() {
 void PicPair::Port::write(std::uint16_t offset, std::uint8_t value) {
   chip_.write(offset, value);
   pair_.updateCascade();
+  pair_.updateOutput();
 }
 
 void PicPair::setIrq(int irq, bool level) {
@@ -108,10 +109,15 @@ void PicPair::setIrq(int irq, bool level) {
     slave_.setInput(irq - kPicLines, level);
     updateCascade();
   }
+  updateOutput();
 }
 
 void PicPair::updateCascade() {
   master_.setInput(kCascadeInput, slave_.interruptOutput());
+}
+
+void PicPair::updateOutput() {
+  cpu::setInterruptRequest(master_.pendingLine() >= 0);
 }
 
 bool PicPair::pending() const {
@@ -128,9 +134,12 @@ std::uint8_t PicPair::acknowledge() {
         slaveLine >= 0 ? slave_.acknowledge(slaveLine)
                        : static_cast<std::uint8_t>(slave_.vectorBase() + kSpuriousLine);
     updateCascade();
+    updateOutput();
     return vector;
   }
-  return master_.acknowledge(line);
+  const std::uint8_t vector = master_.acknowledge(line);
+  updateOutput();
+  return vector;
 }
 
 }  // namespace platform::hw

@@ -76,6 +76,8 @@ class PicPair : public cpu::InterruptController {
   };
 
   void updateCascade();
+  // Drives the processor's INTR input from the master's output.
+  void updateOutput();
 
   Pic8259 master_;
   Pic8259 slave_;

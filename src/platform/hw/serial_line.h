@@ -23,6 +23,9 @@ class SerialLine {
   virtual std::uint8_t receive() = 0;
   // A byte for the remote; the line keeps it until it is out.
   virtual void transmit(std::uint8_t byte) = 0;
+  // The line takes another byte now (its outgoing buffer is below its high
+  // mark); while it does not, the UART holds the next byte in THR.
+  virtual bool transmitReady() const { return true; }
   // Every byte handed to transmit has left the host.
   virtual bool transmitterEmpty() const = 0;
   virtual ModemInputs modemInputs() const = 0;

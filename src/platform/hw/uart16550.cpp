@@ -1,26 +1,26 @@
 #include "platform/hw/uart16550.h"
 
-#include <utility>
-
 namespace platform::hw {
 
 Uart16550::Uart16550(UartVariant variant, UartReset reset)
     : variant_(variant), divisor_(reset.divisor), lcr_(reset.lcr), mcr_(reset.mcr & MCR_WRITABLE) {}
 
 void Uart16550::connectIrq(IrqWire wire) {
-  irq_ = std::move(wire);
+  irq_ = wire;
   irqLevel_ = false;
-  updateIrq();
+  refresh();
 }
 
 void Uart16550::attachLine(SerialLine* line) {
+  if (line_ != nullptr && thrFull_) line_->transmit(thr_);
+  thrFull_ = false;
   line_ = line;
   if (line_ != nullptr) line_->setModemOutputs((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
   // The first levels count as the state at power-on, not as changes.
   takeModemInputs();
   msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
   pullFromLine();
-  updateIrq();
+  refresh();
 }
 
 bool Uart16550::hasFifo() const {
@@ -31,10 +31,11 @@ std::size_t Uart16550::rxDepth() const {
   return fifoEnabled_ && variant_ == UartVariant::k16550A ? kFifoDepth : 1;
 }
 
-std::uint8_t Uart16550::currentIir() const {
+void Uart16550::refresh() {
   std::uint8_t fifoBits = 0;
-  if (fifoEnabled_)
+  if (fifoEnabled_) {
     fifoBits = variant_ == UartVariant::k16550A ? IIR_FIFO_ENABLED : IIR_FIFO_BROKEN;
+  }
   std::uint8_t cause = IIR_NO_INT;
   if ((ier_ & IER_ELSI) != 0 && (lsrErrors_ & LSR_ERRORS) != 0) {
     cause = IIR_LINE_STATUS;
@@ -45,18 +46,24 @@ std::uint8_t Uart16550::currentIir() const {
   } else if ((ier_ & IER_EDSSI) != 0 && (msr_ & MSR_DELTAS) != 0) {
     cause = IIR_MODEM_STATUS;
   }
-  return static_cast<std::uint8_t>(fifoBits | cause);
+  iir_ = static_cast<std::uint8_t>(fifoBits | cause);
+  const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
+  if (level == irqLevel_) return;
+  irqLevel_ = level;
+  if (irq_.set != nullptr) irq_.set(irq_.context, level);
 }
 
 std::uint8_t Uart16550::lsr() const {
-  std::uint8_t v = static_cast<std::uint8_t>(lsrErrors_ | LSR_THRE);
+  std::uint8_t v = lsrErrors_;
   if (rxCount_ > 0) v |= LSR_DR;
-  if (line_ == nullptr || line_->transmitterEmpty()) v |= LSR_TEMT;
+  if (!thrFull_) {
+    v |= LSR_THRE;
+    if (line_ == nullptr || line_->transmitterEmpty()) v |= LSR_TEMT;
+  }
   return v;
 }
 
 void Uart16550::touch() {
-  if (touched_) return;
   touched_ = true;
   if (line_ != nullptr) {
     line_->firstAccess();
@@ -68,49 +75,93 @@ void Uart16550::touch() {
 
 std::uint8_t Uart16550::read(std::uint16_t offset) {
   if (variant_ == UartVariant::kAbsent) return 0xFF;
-  touch();
+  if (!touched_) {
+    touch();
+    refresh();
+  }
   const bool dlab = (lcr_ & LCR_DLAB) != 0;
-  std::uint8_t v = 0xFF;
   switch (offset) {
-    case RBR:
+    case RBR: {
       if (dlab) return static_cast<std::uint8_t>(divisor_ & 0x00FF);
       if (rxCount_ == 0) return rx_[rxHead_];  // the last byte stays in the latch
-      v = rx_[rxHead_];
+      const std::uint8_t v = rx_[rxHead_];
       rxHead_ = (rxHead_ + 1) % kFifoDepth;
       --rxCount_;
       pullFromLine();
-      break;
+      refresh();
+      return v;
+    }
     case IER:
       if (dlab) return static_cast<std::uint8_t>(divisor_ >> 8);
       return ier_;
-    case IIR:
-      v = currentIir();
-      if ((v & IIR_CAUSE_MASK) == IIR_THRE) threInterrupt_ = false;
-      break;
+    case IIR: {
+      const std::uint8_t v = iir_;
+      if ((v & IIR_CAUSE_MASK) == IIR_THRE) {
+        threInterrupt_ = false;
+        refresh();
+      }
+      return v;
+    }
     case LCR:
       return lcr_;
     case MCR:
       return mcr_;
-    case LSR:
-      v = lsr();
-      lsrErrors_ = 0;
-      break;
-    case MSR:
-      v = msr_;
-      msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
-      break;
+    case LSR: {
+      const std::uint8_t v = lsr();
+      if (lsrErrors_ != 0) {
+        lsrErrors_ = 0;
+        refresh();
+      }
+      return v;
+    }
+    case MSR: {
+      const std::uint8_t v = msr_;
+      if ((msr_ & MSR_DELTAS) != 0) {
+        msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
+        refresh();
+      }
+      return v;
+    }
     case SCR:
       return variant_ == UartVariant::k8250B ? 0xFF : scratch_;
     default:
       return 0xFF;
   }
-  updateIrq();
-  return v;
+}
+
+void Uart16550::transmit(std::uint8_t byte) {
+  if (thrFull_) {
+    // A part would overwrite the held byte; nothing is lost here (only a
+    // driver that ignores THRE gets this far).
+    line_->transmit(thr_);
+    thrFull_ = false;
+  }
+  if (line_->transmitReady()) {
+    line_->transmit(byte);
+    threInterrupt_ = true;  // the holding register empties into the line at once
+    // CTS falls as soon as the line's buffer is full.
+    if (!line_->transmitReady()) takeModemInputs();
+  } else {
+    thr_ = byte;
+    thrFull_ = true;
+    threInterrupt_ = false;
+  }
+}
+
+void Uart16550::releaseHeldByte() {
+  if (!thrFull_ || !line_->transmitReady()) return;
+  thrFull_ = false;
+  line_->transmit(thr_);
+  threInterrupt_ = true;
+  if (!line_->transmitReady()) takeModemInputs();
 }
 
 void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
   if (variant_ == UartVariant::kAbsent) return;
-  touch();
+  if (!touched_) {
+    touch();
+    refresh();
+  }
   const bool dlab = (lcr_ & LCR_DLAB) != 0;
   switch (offset) {
     case THR:
@@ -119,18 +170,18 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
         return;
       }
       if (line_ != nullptr && (lcr_ & LCR_BREAK) == 0) {
-        line_->transmit(value);
-        takeModemInputs();  // CTS falls as soon as the line's buffer is full
+        transmit(value);
+      } else {
+        threInterrupt_ = true;  // the byte goes nowhere
       }
-      // The holding register empties into the line at once.
-      threInterrupt_ = true;
       break;
     case IER:
       if (dlab) {
         divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
         return;
       }
-      if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0) threInterrupt_ = true;
+      // Enabling the interrupt with THR empty raises it at once.
+      if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) threInterrupt_ = true;
       ier_ = static_cast<std::uint8_t>(value & IER_WRITABLE);
       break;
     case FCR: {
@@ -166,19 +217,20 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
     default:
       return;
   }
-  updateIrq();
+  refresh();
 }
 
 void Uart16550::lineChanged() {
   if (variant_ == UartVariant::kAbsent) return;
   takeModemInputs();
   pullFromLine();
-  updateIrq();
+  if (line_ != nullptr) releaseHeldByte();
+  refresh();
 }
 
 void Uart16550::receiveBreak() {
   lsrErrors_ = static_cast<std::uint8_t>(lsrErrors_ | LSR_BI | LSR_FE);
-  updateIrq();
+  refresh();
 }
 
 void Uart16550::pullFromLine() {
@@ -207,13 +259,6 @@ void Uart16550::takeModemInputs() {
 void Uart16550::clearRxFifo() {
   rxHead_ = 0;
   rxCount_ = 0;
-}
-
-void Uart16550::updateIrq() {
-  const bool level = (currentIir() & IIR_NO_INT) == 0 && (mcr_ & MCR_OUT2) != 0;
-  if (level == irqLevel_) return;
-  irqLevel_ = level;
-  if (irq_) irq_(level);
 }
 
 }  // namespace platform::hw

@@ -9,17 +9,20 @@
 // Interrupt priorities (IIR bits 3..1): line status 011, received data 010
 // (character time-out 110 while the FIFO holds fewer bytes than the
 // trigger), THR empty 001, modem status 000. The INT pin reaches the IRQ
-// line only while MCR OUT2 is set.
+// line only while MCR OUT2 is set. IIR is kept up to date as the state
+// changes, so a read that changes nothing costs nothing more.
 //
 // Receive side: bytes move from the line into the receive FIFO only while
 // RTS is up and the FIFO has room, so they wait on the line side (never
 // lost) until interrupt service reads them. Transmit side: a byte written
-// to THR goes to the line at once; TEMT shows whether the line has sent
-// everything. Loopback is not modelled.
+// to THR goes to the line while the line takes bytes; while it does not
+// (its outgoing buffer is over its high mark) THR keeps the byte and THRE
+// stays down until the line takes it, so the modem-status interrupt that
+// tells of CTS falling is served before the next byte is asked for. TEMT
+// shows whether the line has sent everything. Loopback is not modelled.
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "platform/hw/serial_line.h"
 #include "platform/hw/uart16550_registers.h"
@@ -37,21 +40,29 @@ struct UartReset {
   std::uint8_t mcr = MCR_DTR | MCR_RTS;
 };
 
-class Uart16550 : public io::PortDevice {
- public:
-  using IrqWire = std::function<void(bool level)>;
+// Where the INT pin goes (OUT2 already applied): a plain function, since
+// it is driven a few times for every byte sent.
+struct IrqWire {
+  void (*set)(void* context, bool level) = nullptr;
+  void* context = nullptr;
+};
 
+class Uart16550 final : public io::PortDevice {
+ public:
   explicit Uart16550(UartVariant variant, UartReset reset = {});
 
   UartVariant variant() const { return variant_; }
   void connectIrq(IrqWire wire);
+  // A byte still held in THR goes to the old line first, as the shift
+  // register would finish it.
   void attachLine(SerialLine* line);
 
   std::uint8_t read(std::uint16_t offset) override;
   void write(std::uint16_t offset, std::uint8_t value) override;
 
-  // The line has new bytes or modem levels: take bytes while there is room,
-  // take the modem levels, update the interrupt.
+  // The line has new bytes, modem levels or room: take bytes while there
+  // is room, take the modem levels, hand it a held byte, update the
+  // interrupt.
   void lineChanged();
   // A break (or a framing error) arrives from the line.
   void receiveBreak();
@@ -64,22 +75,26 @@ class Uart16550 : public io::PortDevice {
   bool fifoEnabled() const { return fifoEnabled_; }
   std::size_t triggerLevel() const { return trigger_; }
   bool irqLevel() const { return irqLevel_; }
+  bool holdingByte() const { return thrFull_; }
 
  private:
   bool hasFifo() const;
   std::size_t rxDepth() const;
-  std::uint8_t currentIir() const;
   std::uint8_t lsr() const;
+  void transmit(std::uint8_t byte);
+  void releaseHeldByte();
   void pullFromLine();
   void takeModemInputs();
   void clearRxFifo();
-  void updateIrq();
+  // Recomputes IIR and drives the IRQ wire when the pin changes.
+  void refresh();
   void touch();
 
   UartVariant variant_;
   SerialLine* line_ = nullptr;
   IrqWire irq_;
   bool irqLevel_ = false;
+  std::uint8_t iir_ = IIR_NO_INT;
 
   std::array<std::uint8_t, kFifoDepth> rx_{};
   std::size_t rxHead_ = 0;
@@ -92,6 +107,8 @@ class Uart16550 : public io::PortDevice {
   std::uint8_t msr_ = 0;
   std::uint8_t lsrErrors_ = 0;
   std::uint8_t scratch_ = 0;
+  std::uint8_t thr_ = 0;
+  bool thrFull_ = false;
   bool fifoEnabled_ = false;
   std::size_t trigger_ = 1;
   bool threInterrupt_ = false;

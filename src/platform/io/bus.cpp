@@ -1,54 +1,38 @@
 #include "platform/io/bus.h"
 
-#include <array>
-
 namespace platform::io {
-namespace {
 
-struct Claim {
-  PortDevice* device = nullptr;
-  std::uint16_t first = 0;
-};
+namespace detail {
 
-constexpr std::size_t kAddresses = 0x10000;
-std::array<Claim, kAddresses> table{};
-BusObserver* observer = nullptr;
+std::uint8_t readVirtual(PortDevice* device, std::uint16_t offset) {
+  return device->read(offset);
+}
+void writeVirtual(PortDevice* device, std::uint16_t offset, std::uint8_t value) {
+  device->write(offset, value);
+}
 
-}  // namespace
-
-void claim(std::uint16_t first, std::uint16_t count, PortDevice* device) {
+void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, ReadFn read,
+               WriteFn write) {
   for (std::size_t a = first; a < std::size_t{first} + count && a < kAddresses; ++a) {
-    table[a] = Claim{device, first};
+    bus.table[a] = Claim{read, write, device, first};
   }
 }
+
+}  // namespace detail
 
 void release(std::uint16_t first, std::uint16_t count) {
-  for (std::size_t a = first; a < std::size_t{first} + count && a < kAddresses; ++a) {
-    table[a] = Claim{};
+  for (std::size_t a = first; a < std::size_t{first} + count && a < detail::kAddresses; ++a) {
+    detail::bus.table[a] = detail::Claim{};
   }
-}
-
-std::uint8_t inb(std::uint16_t port) {
-  const Claim& c = table[port];
-  const std::uint8_t value =
-      c.device != nullptr ? c.device->read(static_cast<std::uint16_t>(port - c.first)) : 0xFF;
-  if (observer != nullptr) observer->onRead(port, value);
-  return value;
-}
-
-void outb(std::uint16_t port, std::uint8_t value) {
-  const Claim& c = table[port];
-  if (c.device != nullptr) c.device->write(static_cast<std::uint16_t>(port - c.first), value);
-  if (observer != nullptr) observer->onWrite(port, value);
 }
 
 void setObserver(BusObserver* o) {
-  observer = o;
+  detail::bus.observer = o;
 }
 
 void resetBus() {
-  table.fill(Claim{});
-  observer = nullptr;
+  detail::bus.table.fill(detail::Claim{});
+  detail::bus.observer = nullptr;
 }
 
 }  // namespace platform::io

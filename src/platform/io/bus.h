@@ -2,7 +2,12 @@
 // The I/O bus: IN and OUT on 16-bit port addresses, dispatched through a
 // flat table to the device that claims each address. An unclaimed address
 // reads 0xFF and ignores writes, as an empty ISA slot does.
+//
+// The table holds, per address, the device and a pair of plain functions
+// that reach it: claimDirect binds them to the device's own class, so a
+// port access is one indirect call into code the compiler could inline.
 
+#include <array>
 #include <cstdint>
 
 namespace platform::io {
@@ -15,14 +20,6 @@ class PortDevice {
   virtual void write(std::uint16_t offset, std::uint8_t value) = 0;
 };
 
-// Claims count addresses from first for the device (a later claim of the
-// same address replaces the earlier one).
-void claim(std::uint16_t first, std::uint16_t count, PortDevice* device);
-void release(std::uint16_t first, std::uint16_t count);
-
-std::uint8_t inb(std::uint16_t port);
-void outb(std::uint16_t port, std::uint8_t value);
-
 // Tests: sees every access after it is done (reads with the value read).
 class BusObserver {
  public:
@@ -30,6 +27,71 @@ class BusObserver {
   virtual void onRead(std::uint16_t port, std::uint8_t value) = 0;
   virtual void onWrite(std::uint16_t port, std::uint8_t value) = 0;
 };
+
+namespace detail {
+
+using ReadFn = std::uint8_t (*)(PortDevice* device, std::uint16_t offset);
+using WriteFn = void (*)(PortDevice* device, std::uint16_t offset, std::uint8_t value);
+
+std::uint8_t readVirtual(PortDevice* device, std::uint16_t offset);
+void writeVirtual(PortDevice* device, std::uint16_t offset, std::uint8_t value);
+
+template <typename Device>
+std::uint8_t readAs(PortDevice* device, std::uint16_t offset) {
+  return static_cast<Device*>(device)->Device::read(offset);
+}
+template <typename Device>
+void writeAs(PortDevice* device, std::uint16_t offset, std::uint8_t value) {
+  static_cast<Device*>(device)->Device::write(offset, value);
+}
+
+// An unclaimed address has no functions (so the table is all zeros).
+struct Claim {
+  ReadFn read = nullptr;
+  WriteFn write = nullptr;
+  PortDevice* device = nullptr;
+  std::uint16_t first = 0;
+};
+
+inline constexpr std::size_t kAddresses = 0x10000;
+
+struct Bus {
+  std::array<Claim, kAddresses> table{};
+  BusObserver* observer = nullptr;
+};
+inline Bus bus;
+
+void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, ReadFn read,
+               WriteFn write);
+
+}  // namespace detail
+
+// Claims count addresses from first for the device (a later claim of the
+// same address replaces the earlier one).
+inline void claim(std::uint16_t first, std::uint16_t count, PortDevice* device) {
+  detail::claimWith(first, count, device, detail::readVirtual, detail::writeVirtual);
+}
+// The same, with calls bound to Device's own read and write.
+template <typename Device>
+void claimDirect(std::uint16_t first, std::uint16_t count, Device* device) {
+  detail::claimWith(first, count, device, detail::readAs<Device>, detail::writeAs<Device>);
+}
+void release(std::uint16_t first, std::uint16_t count);
+
+inline std::uint8_t inb(std::uint16_t port) {
+  const detail::Claim& c = detail::bus.table[port];
+  const std::uint8_t value =
+      c.read != nullptr ? c.read(c.device, static_cast<std::uint16_t>(port - c.first)) : 0xFF;
+  if (detail::bus.observer != nullptr) detail::bus.observer->onRead(port, value);
+  return value;
+}
+
+inline void outb(std::uint16_t port, std::uint8_t value) {
+  const detail::Claim& c = detail::bus.table[port];
+  if (c.write != nullptr) c.write(c.device, static_cast<std::uint16_t>(port - c.first), value);
+  if (detail::bus.observer != nullptr) detail::bus.observer->onWrite(port, value);
+}
+
 void setObserver(BusObserver* observer);
 
 // Tests: every address unclaimed, no observer.

@@ -62,7 +62,7 @@ TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
   Line line;
   Uart16550 uart(UartVariant::k16550A);
   bool irq = false;
-  uart.connectIrq([&irq](bool level) { irq = level; });
+  uart.connectIrq({[](void* flag, bool level) { *static_cast<bool*>(flag) = level; }, &irq});
   uart.attachLine(&line);
   uart.write(MCR, MCR_OUT2 | MCR_RTS | MCR_DTR);
   EXPECT_EQ(uart.read(IIR), IIR_NO_INT);
