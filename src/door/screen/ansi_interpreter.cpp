@@ -307,6 +307,12 @@ std::uint8_t applySgrParameter(std::uint8_t attribute, SgrModes& modes, int para
 }
 
 void ansiPutChar(char c) {
+  if (state.ansiState == kAnsiText && c != kEsc && c != kLineFeed && c != kFormFeed && c != kBell) {
+    // Plain text outside a sequence goes straight to the screen.
+    state.rawQueue.clear();
+    writePlain(c);
+    return;
+  }
   state.rawQueue.push_back(c);
   switch (state.ansiState) {
     case kAnsiText:

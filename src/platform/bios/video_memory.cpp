@@ -1,5 +1,7 @@
 #include "platform/bios/video_memory.h"
 
+#include <algorithm>
+
 #include "platform/bios/speaker.h"
 
 namespace platform::bios {
@@ -25,16 +27,26 @@ void storeCell(int row, int column, Cell cell) {
 void scrollWindowUp(std::uint8_t attribute) {
   VideoState& v = videoState();
   const Window& w = v.window;
-  for (int row = w.top - 1; row < w.bottom - 1; ++row) {
-    for (int column = w.left - 1; column < w.right; ++column) {
-      v.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-          v.cells[static_cast<std::size_t>(row + 1)][static_cast<std::size_t>(column)];
+  const auto left = static_cast<std::size_t>(w.left - 1);
+  const auto right = static_cast<std::size_t>(w.right);
+  const auto top = static_cast<std::size_t>(w.top - 1);
+  const auto bottom = static_cast<std::size_t>(w.bottom - 1);
+  if (left == 0 && right == kColumns) {
+    // Whole rows: one block move.
+    std::copy(v.cells.begin() + static_cast<std::ptrdiff_t>(top + 1),
+              v.cells.begin() + static_cast<std::ptrdiff_t>(bottom + 1),
+              v.cells.begin() + static_cast<std::ptrdiff_t>(top));
+  } else {
+    for (std::size_t row = top; row < bottom; ++row) {
+      const Row& below = v.cells[row + 1];
+      std::copy(below.begin() + static_cast<std::ptrdiff_t>(left),
+                below.begin() + static_cast<std::ptrdiff_t>(right),
+                v.cells[row].begin() + static_cast<std::ptrdiff_t>(left));
     }
   }
-  for (int column = w.left - 1; column < w.right; ++column) {
-    v.cells[static_cast<std::size_t>(w.bottom - 1)][static_cast<std::size_t>(column)] =
-        Cell{' ', attribute};
-  }
+  Row& last = v.cells[bottom];
+  std::fill(last.begin() + static_cast<std::ptrdiff_t>(left),
+            last.begin() + static_cast<std::ptrdiff_t>(right), Cell{' ', attribute});
   v.dirty = true;
 }
 
@@ -59,6 +71,16 @@ void lineFeed(std::uint8_t attribute) {
 void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
   VideoState& v = videoState();
   if (v.transcript) v.transcript(static_cast<char>(byte));
+  v.dirty = true;
+  if (byte > kCr) {
+    // A glyph (no control code above CR acts here): the common case.
+    storeCell(v.cursorRow, v.cursorColumn, Cell{byte, attribute});
+    if (++v.cursorColumn > v.window.right - 1) {
+      v.cursorColumn = v.window.left - 1;
+      lineFeed(attribute);
+    }
+    return;
+  }
   switch (byte) {
     case kCr:
       v.cursorColumn = v.window.left - 1;

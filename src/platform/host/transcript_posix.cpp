@@ -16,10 +16,16 @@ constexpr char kBel = 0x07;
 constexpr char kBs = 0x08;
 constexpr char kLf = 0x0A;
 constexpr char kCr = 0x0D;
+constexpr char kDel = 0x7F;
 }  // namespace
 
 void Transcript::put(char byte) {
   if (failed_) return;
+  if (byte >= ' ' && byte < kDel) {
+    buffer_.push_back(byte);  // ASCII is its own UTF-8
+    if (immediate_ || buffer_.size() >= kFlushBytes) flush();
+    return;
+  }
   switch (byte) {
     case kBel:
       return;
