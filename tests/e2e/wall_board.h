@@ -3,6 +3,7 @@
 // file, KORVALI.CTL and the data files, built byte by byte here so that the
 // expectations do not come from the program's own codecs.
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -37,7 +38,7 @@ inline std::ostream& operator<<(std::ostream& out, const Tally& t) {
 // A counted string: its length byte, its characters, zeros after them.
 inline void putCounted(std::string& image, std::size_t offset, std::string_view text) {
   image[offset] = static_cast<char>(text.size());
-  image.replace(offset + 1, text.size(), text);
+  std::copy(text.begin(), text.end(), image.begin() + static_cast<std::ptrdiff_t>(offset + 1));
 }
 
 inline void putInt16(std::string& image, std::size_t offset, int value) {

@@ -17,7 +17,7 @@ Uart16550& Machine::installSerialPort(int index, UartVariant variant, SerialLine
   removeSerialPort(index);
   uarts_[index] = std::make_unique<Uart16550>(variant, reset);
   Uart16550& uart = *uarts_[index];
-  io::claimDirect(placement_[index].base, kUartRegisterCount, &uart);
+  uart.claimPorts(placement_[index].base);
   sources_[index] = IrqSource{this, index};
   uart.connectIrq(IrqWire{driveIrq, &sources_[index]});
   uart.attachLine(line);
@@ -43,7 +43,7 @@ void Machine::moveSerialPort(int index, std::uint16_t base, int irq) {
   }
   placement_[index] = SerialPortPlacement{base, irq};
   if (uarts_[index]) {
-    io::claimDirect(base, kUartRegisterCount, uarts_[index].get());
+    uarts_[index]->claimPorts(base);
     setIrqSource(index, uarts_[index]->irqLevel());
   }
 }

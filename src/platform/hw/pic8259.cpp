@@ -86,8 +86,8 @@ PicPair::PicPair()
   // The BIOS leaves every line masked but the cascade.
   master_.write(kPicDataOffset, static_cast<std::uint8_t>(~kCascadeBit));
   slave_.write(kPicDataOffset, 0xFF);
-  io::claim(kPicMasterCommand, kPicRegisterCount, &masterPort_);
-  io::claim(kPicSlaveCommand, kPicRegisterCount, &slavePort_);
+  io::claimDirect(kPicMasterCommand, kPicRegisterCount, &masterPort_);
+  io::claimDirect(kPicSlaveCommand, kPicRegisterCount, &slavePort_);
 }
 
 PicPair::~PicPair() {

@@ -64,7 +64,7 @@ class PicPair : public cpu::InterruptController {
   Pic8259& slave() { return slave_; }
 
  private:
-  class Port : public io::PortDevice {
+  class Port final : public io::PortDevice {
    public:
     explicit Port(PicPair& pair, Pic8259& chip) : pair_(pair), chip_(chip) {}
     std::uint8_t read(std::uint16_t offset) override { return chip_.read(offset); }

@@ -71,62 +71,125 @@ void Uart16550::touch() {
     msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
     pullFromLine();
   }
+  refresh();
+}
+
+bool Uart16550::prepare() {
+  if (touched_) return true;
+  if (variant_ == UartVariant::kAbsent) return false;
+  touch();
+  return true;
 }
 
 std::uint8_t Uart16550::read(std::uint16_t offset) {
-  if (variant_ == UartVariant::kAbsent) return 0xFF;
-  if (!touched_) {
-    touch();
-    refresh();
-  }
-  const bool dlab = (lcr_ & LCR_DLAB) != 0;
   switch (offset) {
-    case RBR: {
-      if (dlab) return static_cast<std::uint8_t>(divisor_ & 0x00FF);
-      if (rxCount_ == 0) return rx_[rxHead_];  // the last byte stays in the latch
-      const std::uint8_t v = rx_[rxHead_];
-      rxHead_ = (rxHead_ + 1) % kFifoDepth;
-      --rxCount_;
-      pullFromLine();
-      refresh();
-      return v;
-    }
+    case RBR:
+      return readRbr();
     case IER:
-      if (dlab) return static_cast<std::uint8_t>(divisor_ >> 8);
-      return ier_;
-    case IIR: {
-      const std::uint8_t v = iir_;
-      if ((v & IIR_CAUSE_MASK) == IIR_THRE) {
-        threInterrupt_ = false;
-        refresh();
-      }
-      return v;
-    }
+      return readIer();
+    case IIR:
+      return readIir();
     case LCR:
-      return lcr_;
+      return readLcr();
     case MCR:
-      return mcr_;
-    case LSR: {
-      const std::uint8_t v = lsr();
-      if (lsrErrors_ != 0) {
-        lsrErrors_ = 0;
-        refresh();
-      }
-      return v;
-    }
-    case MSR: {
-      const std::uint8_t v = msr_;
-      if ((msr_ & MSR_DELTAS) != 0) {
-        msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
-        refresh();
-      }
-      return v;
-    }
+      return readMcr();
+    case LSR:
+      return readLsr();
+    case MSR:
+      return readMsr();
     case SCR:
-      return variant_ == UartVariant::k8250B ? 0xFF : scratch_;
+      return readScr();
     default:
       return 0xFF;
   }
+}
+
+void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
+  switch (offset) {
+    case THR:
+      writeThr(value);
+      break;
+    case IER:
+      writeIer(value);
+      break;
+    case FCR:
+      writeFcr(value);
+      break;
+    case LCR:
+      writeLcr(value);
+      break;
+    case MCR:
+      writeMcr(value);
+      break;
+    case SCR:
+      writeScr(value);
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint8_t Uart16550::readRbr() {
+  if (!prepare()) return 0xFF;
+  if ((lcr_ & LCR_DLAB) != 0) return static_cast<std::uint8_t>(divisor_ & 0x00FF);
+  if (rxCount_ == 0) return rx_[rxHead_];  // the last byte stays in the latch
+  const std::uint8_t v = rx_[rxHead_];
+  rxHead_ = (rxHead_ + 1) % kFifoDepth;
+  --rxCount_;
+  pullFromLine();
+  refresh();
+  return v;
+}
+
+std::uint8_t Uart16550::readIer() {
+  if (!prepare()) return 0xFF;
+  if ((lcr_ & LCR_DLAB) != 0) return static_cast<std::uint8_t>(divisor_ >> 8);
+  return ier_;
+}
+
+std::uint8_t Uart16550::readIir() {
+  if (!prepare()) return 0xFF;
+  const std::uint8_t v = iir_;
+  if ((v & IIR_CAUSE_MASK) == IIR_THRE) {
+    threInterrupt_ = false;
+    refresh();
+  }
+  return v;
+}
+
+std::uint8_t Uart16550::readLcr() {
+  if (!prepare()) return 0xFF;
+  return lcr_;
+}
+
+std::uint8_t Uart16550::readMcr() {
+  if (!prepare()) return 0xFF;
+  return mcr_;
+}
+
+std::uint8_t Uart16550::readLsr() {
+  if (!prepare()) return 0xFF;
+  const std::uint8_t v = lsr();
+  if (lsrErrors_ != 0) {
+    lsrErrors_ = 0;
+    refresh();
+  }
+  return v;
+}
+
+std::uint8_t Uart16550::readMsr() {
+  if (!prepare()) return 0xFF;
+  const std::uint8_t v = msr_;
+  if ((msr_ & MSR_DELTAS) != 0) {
+    msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
+    refresh();
+  }
+  return v;
+}
+
+std::uint8_t Uart16550::readScr() {
+  if (!prepare()) return 0xFF;
+  return variant_ == UartVariant::k8250B ? 0xFF : scratch_;
 }
 
 void Uart16550::transmit(std::uint8_t byte) {
@@ -156,68 +219,103 @@ void Uart16550::releaseHeldByte() {
   if (!line_->transmitReady()) takeModemInputs();
 }
 
-void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
-  if (variant_ == UartVariant::kAbsent) return;
-  if (!touched_) {
-    touch();
-    refresh();
+void Uart16550::writeThr(std::uint8_t value) {
+  if (!prepare()) return;
+  if ((lcr_ & LCR_DLAB) != 0) {
+    divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
+    return;
   }
-  const bool dlab = (lcr_ & LCR_DLAB) != 0;
-  switch (offset) {
-    case THR:
-      if (dlab) {
-        divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
-        return;
-      }
-      if (line_ != nullptr && (lcr_ & LCR_BREAK) == 0) {
-        transmit(value);
-      } else {
-        threInterrupt_ = true;  // the byte goes nowhere
-      }
-      break;
-    case IER:
-      if (dlab) {
-        divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
-        return;
-      }
-      // Enabling the interrupt with THR empty raises it at once.
-      if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) threInterrupt_ = true;
-      ier_ = static_cast<std::uint8_t>(value & IER_WRITABLE);
-      break;
-    case FCR: {
-      if (!hasFifo()) return;
-      const bool enable = (value & FCR_ENABLE) != 0;
-      if (enable != fifoEnabled_) clearRxFifo();
-      fifoEnabled_ = enable;
-      if (enable) {
-        if ((value & FCR_CLEAR_RX) != 0) clearRxFifo();
-        trigger_ = variant_ == UartVariant::k16550A
-                       ? kFifoTriggerLevels[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT]
-                       : 1;
-      }
-      pullFromLine();
-      break;
-    }
-    case LCR: {
-      const bool breakWas = (lcr_ & LCR_BREAK) != 0;
-      lcr_ = value;
-      const bool breakNow = (lcr_ & LCR_BREAK) != 0;
-      if (line_ != nullptr && breakWas != breakNow) line_->setBreak(breakNow);
-      return;
-    }
-    case MCR:
-      mcr_ = static_cast<std::uint8_t>(value & MCR_WRITABLE);
-      if (line_ != nullptr) line_->setModemOutputs((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
-      takeModemInputs();
-      pullFromLine();
-      break;
-    case SCR:
-      scratch_ = value;
-      return;
-    default:
-      return;
+  if (line_ != nullptr && (lcr_ & LCR_BREAK) == 0) {
+    transmit(value);
+  } else {
+    threInterrupt_ = true;  // the byte goes nowhere
   }
   refresh();
+}
+
+void Uart16550::writeIer(std::uint8_t value) {
+  if (!prepare()) return;
+  if ((lcr_ & LCR_DLAB) != 0) {
+    divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
+    return;
+  }
+  // Enabling the interrupt with THR empty raises it at once.
+  if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) threInterrupt_ = true;
+  ier_ = static_cast<std::uint8_t>(value & IER_WRITABLE);
+  refresh();
+}
+
+void Uart16550::writeFcr(std::uint8_t value) {
+  if (!prepare() || !hasFifo()) return;
+  const bool enable = (value & FCR_ENABLE) != 0;
+  if (enable != fifoEnabled_) clearRxFifo();
+  fifoEnabled_ = enable;
+  if (enable) {
+    if ((value & FCR_CLEAR_RX) != 0) clearRxFifo();
+    trigger_ = variant_ == UartVariant::k16550A
+                   ? kFifoTriggerLevels[(value & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT]
+                   : 1;
+  }
+  pullFromLine();
+  refresh();
+}
+
+void Uart16550::writeLcr(std::uint8_t value) {
+  if (!prepare()) return;
+  const bool breakWas = (lcr_ & LCR_BREAK) != 0;
+  lcr_ = value;
+  const bool breakNow = (lcr_ & LCR_BREAK) != 0;
+  if (line_ != nullptr && breakWas != breakNow) line_->setBreak(breakNow);
+}
+
+void Uart16550::writeMcr(std::uint8_t value) {
+  if (!prepare()) return;
+  mcr_ = static_cast<std::uint8_t>(value & MCR_WRITABLE);
+  if (line_ != nullptr) line_->setModemOutputs((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
+  takeModemInputs();
+  pullFromLine();
+  refresh();
+}
+
+void Uart16550::writeScr(std::uint8_t value) {
+  if (!prepare()) return;
+  scratch_ = value;
+}
+
+namespace {
+
+// One function per register for the bus, so each access site of a driver
+// goes straight to its register's code.
+template <std::uint8_t (Uart16550::*Read)()>
+std::uint8_t readPort(io::PortDevice* device, std::uint16_t) {
+  return (static_cast<Uart16550*>(device)->*Read)();
+}
+template <void (Uart16550::*Write)(std::uint8_t)>
+void writePort(io::PortDevice* device, std::uint16_t, std::uint8_t value) {
+  (static_cast<Uart16550*>(device)->*Write)(value);
+}
+
+}  // namespace
+
+void Uart16550::claimPorts(std::uint16_t base) {
+  struct Register {
+    io::PortReader read;
+    io::PortWriter write;
+  };
+  const Register registers[kUartRegisterCount] = {
+      {readPort<&Uart16550::readRbr>, writePort<&Uart16550::writeThr>},
+      {readPort<&Uart16550::readIer>, writePort<&Uart16550::writeIer>},
+      {readPort<&Uart16550::readIir>, writePort<&Uart16550::writeFcr>},
+      {readPort<&Uart16550::readLcr>, writePort<&Uart16550::writeLcr>},
+      {readPort<&Uart16550::readMcr>, writePort<&Uart16550::writeMcr>},
+      {readPort<&Uart16550::readLsr>, nullptr},
+      {readPort<&Uart16550::readMsr>, nullptr},
+      {readPort<&Uart16550::readScr>, writePort<&Uart16550::writeScr>},
+  };
+  for (std::uint16_t i = 0; i < kUartRegisterCount; ++i) {
+    io::claimRegister(static_cast<std::uint16_t>(base + i), this, registers[i].read,
+                      registers[i].write);
+  }
 }
 
 void Uart16550::lineChanged() {

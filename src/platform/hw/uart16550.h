@@ -59,6 +59,8 @@ class Uart16550 final : public io::PortDevice {
 
   std::uint8_t read(std::uint16_t offset) override;
   void write(std::uint16_t offset, std::uint8_t value) override;
+  // Claims the eight addresses from base, each bound to its register.
+  void claimPorts(std::uint16_t base);
 
   // The line has new bytes, modem levels or room: take bytes while there
   // is room, take the modem levels, hand it a held byte, update the
@@ -88,7 +90,25 @@ class Uart16550 final : public io::PortDevice {
   void clearRxFifo();
   // Recomputes IIR and drives the IRQ wire when the pin changes.
   void refresh();
+  // The first access lets the line wait for its caller; false when no
+  // UART is fitted.
+  bool prepare();
   void touch();
+
+  std::uint8_t readRbr();
+  std::uint8_t readIer();
+  std::uint8_t readIir();
+  std::uint8_t readLcr();
+  std::uint8_t readMcr();
+  std::uint8_t readLsr();
+  std::uint8_t readMsr();
+  std::uint8_t readScr();
+  void writeThr(std::uint8_t value);
+  void writeIer(std::uint8_t value);
+  void writeFcr(std::uint8_t value);
+  void writeLcr(std::uint8_t value);
+  void writeMcr(std::uint8_t value);
+  void writeScr(std::uint8_t value);
 
   UartVariant variant_;
   SerialLine* line_ = nullptr;

@@ -11,8 +11,8 @@ void writeVirtual(PortDevice* device, std::uint16_t offset, std::uint8_t value) 
   device->write(offset, value);
 }
 
-void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, ReadFn read,
-               WriteFn write) {
+void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, PortReader read,
+               PortWriter write) {
   for (std::size_t a = first; a < std::size_t{first} + count && a < kAddresses; ++a) {
     bus.table[a] = Claim{read, write, device, first};
   }

@@ -4,8 +4,9 @@
 // reads 0xFF and ignores writes, as an empty ISA slot does.
 //
 // The table holds, per address, the device and a pair of plain functions
-// that reach it: claimDirect binds them to the device's own class, so a
-// port access is one indirect call into code the compiler could inline.
+// that reach it: claimDirect binds them to the device's own class, and
+// claimRegister to one register's own code, so a port access is one
+// indirect call that each call site predicts.
 
 #include <array>
 #include <cstdint>
@@ -28,10 +29,10 @@ class BusObserver {
   virtual void onWrite(std::uint16_t port, std::uint8_t value) = 0;
 };
 
-namespace detail {
+using PortReader = std::uint8_t (*)(PortDevice* device, std::uint16_t offset);
+using PortWriter = void (*)(PortDevice* device, std::uint16_t offset, std::uint8_t value);
 
-using ReadFn = std::uint8_t (*)(PortDevice* device, std::uint16_t offset);
-using WriteFn = void (*)(PortDevice* device, std::uint16_t offset, std::uint8_t value);
+namespace detail {
 
 std::uint8_t readVirtual(PortDevice* device, std::uint16_t offset);
 void writeVirtual(PortDevice* device, std::uint16_t offset, std::uint8_t value);
@@ -47,8 +48,8 @@ void writeAs(PortDevice* device, std::uint16_t offset, std::uint8_t value) {
 
 // An unclaimed address has no functions (so the table is all zeros).
 struct Claim {
-  ReadFn read = nullptr;
-  WriteFn write = nullptr;
+  PortReader read = nullptr;
+  PortWriter write = nullptr;
   PortDevice* device = nullptr;
   std::uint16_t first = 0;
 };
@@ -61,8 +62,8 @@ struct Bus {
 };
 inline Bus bus;
 
-void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, ReadFn read,
-               WriteFn write);
+void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, PortReader read,
+               PortWriter write);
 
 }  // namespace detail
 
@@ -75,6 +76,12 @@ inline void claim(std::uint16_t first, std::uint16_t count, PortDevice* device) 
 template <typename Device>
 void claimDirect(std::uint16_t first, std::uint16_t count, Device* device) {
   detail::claimWith(first, count, device, detail::readAs<Device>, detail::writeAs<Device>);
+}
+// One address for the device, reached through its own functions (called
+// with offset 0; a null one reads 0xFF or ignores the write).
+inline void claimRegister(std::uint16_t address, PortDevice* device, PortReader read,
+                          PortWriter write) {
+  detail::claimWith(address, 1, device, read, write);
 }
 void release(std::uint16_t first, std::uint16_t count);
 
