@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bios/idle.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/dos/process.h"
-#include "platform/host/poll.h"
 #include "serial/util/startup.h"
 
 namespace serial {
@@ -212,7 +212,7 @@ void portDrainOutput(PortRecord* p, std::uint16_t ticks) {
   util::timerStart(timer, ticks);
   // The wait gives its time to the host: a draining door costs no CPU.
   while (portError == kPortOk && p->outCount != 0 && !portTimedOutOrAborted(p, timer)) {
-    platform::host::pollOnce(5);
+    platform::bios::idleWait(5);
   }
   const std::uint16_t code = plainCode(portError);
   if (code == kPortTimeout || code == kPortAborted) {

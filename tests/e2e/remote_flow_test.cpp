@@ -123,5 +123,21 @@ TEST_F(RemoteFlow, DoorWaitingForTheCallersKeyIsIdle) {
   EXPECT_EQ(door->wait(Milliseconds(10000)).code, 0) << door->errorOutput();
 }
 
+// The door sleeps until something is due, not on a short period: over
+// 10 s of waiting for the caller's key it wakes at most twice a second.
+TEST_F(RemoteFlow, DoorWaitingForAKeyWakesAtMostTwiceASecond) {
+  auto caller = start();
+  ASSERT_TRUE(caller->waitForText(kQuestion, Milliseconds(10000))) << door->errorOutput();
+  caller->pump(Milliseconds(200));  // the wall's last lines
+  const long before = voluntarySwitches(door->pid());
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long wakeUps = voluntarySwitches(door->pid()) - before;
+  EXPECT_LE(wakeUps, 20);
+  ASSERT_TRUE(caller->send("n"));
+  EXPECT_TRUE(caller->waitForClose(Milliseconds(10000)));
+  EXPECT_EQ(door->wait(Milliseconds(10000)).code, 0) << door->errorOutput();
+}
+
 }  // namespace
 }  // namespace remote_test

@@ -221,6 +221,15 @@ std::string Door::errorOutput() const {
   return scratch_.read("stderr");
 }
 
+long voluntarySwitches(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  constexpr std::string_view kField = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(kField)) return std::stol(line.substr(kField.size()));
+  }
+  return -1;
+}
+
 std::chrono::nanoseconds cpuTime(int pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   // The scheduler's own count is in nanoseconds; the stat fields only in

@@ -120,6 +120,10 @@ bool endedWithin(test_support::ChildProcess& child, Milliseconds timeout);
 // CPU time (user and system) the process has used so far.
 std::chrono::nanoseconds cpuTime(int pid);
 
+// How often the process has gone to sleep of its own accord so far (the
+// voluntary context switches of its main thread): each is one wake-up.
+long voluntarySwitches(int pid);
+
 // Processes of the group that are still running (not zombies).
 std::vector<int> runningMembersOfGroup(int pgid);
 

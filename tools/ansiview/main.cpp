@@ -92,7 +92,7 @@ bool show(const std::string& path) {
       if (chunk[i] == kCtrlZ) return true;
       door::screen::ansiPutChar(chunk[i]);
     }
-    platform::host::pollOnce(0);  // lets the renderer keep up
+    platform::bios::idleWait(0);  // lets the renderer keep up
   }
   return !in.bad();
 }
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ansiview: cannot read %s\n", options->file.c_str());
     platform::dos::exitProgram(kExitFileError);
   }
-  platform::host::pollOnce(0);
+  platform::bios::idleWait(0);
 
   if (options->snapshotText) {
     const std::string text = platform::console::snapshotText();

@@ -7,8 +7,8 @@
 #include "door/io/caller_wait.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
+#include "platform/bios/idle.h"
 #include "platform/dos/process.h"
-#include "platform/host/poll.h"
 #include "platform/host/settings.h"
 #include "platform/hw/clock.h"
 #include "serial/port.h"
@@ -98,7 +98,7 @@ void waitCallerPortRoom() {
     if (platform::hw::monotonicMs() - start >= limitMs) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }
-    platform::host::pollOnce(platform::host::kIdleMs);
+    platform::bios::idleWait(platform::bios::kTimeSliceMs);
   }
 }
 

@@ -6,11 +6,11 @@
 #include "door/core/door_session.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
+#include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
 #include "platform/host/line_setup.h"
-#include "platform/host/poll.h"
 
 namespace door::io {
 namespace {
@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::string_view kNoCaller = "No caller...";
+constexpr int kCallerLookMs = 500;
 
 // True from the first look at the line until the caller is there: an end
 // of the program meanwhile still owes the board its drop file.
@@ -73,7 +74,8 @@ void waitForCaller(std::uint8_t portIndex) {
     while (platform::bios::keyWaiting()) {
       if (giveUpKey(platform::bios::readKey())) fatalLocal(kExitCarrierLost, kNoCaller);
     }
-    platform::host::idle();
+    // A caller coming, a key or a signal ends the wait at once.
+    platform::bios::idleWait(kCallerLookMs);
     awaited = platform::host::awaitedCaller(portIndex);
   }
   waiting = false;

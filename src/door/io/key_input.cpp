@@ -1,5 +1,7 @@
 #include "door/io/key_input.h"
 
+#include <algorithm>
+
 #include "door/core/door_session.h"
 #include "door/core/time.h"
 #include "door/io/bar_text.h"
@@ -9,7 +11,9 @@
 #include "door/io/idle_warning.h"
 #include "door/io/key_folding.h"
 #include "door/io/output.h"
+#include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
+#include "platform/hw/clock.h"
 #include "serial/port.h"
 #include "serial/util/timer.h"
 
@@ -35,6 +39,27 @@ std::int32_t secondsBeforeWarning() {
   const core::DoorSession& s = core::session();
   // Signed: a warning period longer than the limit warns at once.
   return std::int32_t{s.idleLimitSeconds} - std::int32_t{s.idleWarningSeconds};
+}
+
+// The longest one wait for a key sleeps when nothing falls due sooner; a
+// key, a byte from the caller, a hang-up or a signal end it at once.
+constexpr std::int64_t kKeyWaitMs = 1000;
+constexpr std::int64_t kMsPerMinute = 60'000;
+
+// Until the inactivity timer runs out, or the next minute while the status
+// bar is up (its time shown), whichever comes first.
+int msUntilDue(const serial::util::Timer& idle, const core::DoorSession& s) {
+  std::int64_t ms = kKeyWaitMs;
+  // The timer runs out on the tick after its expiry.
+  const std::int64_t ticksLeft =
+      std::int64_t{idle.expiry} + 1 - idle.start - serial::util::timerElapsed(idle);
+  // 1675 ticks take 92 seconds; rounded up, so the wait ends past the tick.
+  ms = std::min(ms, std::max<std::int64_t>(1, (ticksLeft * 92'000 + 1674) / 1675));
+  if (s.barShown) {
+    const std::int64_t intoMinute = platform::hw::localNow().msSinceMidnight() % kMsPerMinute;
+    ms = std::min(ms, kMsPerMinute - intoMinute);
+  }
+  return static_cast<int>(ms);
 }
 
 }  // namespace
@@ -93,9 +118,9 @@ std::uint8_t readKey() {
       // A NUL from the line is no key and does not count as activity.
       key = receiveCallerByte();
     } else {
-      // Nothing to read: the time goes to the host instead of a busy
-      // loop, so a door waiting for a key costs no CPU.
-      yieldTimeSlice();
+      // Nothing to read: sleep until something arrives or the next thing
+      // falls due, so a door waiting for a key costs no CPU.
+      platform::bios::idleWait(msUntilDue(idle, s));
     }
   }
   return key;

@@ -7,7 +7,7 @@
 #include "door/io/caller_port.h"
 #include "door/io/colour_codes.h"
 #include "door/screen/ansi_interpreter.h"
-#include "platform/host/poll.h"
+#include "platform/bios/idle.h"
 #include "serial/port.h"
 
 namespace door::io {
@@ -65,7 +65,7 @@ void sendCallerByte(std::uint8_t byte) {
 }
 
 void yieldTimeSlice() {
-  platform::host::idle();
+  platform::bios::idleWait(platform::bios::kTimeSliceMs);
 }
 
 // Cursor home too: xterm-style terminals keep the cursor where it was on a

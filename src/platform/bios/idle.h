@@ -12,4 +12,8 @@ using IdleService = void (*)(int maxMs);
 void installIdleService(IdleService service);
 void idleWait(int maxMs);
 
+// Multitasker idle (INT 15h AX=1000h, INT 2Fh AX=1680h): a program with
+// nothing to do gives this much of its time away.
+inline constexpr int kTimeSliceMs = 50;
+
 }  // namespace platform::bios

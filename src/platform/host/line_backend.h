@@ -52,7 +52,6 @@ class LineBackend : public hw::SerialLine {
   hw::ModemInputs modemInputs() const override;
   void setModemOutputs(bool dtr, bool rts) override;
   void setBreak(bool on) override;
-  void firstAccess() override;
 
   // Called after every poll round in which something may have changed
   // (the UART takes the news).

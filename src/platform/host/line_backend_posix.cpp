@@ -143,11 +143,6 @@ void LineBackend::setBreak(bool on) {
   if (on && kind_ == LineKind::kTty) tcsendbreak(outFd_, 0);
 }
 
-void LineBackend::firstAccess() {
-  // The door goes on once its caller is there.
-  while (waiting_) pollOnce(50);
-}
-
 void LineBackend::flush(int timeoutMs) {
   const std::int64_t end = nowMs() + timeoutMs;
   while (connected_ && !waiting_ && !output_.empty()) {

@@ -40,11 +40,6 @@ void removeRoundHook(int id);
 // nothing was ready.
 void pollOnce(int timeoutMs);
 
-// Multitasker idle (INT 15h AX=1000h, INT 2Fh AX=1680h): a short wait in
-// the poll so a waiting program gives its time to the host.
-inline constexpr int kIdleMs = 50;
-void idle();
-
 // Signals that end the program (SIGHUP, SIGTERM, SIGINT) are noted by their
 // handler and acted on here, on the main flow, by calling end once (the
 // program ends through its exit chain with kSignalExitCode); a blocked poll

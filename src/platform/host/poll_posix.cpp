@@ -174,10 +174,6 @@ void pollOnce(int timeoutMs) {
   }
 }
 
-void idle() {
-  pollOnce(kIdleMs);
-}
-
 void installSignalHandling(SignalEnd end) {
   PollState& s = state();
   s.signalEnd = end;

@@ -31,9 +31,6 @@ class SerialLine {
   virtual ModemInputs modemInputs() const = 0;
   virtual void setModemOutputs(bool dtr, bool rts) = 0;
   virtual void setBreak(bool /*on*/) {}
-  // The program first touches the UART: a line that waits for its caller
-  // (a listening socket, a fresh pty) waits here.
-  virtual void firstAccess() {}
 };
 
 }  // namespace platform::hw

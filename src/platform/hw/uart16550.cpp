@@ -66,7 +66,6 @@ std::uint8_t Uart16550::lsr() const {
 void Uart16550::touch() {
   touched_ = true;
   if (line_ != nullptr) {
-    line_->firstAccess();
     takeModemInputs();
     msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
     pullFromLine();

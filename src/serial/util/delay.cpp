@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/bios/idle.h"
 #include "platform/bios/ticks.h"
 #include "platform/hw/clock.h"
 
@@ -23,8 +24,11 @@ bool innerLoop(std::uint16_t v) {
 }  // namespace
 
 void delayMs(std::uint16_t ms) {
-  if (ms == 0) return;
-  platform::hw::sleepMs(ms);
+  // Through the idle service, so the machine's lines are served meanwhile.
+  const std::int64_t end = platform::hw::monotonicMs() + ms;
+  for (std::int64_t left = ms; left > 0; left = end - platform::hw::monotonicMs()) {
+    platform::bios::idleWait(static_cast<int>(left));
+  }
 }
 
 void calibrateDelay() {

@@ -1,5 +1,6 @@
 #include "door_fixture.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "door/io/caller_port.h"
@@ -28,6 +29,17 @@ struct TimedKey {
   std::uint8_t shift;
 };
 std::deque<TimedKey> timedKeys;
+
+// Wakes the idle service when the script's next key or byte is due, as a
+// descriptor would for a real one.
+class ScriptDeadlines : public platform::host::PollSource {
+ public:
+  int descriptor() const override { return -1; }
+  short events() const override { return 0; }
+  void onReady(short) override {}
+  int timeoutMs() const override;
+};
+ScriptDeadlines scriptDeadlines;
 
 std::int64_t elapsedMs() {
   return platform::hw::monotonicMs() - startMs;
@@ -74,12 +86,25 @@ serial::PortDriver scriptedDriver() {
   return d;
 }
 
+// Only what is still to come counts: what is due already waits to be read.
+int ScriptDeadlines::timeoutMs() const {
+  const std::int64_t now = elapsedMs();
+  std::int64_t next = -1;
+  const auto consider = [&](std::int64_t atMs) {
+    if (atMs > now && (next < 0 || atMs < next)) next = atMs;
+  };
+  if (!timedKeys.empty()) consider(timedKeys.front().atMs);
+  if (!scripted.incoming.empty()) consider(scripted.incoming.front().atMs);
+  return next < 0 ? -1 : static_cast<int>(next - now);
+}
+
 }  // namespace
 
 DoorTest::DoorTest() {
   platform::host::resetPoll();
   // Key waits run the host poll, whose rounds deliver the timed keys.
   platform::bios::installIdleService(platform::host::pollOnce);
+  platform::host::addSource(&scriptDeadlines);
   platform::hw::useTestClock({.year = 2026, .month = 3, .day = 14, .hour = 12});
   startMs = platform::hw::monotonicMs();
   platform::dos::resetProcess();
@@ -108,6 +133,7 @@ DoorTest::DoorTest() {
 
 DoorTest::~DoorTest() {
   platform::host::removeRoundHook(hook_);
+  platform::host::removeSource(&scriptDeadlines);
   platform::bios::installIdleService(nullptr);
   platform::console::setTranscriptSink(nullptr);
   serial::portDriver = serial::nullPortDriver();

@@ -86,14 +86,12 @@ TEST_F(PollTest, WaitsAdvanceTheTestClock) {
   addSource(&source);
   pollOnce(300);
   EXPECT_EQ(hw::monotonicMs(), 300);
-  idle();
-  EXPECT_EQ(hw::monotonicMs(), 300 + kIdleMs);
   source.deadlineMs = 50;  // a source's deadline shortens the wait
   pollOnce(1000);
-  EXPECT_EQ(hw::monotonicMs(), 300 + kIdleMs + 50);
+  EXPECT_EQ(hw::monotonicMs(), 350);
   ASSERT_EQ(write(source.writeFd, "y", 1), 1);
   pollOnce(1000);  // something was ready: no time passed
-  EXPECT_EQ(hw::monotonicMs(), 300 + kIdleMs + 50);
+  EXPECT_EQ(hw::monotonicMs(), 350);
 }
 
 TEST_F(PollTest, TerminatingSignalsEndThroughTheExitChain) {
