@@ -1,11 +1,12 @@
 #include "wall/control_file.h"
 
+#include "base/control_chars.h"
 namespace wall {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kCtrlZ = '\x1a';
+using base::kCr;
+using base::kCtrlZ;
+using base::kLf;
 
 // The characters from 1-based position `from` for at most `count`
 // characters; empty when the line is shorter.

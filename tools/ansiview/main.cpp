@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/control_chars.h"
 #include "door/screen/ansi_interpreter.h"
 #include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr std::uint8_t kExitOk = 0;
 constexpr std::uint8_t kExitFileError = 1;
 constexpr std::uint8_t kExitUsage = 2;
-constexpr char kCtrlZ = 0x1A;
+using base::kCtrlZ;
 constexpr std::size_t kChunk = 4096;
 
 struct Options {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/control_chars.h"
 #include "door/core/door_session.h"
 #include "door/core/send_file_command.h"
 #include "door/core/status_bar.h"
@@ -24,9 +25,9 @@ constexpr char kRule = '\xc4';
 constexpr char kFieldDot = '\xfa';
 constexpr int kFieldColumn = 3;
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kBackspace = 8;
+using base::kBs;
+using base::kCr;
+using base::kEsc;
 constexpr std::uint8_t kFirstAccepted = 32;
 constexpr std::uint8_t kLastAccepted = 154;
 
@@ -55,12 +56,12 @@ PromptText readPromptName(std::string_view title) {
     const std::uint8_t key = io::readLocalKey();
     // Keys without a character (arrows, function keys) do nothing here.
     if (io::lastKeyExtended) continue;
-    if (key == kEnter) break;
+    if (key == kCr) break;
     if (key == kEsc) {
       name.clear();
       break;
     }
-    if (key == kBackspace) {
+    if (key == kBs) {
       if (!name.empty()) {
         name.pop_back();
         console::putString("\x08\xfa\x08");

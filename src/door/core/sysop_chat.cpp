@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/control_chars.h"
 #include "door/core/door_session.h"
 #include "door/io/file_display.h"
 #include "door/io/key_input.h"
@@ -10,9 +11,9 @@
 namespace door::core {
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kBackspace = 8;
+using base::kBs;
+using base::kCr;
+using base::kEsc;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 void showScreen(std::string_view name) {
@@ -38,11 +39,11 @@ void sysopChat() {
       io::doorWrite(remote ? s.config.chatUserColour() : s.config.chatSysopColour());
     }
     previousRemote = remote;
-    if (key == kEnter) {
+    if (key == kCr) {
       io::doorNewLine();
     } else if (key == kEsc) {
       if (!remote) s.chatExitRequested = true;
-    } else if (key == kBackspace) {
+    } else if (key == kBs) {
       io::doorWrite("\x08 \x08");
     } else if (key >= kFirstPrintable) {
       const char c = static_cast<char>(key);

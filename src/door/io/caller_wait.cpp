@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/control_chars.h"
 #include "door/core/door_session.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
@@ -15,8 +16,8 @@
 namespace door::io {
 namespace {
 
-constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kCtrlC = 0x03;
+using base::kCtrlC;
+using base::kEsc;
 constexpr std::string_view kNoCaller = "No caller...";
 constexpr int kCallerLookMs = 500;
 
@@ -55,7 +56,7 @@ void showWaitScreen(std::uint8_t portIndex, const std::string& awaited) {
 
 bool giveUpKey(std::uint16_t key) {
   const auto character = static_cast<std::uint8_t>(key & 0xFF);
-  return character == kEscape || character == kCtrlC;
+  return character == kEsc || character == kCtrlC;
 }
 
 }  // namespace

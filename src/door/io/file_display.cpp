@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/control_chars.h"
 #include "door/core/door_session.h"
 #include "door/io/caller_port.h"
 #include "door/io/key_input.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kOpenAttempts = 11;
 constexpr std::size_t kMaxNameLength = 79;
-constexpr char kCarriageReturn = '\r';
+using base::kCr;
 constexpr char kEndOfText = '\x1a';  // Ctrl-Z
 constexpr std::string_view kMorePrompt = "More [Y/n] >";
 
@@ -43,7 +44,7 @@ bool carrierGone() {
 bool atLineEnd(screen::SharedTextFile& file) {
   if (checked(screen::textEof(file))) return true;
   const std::uint8_t next = checked(screen::peekChar(file));
-  return next == kCarriageReturn || next == kEndOfText;
+  return next == kCr || next == kEndOfText;
 }
 
 enum class Answer : bool { Continue, Stop };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/control_chars.h"
 #include "base/counted_string.h"
 #include "door/core/door_session.h"
 #include "door/io/caller_port.h"
@@ -14,7 +15,7 @@ namespace door::io {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kBell = '\x07';
+using base::kBel;
 
 enum class LineEnd : bool { None, CrLf };
 
@@ -36,7 +37,7 @@ void write(std::string_view text, LineEnd lineEnd) {
   if (s.quietMode) {
     base::Text quiet;
     for (char c : out) {
-      if (c != kBell) quiet += c;
+      if (c != kBel) quiet += c;
     }
     out = quiet;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/control_chars.h"
 #include "door/screen/local_screen.h"
 #include "door/screen/sgr_builder.h"
 #include "platform/console/text_console.h"
@@ -12,10 +13,10 @@ namespace console = platform::console;
 
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr char kLineFeed = 0x0A;
-constexpr char kFormFeed = 0x0C;
-constexpr char kBell = 0x07;
+using base::kBel;
+using base::kEsc;
+using base::kFf;
+using base::kLf;
 
 constexpr std::uint8_t kDefaultAttribute = 0x07;
 constexpr std::uint8_t kForegroundMask = 0x0F;
@@ -43,7 +44,7 @@ void writeLineFeed() {
   // background in use.
   const std::uint8_t saved = console::textAttribute();
   console::setTextAttribute(saved & kForegroundMask);
-  console::putChar(kLineFeed);
+  console::putChar(kLf);
   console::setTextAttribute(saved);
 }
 
@@ -159,9 +160,9 @@ void selectGraphicRendition() {
 
 void showUnknownSequence() {
   for (char c : state.rawQueue) {
-    if (c == kFormFeed) {
+    if (c == kFf) {
       localClearScreen();
-    } else if (c == kBell) {
+    } else if (c == kBel) {
       localBell();
     } else {
       writePlain(c);
@@ -223,13 +224,13 @@ void textCharacter(char c) {
     case kEsc:
       state.ansiState = kAnsiEscape;
       break;
-    case kLineFeed:
+    case kLf:
       writeLineFeed();
       break;
-    case kFormFeed:
+    case kFf:
       localClearScreen();
       break;
-    case kBell:
+    case kBel:
       localBell();
       break;
     default:
@@ -307,7 +308,7 @@ std::uint8_t applySgrParameter(std::uint8_t attribute, SgrModes& modes, int para
 }
 
 void ansiPutChar(char c) {
-  if (state.ansiState == kAnsiText && c != kEsc && c != kLineFeed && c != kFormFeed && c != kBell) {
+  if (state.ansiState == kAnsiText && c != kEsc && c != kLf && c != kFf && c != kBel) {
     // Plain text outside a sequence goes straight to the screen.
     state.rawQueue.clear();
     writePlain(c);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/control_chars.h"
 #include "platform/dos/record_file.h"
 
 namespace door::screen {
@@ -12,9 +13,9 @@ namespace dos = platform::dos;
 
 namespace {
 
-constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
+using base::kCr;
+using base::kCtrlZ;
+using base::kLf;
 constexpr std::uint8_t kSharingBits = 0xF8;
 constexpr std::uint8_t kPlainAttributes = 0;
 
@@ -69,14 +70,14 @@ ErrorCode takeLineEnd(SharedTextFile& file) {
   if (ErrorCode e = fill(file)) return e;
   if (atEnd(file)) return dos::kOk;
   const std::uint8_t first = file.buffer[file.bufferPos];
-  if (first == kLineFeed) {
+  if (first == kLf) {
     ++file.bufferPos;
     return dos::kOk;
   }
-  if (first != kCarriageReturn) return dos::kOk;
+  if (first != kCr) return dos::kOk;
   ++file.bufferPos;
   if (ErrorCode e = fill(file)) return e;
-  if (!atEnd(file) && file.buffer[file.bufferPos] == kLineFeed) ++file.bufferPos;
+  if (!atEnd(file) && file.buffer[file.bufferPos] == kLf) ++file.bufferPos;
   return dos::kOk;
 }
 
@@ -88,7 +89,7 @@ ErrorCode readToLineEnd(SharedTextFile& file, Keep keep) {
     if (ErrorCode e = fill(file)) return e;
     if (atEnd(file)) return dos::kOk;
     const std::uint8_t c = file.buffer[file.bufferPos];
-    if (c == kCarriageReturn || c == kLineFeed) return takeLineEnd(file);
+    if (c == kCr || c == kLf) return takeLineEnd(file);
     keep(static_cast<char>(c));
     ++file.bufferPos;
   }
@@ -238,7 +239,7 @@ dos::Result<bool> textEoln(SharedTextFile& file) {
   if (ErrorCode e = fill(file)) return {true, e};
   if (atEnd(file)) return {true, dos::kOk};
   const std::uint8_t c = file.buffer[file.bufferPos];
-  return {c == kCarriageReturn || c == kLineFeed, dos::kOk};
+  return {c == kCr || c == kLf, dos::kOk};
 }
 
 dos::Result<std::uint8_t> peekChar(SharedTextFile& file) {

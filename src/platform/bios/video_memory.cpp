@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/control_chars.h"
 #include "platform/bios/speaker.h"
 
 namespace platform::bios {
@@ -52,10 +53,10 @@ void scrollWindowUp(std::uint8_t attribute) {
 
 namespace {
 
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
+using base::kBel;
+using base::kBs;
+using base::kCr;
+using base::kLf;
 
 void lineFeed(std::uint8_t attribute) {
   VideoState& v = videoState();

@@ -1,19 +1,21 @@
 #include "platform/host/key_decoder.h"
 
+#include "base/control_chars.h"
+#include "platform/bios/keyboard.h"
 #include "platform/console/cp437.h"
 
 namespace platform::host {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kTab = 0x09;
+using base::kBs;
+using base::kCr;
+using base::kEsc;
+using base::kLf;
+using base::kTab;
 
-constexpr std::uint8_t kShiftCtrl = 0x04;
-constexpr std::uint8_t kShiftAlt = 0x08;
-constexpr std::uint8_t kShiftLeft = 0x02;
+using bios::kAlt;
+using bios::kCtrl;
+using bios::kLeftShift;
 
 bool isFinal(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
@@ -160,10 +162,10 @@ void KeyDecoder::completePending() {
       break;
     case State::Csi:
       // Nothing after "\e[": that was Alt-[.
-      if (parameterCount_ == 0 && !broken_) altLetter('[', kShiftAlt);
+      if (parameterCount_ == 0 && !broken_) altLetter('[', kAlt);
       break;
     case State::Ss3:
-      if (parameterCount_ == 0 && !broken_) altLetter('O', kShiftAlt | kShiftLeft);
+      if (parameterCount_ == 0 && !broken_) altLetter('O', kAlt | kLeftShift);
       break;
     case State::Ground:
     case State::CsiLinux:
@@ -234,7 +236,7 @@ void KeyDecoder::ground(std::uint8_t byte) {
     return;  // stray continuation bytes and invalid leads are dropped
   }
   const bool control = byte < 0x20 && byte != kBs && byte != kTab && byte != kCr;
-  emit(asciiKeyWord(byte), control ? kShiftCtrl : 0);
+  emit(asciiKeyWord(byte), control ? kCtrl : 0);
 }
 
 void KeyDecoder::escape(std::uint8_t byte) {
@@ -259,10 +261,10 @@ void KeyDecoder::escape(std::uint8_t byte) {
     return;
   }
   if (const auto key = altKeyWord(byte)) {
-    std::uint8_t shift = kShiftAlt;
-    if (byte >= 'A' && byte <= 'Z') shift |= kShiftLeft;
+    std::uint8_t shift = kAlt;
+    if (byte >= 'A' && byte <= 'Z') shift |= kLeftShift;
     if (byte < 0x20 && byte != kBs && byte != kTab && byte != kCr && byte != kLf && byte != kEsc) {
-      shift |= kShiftCtrl;
+      shift |= kCtrl;
     }
     emit(*key, shift);
   }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/bios/keyboard.h"
+
 namespace platform::host {
 namespace {
 
@@ -75,9 +77,8 @@ Modifiers modifiersFromParameter(int parameter) {
 }
 
 std::uint8_t shiftStateOf(Modifiers m) {
-  constexpr std::uint8_t kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;  // 0040:0017
-  return static_cast<std::uint8_t>((m.shift ? kLeftShift : 0) | (m.ctrl ? kCtrl : 0) |
-                                   (m.alt ? kAlt : 0));
+  return static_cast<std::uint8_t>((m.shift ? bios::kLeftShift : 0) | (m.ctrl ? bios::kCtrl : 0) |
+                                   (m.alt ? bios::kAlt : 0));
 }
 
 std::uint16_t keyWord(NamedKey key, Modifiers m) {

@@ -8,7 +8,7 @@
 
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
-#include "platform/host/key_input.h"
+#include "platform/host/keyboard_feed.h"
 #include "platform/host/poll.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_renderer.h"
@@ -39,7 +39,7 @@ class LocalConsole : public PollSource {
   bool running_ = false;
   std::unique_ptr<TerminalRenderer> renderer_;
   std::unique_ptr<Transcript> transcript_;
-  std::unique_ptr<KeyInput> keys_;
+  std::unique_ptr<KeyboardFeed> keys_;
   std::int64_t lastRenderMs_ = 0;
 };
 
@@ -71,7 +71,7 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
   }
   if (options.inputFd >= 0) {
     if (inputTerminal) enterRawMode(options.inputFd);
-    keys_ = std::make_unique<KeyInput>(
+    keys_ = std::make_unique<KeyboardFeed>(
         options.inputFd, inputTerminal ? KeyDecoder::Input::Terminal : KeyDecoder::Input::Plain);
     addSource(keys_.get());
   }

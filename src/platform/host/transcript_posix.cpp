@@ -6,17 +6,18 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/control_chars.h"
 #include "platform/console/cp437.h"
 
 namespace platform::host {
 namespace {
 constexpr std::size_t kFlushBytes = 4096;
 constexpr int kWritableWaitMs = 1000;
-constexpr char kBel = 0x07;
-constexpr char kBs = 0x08;
-constexpr char kLf = 0x0A;
-constexpr char kCr = 0x0D;
-constexpr char kDel = 0x7F;
+using base::kBel;
+using base::kBs;
+using base::kCr;
+using base::kDel;
+using base::kLf;
 }  // namespace
 
 void Transcript::put(char byte) {

@@ -12,9 +12,9 @@
 
 namespace platform::host {
 
-class KeyInput : public PollSource {
+class KeyboardFeed : public PollSource {
  public:
-  KeyInput(int fd, KeyDecoder::Input input);
+  KeyboardFeed(int fd, KeyDecoder::Input input);
 
   int descriptor() const override;
   short events() const override;

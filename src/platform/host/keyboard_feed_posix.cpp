@@ -1,4 +1,4 @@
-#include "platform/host/key_input.h"
+#include "platform/host/keyboard_feed.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -14,18 +14,18 @@ namespace {
 constexpr std::size_t kReadBytes = 16;
 }  // namespace
 
-KeyInput::KeyInput(int fd, KeyDecoder::Input input) : fd_(fd), decoder_(input) {}
+KeyboardFeed::KeyboardFeed(int fd, KeyDecoder::Input input) : fd_(fd), decoder_(input) {}
 
-int KeyInput::descriptor() const {
+int KeyboardFeed::descriptor() const {
   if (endOfInput_ || !pending_.empty() || bios::keyBufferFree() == 0) return -1;
   return fd_;
 }
 
-short KeyInput::events() const {
+short KeyboardFeed::events() const {
   return POLLIN;
 }
 
-void KeyInput::onReady(short revents) {
+void KeyboardFeed::onReady(short revents) {
   if ((revents & POLLNVAL) != 0) {
     endOfInput_ = true;
     return;
@@ -43,12 +43,12 @@ void KeyInput::onReady(short revents) {
   }
 }
 
-void KeyInput::afterPoll() {
+void KeyboardFeed::afterPoll() {
   decoder_.expire(hw::monotonicMs());
   deliver();
 }
 
-int KeyInput::timeoutMs() const {
+int KeyboardFeed::timeoutMs() const {
   // Keys held back for a full buffer go in as soon as there is room.
   if (!pending_.empty() && bios::keyBufferFree() > 0) return 0;
   const auto deadline = decoder_.deadlineMs();
@@ -57,7 +57,7 @@ int KeyInput::timeoutMs() const {
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-void KeyInput::deliver() {
+void KeyboardFeed::deliver() {
   for (const DecodedKey& key : decoder_.takeKeys()) pending_.push_back(key);
   while (!pending_.empty() && bios::pushKey(pending_.front().key, pending_.front().shift)) {
     pending_.pop_front();

@@ -3,14 +3,14 @@
 
 #include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
-#include "platform/host/key_input.h"
+#include "platform/host/keyboard_feed.h"
 #include "platform/host/poll.h"
 #include "platform/hw/clock.h"
 
 namespace platform::host {
 namespace {
 
-class KeyInputTest : public ::testing::Test {
+class KeyboardFeedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
@@ -33,8 +33,8 @@ class KeyInputTest : public ::testing::Test {
   int fds_[2] = {-1, -1};
 };
 
-TEST_F(KeyInputTest, ALoneEscArrivesAfterItsPauseOnTheTestClock) {
-  KeyInput input(fds_[0], KeyDecoder::Input::Terminal);
+TEST_F(KeyboardFeedTest, ALoneEscArrivesAfterItsPauseOnTheTestClock) {
+  KeyboardFeed input(fds_[0], KeyDecoder::Input::Terminal);
   addSource(&input);
   send("\x1b[A");
   EXPECT_EQ(bios::readKey(), 0x4800);
@@ -45,8 +45,8 @@ TEST_F(KeyInputTest, ALoneEscArrivesAfterItsPauseOnTheTestClock) {
   EXPECT_EQ(hw::monotonicMs(), KeyDecoder::kEscapeWaitMs);
 }
 
-TEST_F(KeyInputTest, EndOfInputStopsWatching) {
-  KeyInput input(fds_[0], KeyDecoder::Input::Plain);
+TEST_F(KeyboardFeedTest, EndOfInputStopsWatching) {
+  KeyboardFeed input(fds_[0], KeyDecoder::Input::Plain);
   addSource(&input);
   send("\x1b");
   close(fds_[1]);
