@@ -12,6 +12,7 @@
 #include "app/machine.h"
 #include "app/usage.h"
 #include "door/core/start_door.h"
+#include "door/io/caller_port.h"
 #include "door/screen/ansi_interpreter.h"
 #include "platform/dos/process.h"
 #include "platform/host/console_server.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   // sysop's terminal.
   for (const auto& problem :
        {platform::host::lineSettingProblem(), platform::host::consoleSettingProblem(),
-        app::boardDirectoryProblem()}) {
+        door::io::sendTimeoutProblem(), app::boardDirectoryProblem()}) {
     if (!problem) continue;
     std::fprintf(stderr, "korvali: %s\n", problem->c_str());
     return app::kExitUsage;

@@ -50,6 +50,8 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
            {{"--com1=stdio,telnet"}, {}, "\",telnet\" goes only with a socket"},
            {{"--com1=serial"}, {}, "COM1 (serial): not a line (stdio, fd:N,"},
            {{}, {"PCEXPRESS=/nonexistent"}, "korvali: PCEXPRESS=/nonexistent: no such directory\n"},
+           {{"--send-timeout=0"}, {}, "send timeout \"0\": not a number of seconds 1..3600\n"},
+           {{}, {"DOOR_SEND_TIMEOUT=1m"}, "send timeout \"1m\": not a number"},
            {{"--console=/run/door.sock"},
             {},
             "console (/run/door.sock): not a console socket (unix:PATH)"},

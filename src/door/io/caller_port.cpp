@@ -36,16 +36,31 @@ std::uint8_t vectorOfIrq(std::uint8_t irq) {
 
 }  // namespace
 
+namespace {
+
+std::optional<int> parseSendTimeout(const std::string& value) {
+  int seconds = 0;
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, seconds);
+  if (ec != std::errc{} || ptr != end || seconds < 1 || seconds > kMaxSendTimeoutSeconds) {
+    return std::nullopt;
+  }
+  return seconds;
+}
+
+}  // namespace
+
 int sendTimeoutSeconds() {
   const auto value = platform::host::setting("DOOR_SEND_TIMEOUT", "send-timeout");
   if (!value) return kDefaultSendTimeoutSeconds;
-  int seconds = 0;
-  const char* end = value->data() + value->size();
-  const auto [ptr, ec] = std::from_chars(value->data(), end, seconds);
-  if (ec != std::errc{} || ptr != end || seconds < 1 || seconds > kMaxSendTimeoutSeconds) {
-    return kDefaultSendTimeoutSeconds;
-  }
-  return seconds;
+  return parseSendTimeout(*value).value_or(kDefaultSendTimeoutSeconds);
+}
+
+std::optional<std::string> sendTimeoutProblem() {
+  const auto value = platform::host::setting("DOOR_SEND_TIMEOUT", "send-timeout");
+  if (!value || parseSendTimeout(*value)) return std::nullopt;
+  return "send timeout \"" + *value + "\": not a number of seconds 1.." +
+         std::to_string(kMaxSendTimeoutSeconds);
 }
 
 void openCallerPort() {

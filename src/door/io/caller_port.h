@@ -2,6 +2,9 @@
 // The caller's line: the door's one serial port, opened at start-up,
 // closed at shutdown, hung up on the sysop's command.
 
+#include <optional>
+#include <string>
+
 #include "serial/port_record.h"
 
 namespace door::io {
@@ -30,5 +33,9 @@ void waitCallerPortRoom();
 // The bound in seconds: 60, or the setting DOOR_SEND_TIMEOUT /
 // --send-timeout=SECONDS (1..3600).
 int sendTimeoutSeconds();
+
+// What is wrong with that setting, for the start-up checks; nothing when it
+// is unset or good.
+std::optional<std::string> sendTimeoutProblem();
 
 }  // namespace door::io
