@@ -235,9 +235,14 @@ int main(int argc, char** argv) {
     if (cat == catFigures.end()) continue;
     const double doorRate = median(door.throughput), catRate = median(cat->second.throughput);
     const double doorCpu = median(door.cpuPerMegabyte), catCpu = median(cat->second.cpuPerMegabyte);
-    std::printf("%lld MB: door %.1f MB/s, %.1f CPU ms/MB; cat %.1f MB/s, %.2f CPU ms/MB\n",
-                static_cast<long long>(megabytes), doorRate, doorCpu, catRate, catCpu);
-    std::printf("  throughput door/cat %.3f, CPU per MB door/cat %.1f\n", doorRate / catRate,
-                doorCpu / catCpu);
+    // Rows of the table scripts/bench.sh prints.
+    std::printf(
+        "| display of %lld MB to a pty caller, throughput | door %.1f MB/s, cat %.1f MB/s "
+        "| %.3f |\n",
+        static_cast<long long>(megabytes), doorRate, catRate, doorRate / catRate);
+    std::printf(
+        "| display of %lld MB to a pty caller, CPU per MB | door %.1f ms, cat %.2f ms "
+        "| %.1f |\n",
+        static_cast<long long>(megabytes), doorCpu, catCpu, doorCpu / catCpu);
   }
 }

@@ -36,7 +36,7 @@ void calibrateDelay() {
   // test clock, which stands still) instead of for a whole tick: the figure
   // is the same and start-up does not wait up to 55 ms.
   using Clock = std::chrono::steady_clock;
-  constexpr auto kWindow = std::chrono::milliseconds(2);
+  constexpr auto kWindow = std::chrono::microseconds(250);
   constexpr std::uint32_t kMaxPasses = 0xFFFFu * 2;
   const auto begin = Clock::now();
   auto v = static_cast<std::uint16_t>(platform::bios::tickCount());

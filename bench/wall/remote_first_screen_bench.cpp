@@ -1,0 +1,205 @@
+// The first screen of a remote visit (start-up to the question after the
+// wall) on a caller's line the board hands over as descriptor 3, a pty or
+// a socket, against cat writing the same bytes into the same kind of line:
+// both are whole processes, start to last byte. Ratios at the end.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/bench_board.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+
+enum class LineKind { kPty, kSocket };
+
+// A remote ANSI caller on COM1 and a full wall.
+std::filesystem::path makeBoard() {
+  const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-remote-bench");
+  door::core::DropRecord drop;
+  drop.setUserName("Bobby");
+  drop.setComPort(1);
+  drop.setMinutesLeft(60);
+  drop.setAnsiFlag(true);
+  drop.setLocalFlag(false);
+  bench_support::writeDropFile(board, drop);
+  bench_support::writeConfigFile(board, door::core::BbsConfig());
+  bench_support::writeFile(board / "KORVALI.CTL",
+                           "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
+  std::vector<wall::WallRecord> records;
+  for (int i = 0; i < 11; ++i) {
+    records.push_back({.name = "Writer", .liner = "a liner on the wall", .times = 5});
+  }
+  bench_support::writeWall(board, records);
+  const wall::UserTally tally{.name = "Writer", .count = 11};
+  bench_support::writeTally(board, {&tally, 1});
+  return board;
+}
+
+// The caller's end and the end handed to the process.
+struct Line {
+  int caller = -1;
+  int handed = -1;
+};
+
+Line openLine(LineKind kind) {
+  Line l;
+  if (kind == LineKind::kSocket) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
+    l.caller = pair[0];
+    l.handed = pair[1];
+    return l;
+  }
+  l.caller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (l.caller < 0 || ::grantpt(l.caller) != 0 || ::unlockpt(l.caller) != 0) std::abort();
+  l.handed = ::open(::ptsname(l.caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (l.handed < 0) std::abort();
+  termios t{};
+  ::tcgetattr(l.handed, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(l.handed, TCSANOW, &t);
+  return l;
+}
+
+// Reads until done(bytes so far) or end of input.
+template <typename Done>
+std::string readUntil(int fd, Done done) {
+  std::string got;
+  char buffer[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 30'000) <= 0) std::abort();  // a stuck run
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return got;
+    got.append(buffer, static_cast<std::size_t>(n));
+    if (done(got)) return got;
+  }
+}
+
+struct Run {
+  double seconds = 0;
+  std::string bytes;
+};
+
+Run runDoor(const std::filesystem::path& board, LineKind kind) {
+  Line line = openLine(kind);
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(line.handed, 3);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(board.c_str()) != 0) ::_exit(127);
+    ::unsetenv("PCEXPRESS");
+    ::setenv("DOOR_COM1", "fd:3", 1);
+    ::execl(KORVALI_PROGRAM, KORVALI_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(line.handed);
+  Run run;
+  run.bytes = readUntil(
+      line.caller, [](const std::string& got) { return got.find(kQuestion) != std::string::npos; });
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(line.caller);
+  return run;
+}
+
+Run runCat(const std::filesystem::path& file, std::size_t size, LineKind kind) {
+  Line line = openLine(kind);
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(line.handed, 1);
+    ::execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(line.handed);
+  Run run;
+  run.bytes = readUntil(line.caller, [size](const std::string& got) { return got.size() >= size; });
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ::waitpid(pid, nullptr, 0);
+  ::close(line.caller);
+  return run;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::map<std::string, std::vector<double>> doorSeconds;
+std::map<std::string, std::vector<double>> catSeconds;
+
+const char* name(LineKind kind) {
+  return kind == LineKind::kPty ? "pty" : "socket";
+}
+
+// Each iteration runs the door, then cat of the bytes the door's first
+// screen sent (captured once), so that both see the same load.
+void BM_FirstScreen(benchmark::State& state) {
+  const auto kind = static_cast<LineKind>(state.range(0));
+  const auto board = makeBoard();
+  const std::string bytes = runDoor(board, kind).bytes;
+  bench_support::writeFile(board / "screen.bin", bytes);
+  for (auto _ : state) {
+    const Run door = runDoor(board, kind);
+    const Run cat = runCat(board / "screen.bin", bytes.size(), kind);
+    state.SetIterationTime(door.seconds);
+    doorSeconds[name(kind)].push_back(door.seconds);
+    catSeconds[name(kind)].push_back(cat.seconds);
+  }
+  state.counters["bytes"] = double(bytes.size());
+  state.counters["cat_ms"] = median(catSeconds[name(kind)]) * 1000;
+  std::filesystem::remove_all(board);
+}
+
+constexpr int kPty = static_cast<int>(LineKind::kPty);
+constexpr int kSocket = static_cast<int>(LineKind::kSocket);
+
+BENCHMARK(BM_FirstScreen)
+    ->Arg(kPty)
+    ->Arg(kSocket)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [line, door] : doorSeconds) {
+    const auto cat = catSeconds.find(line);
+    if (cat == catSeconds.end()) continue;
+    const double d = median(door), c = median(cat->second);
+    // A row of the table scripts/bench.sh prints.
+    std::printf("| first screen of a remote visit on a %s | door %.2f ms, cat %.2f ms | %.2f |\n",
+                line.c_str(), d * 1000, c * 1000, d / c);
+  }
+}
