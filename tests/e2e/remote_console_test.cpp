@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "e2e/remote_line.h"
 #include "support/terminal_program.h"
@@ -232,16 +231,10 @@ TEST(ConsoleWhileWaiting, EscFromTheConsoleEndsTheWaitForACaller) {
   o.args = {socketPath.string()};
   o.env = {"TERM=xterm-256color"};
   o.charset = test_support::Charset::utf8;
-  std::unique_ptr<test_support::TerminalProgram> console;
-  for (int attempt = 0; attempt < 100 && !console; ++attempt) {
-    if (fs::exists(fs::symlink_status(socketPath))) {
-      console = std::make_unique<test_support::TerminalProgram>(
-          test_support::builtProgram("tools/korvali-console/korvali-console"), o);
-    } else {
-      std::this_thread::sleep_for(Milliseconds(50));
-    }
-  }
-  ASSERT_TRUE(console) << door.errorOutput();
+  // Started with the door, before its socket is there: the console gives
+  // a starting door a moment.
+  auto console = std::make_unique<test_support::TerminalProgram>(
+      test_support::builtProgram("tools/korvali-console/korvali-console"), o);
   ASSERT_TRUE(console->waitForText("Node 0, caller Bobby", kWait)) << console->screen().text();
   ASSERT_TRUE(console->sendKeys("\x1b"));
   EXPECT_EQ(door.wait(kWait).code, 99) << door.errorOutput();

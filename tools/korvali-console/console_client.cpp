@@ -26,6 +26,8 @@ namespace wire = platform::host::console_wire;
 using platform::host::KeyDecoder;
 
 constexpr int kHelloWaitMs = 5000;
+constexpr std::int64_t kDoorStartingMs = 2000;
+constexpr int kRetryMs = 50;
 constexpr int kRoundMs = 200;
 // What may wait for the door to read; a door that takes no keys for this
 // long is not there any more.
@@ -66,17 +68,29 @@ int connectTo(const std::string& path) {
     return -1;
   }
   std::memcpy(address.sun_path, path.data(), path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    if (errno == ENOENT || errno == ECONNREFUSED) {
+  // A door started a moment ago may not have made its socket yet.
+  const std::int64_t giveUp = platform::hw::monotonicMs() + kDoorStartingMs;
+  for (;;) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      complain(std::string("cannot make a socket: ") + std::strerror(errno));
+      return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    const int error = errno;
+    ::close(fd);
+    const bool notYet = error == ENOENT || error == ECONNREFUSED;
+    if (notYet && platform::hw::monotonicMs() < giveUp && stopSignal == 0) {
+      ::usleep(kRetryMs * 1000);
+      continue;
+    }
+    if (notYet) {
       complain(path + ": no door serves a console there");
     } else {
-      complain(path + ": cannot connect: " + std::strerror(errno));
+      complain(path + ": cannot connect: " + std::strerror(error));
     }
-    if (fd >= 0) ::close(fd);
     return -1;
   }
-  return fd;
 }
 
 class Session {
