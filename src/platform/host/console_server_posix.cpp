@@ -111,6 +111,7 @@ class ConsoleServer {
   void deliverKeys();
   void queueScreen();
   void queueChanges();
+  bool screenChanged() const;
   void queue(wire::FrameType type, const std::vector<std::uint8_t>& payload);
 
   std::string path_;
@@ -226,7 +227,19 @@ void ConsoleServer::Attached::onReady(short revents) {
 
 int ConsoleServer::Attached::timeoutMs() const {
   if (!server_.pendingKeys_.empty() && bios::keyBufferFree() > 0) return 0;
-  return -1;
+  // A door that goes to sleep right after drawing must not keep the
+  // console waiting for what it drew.
+  if (!server_.screenChanged()) return -1;
+  const std::int64_t left = kSendIntervalMs - (hw::monotonicMs() - server_.lastSendMs_);
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+bool ConsoleServer::screenChanged() const {
+  if (console::screenRows() != sentRows_ || currentCursor() != sentCursor_) return true;
+  for (int row = 0; row < sentRows_; ++row) {
+    if (console::readRow(row + 1) != sent_[static_cast<std::size_t>(row)]) return true;
+  }
+  return false;
 }
 
 void ConsoleServer::readSome() {
