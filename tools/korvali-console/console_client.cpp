@@ -119,7 +119,7 @@ class Session {
   std::string out_;
   End end_ = End::None;
   std::optional<int> doorExitCode_;
-  std::string refusal_;
+  platform::host::TerminalRenderer* renderer_ = nullptr;  // while drawing
 };
 
 bool Session::greet() {
@@ -189,6 +189,13 @@ void Session::handle(const wire::Frame& frame) {
       doorExitCode_ = frame.payload[0];
       end_ = End::DoorEnded;
       return;
+    case wire::FrameType::Bell:
+      if (!frame.payload.empty()) {
+        end_ = End::Broken;
+        return;
+      }
+      if (renderer_ != nullptr) renderer_->bell();
+      return;
     case wire::FrameType::Screen:
     case wire::FrameType::Row:
     case wire::FrameType::Cursor:
@@ -247,6 +254,7 @@ int Session::run() {
     return kExitRefused;
   }
   platform::host::enterRawMode(STDIN_FILENO);
+  renderer_ = &renderer;
   while (end_ == End::None) {
     if (stopSignal != 0) {
       end_ = End::Signal;
@@ -271,6 +279,7 @@ int Session::run() {
     renderer.render();  // draws what changed, and follows a new size
   }
   writeSome();
+  renderer_ = nullptr;
   renderer.stop();
   platform::host::restoreTerminals();
   switch (end_) {

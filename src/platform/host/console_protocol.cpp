@@ -13,6 +13,7 @@ bool knownType(std::uint8_t type) {
     case FrameType::Row:
     case FrameType::Cursor:
     case FrameType::Bye:
+    case FrameType::Bell:
     case FrameType::Key:
       return true;
   }

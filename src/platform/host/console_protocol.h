@@ -24,6 +24,7 @@ enum class FrameType : std::uint8_t {
   Row = 0x11,      // door: one row that changed
   Cursor = 0x12,   // door: the cursor moved or was hidden or shown
   Bye = 0x13,      // door: it is ending, with its exit code
+  Bell = 0x14,     // door: the console's bell rang (no payload)
   Key = 0x20,      // console: one key for the door's keyboard
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/bios/keyboard.h"
+#include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
 #include "platform/host/console_protocol.h"
@@ -127,6 +128,7 @@ class ConsoleServer {
   int sentRows_ = 0;
   CursorImage sentCursor_;
   std::int64_t lastSendMs_ = 0;
+  std::uint32_t sentBells_ = 0;
 };
 
 ConsoleServer& server() {
@@ -192,6 +194,7 @@ void ConsoleServer::attach(int fd) {
   reader_ = std::make_unique<wire::FrameReader>(wire::kMaxConsolePayload);
   out_.clear();
   pendingKeys_.clear();
+  sentBells_ = bios::terminalBellsRung();  // bells before the attach are past
   wire::appendFrame(out_, wire::FrameType::Hello, wire::helloPayload());
   queueScreen();
   addSource(&attached_);
@@ -229,7 +232,7 @@ int ConsoleServer::Attached::timeoutMs() const {
   if (!server_.pendingKeys_.empty() && bios::keyBufferFree() > 0) return 0;
   // A door that goes to sleep right after drawing must not keep the
   // console waiting for what it drew.
-  if (!server_.screenChanged()) return -1;
+  if (!server_.screenChanged() && bios::terminalBellsRung() == server_.sentBells_) return -1;
   const std::int64_t left = kSendIntervalMs - (hw::monotonicMs() - server_.lastSendMs_);
   return left <= 0 ? 0 : static_cast<int>(left);
 }
@@ -347,6 +350,10 @@ void ConsoleServer::queueChanges() {
     payload.push_back(static_cast<std::uint8_t>(row));
     appendRowCells(payload, now);
     queue(wire::FrameType::Row, payload);
+  }
+  if (fd_ >= 0 && bios::terminalBellsRung() != sentBells_) {
+    sentBells_ = bios::terminalBellsRung();
+    queue(wire::FrameType::Bell, {});
   }
   const CursorImage cursor = currentCursor();
   if (fd_ >= 0 && cursor != sentCursor_) {

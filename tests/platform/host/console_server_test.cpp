@@ -8,12 +8,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/console_server.h"
@@ -110,6 +113,42 @@ TEST_F(ConsoleServerTest, ConsoleThatStopsReadingIsDroppedAndAnotherMayAttach) {
   const int next = connectConsole();
   EXPECT_EQ(firstFrame(next).type, wire::FrameType::Hello);
   ::close(next);
+}
+
+TEST_F(ConsoleServerTest, BellAndChangedRowGoToTheConsole) {
+  const int fd = connectConsole();
+  std::string hello;
+  wire::appendFrame(hello, wire::FrameType::Hello, wire::helloPayload());
+  ASSERT_EQ(::send(fd, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
+  wire::FrameReader reader(wire::kMaxDoorPayload);
+  std::vector<wire::Frame> frames;
+  const auto pumpUntil = [&](auto done) {
+    for (int round = 0; round < 200 && !done(); ++round) {
+      pollOnce(10);
+      std::uint8_t buffer[16384];
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) reader.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+      for (wire::Frame& frame : reader.takeFrames()) frames.push_back(std::move(frame));
+    }
+    return done();
+  };
+  const auto seen = [&](auto match) { return std::any_of(frames.begin(), frames.end(), match); };
+  ASSERT_TRUE(pumpUntil([&] {
+    return seen([](const wire::Frame& f) { return f.type == wire::FrameType::Screen; });
+  }));
+
+  bios::ringTerminalBell();
+  console::putString("news");
+  EXPECT_TRUE(pumpUntil([&] {
+    return seen(
+        [](const wire::Frame& f) { return f.type == wire::FrameType::Bell && f.payload.empty(); });
+  }));
+  EXPECT_TRUE(seen([](const wire::Frame& f) {
+    return f.type == wire::FrameType::Row && f.payload.size() == wire::kRowFrameBytes &&
+           f.payload[0] == 0 && f.payload[1] == 'n' && f.payload[7] == 's';
+  }));
+  EXPECT_FALSE(reader.failed());
+  ::close(fd);
 }
 
 }  // namespace
