@@ -24,9 +24,16 @@ class MemoryLine : public platform::hw::SerialLine {
   void transmit(std::uint8_t byte) override {
     sent.push_back(byte);
     // A host line over its high mark: CTS falls and it takes no more.
-    if (sent.size() >= room) inputs.cts = false;
+    if (sent.size() >= room_) {
+      inputs.cts = false;
+      setTransmitFull(true);
+    }
   }
-  bool transmitReady() const override { return sent.size() < room; }
+  // Bytes the line takes in all (then it is full until given more room).
+  void setRoom(std::size_t room) {
+    room_ = room;
+    setTransmitFull(sent.size() >= room_);
+  }
   bool transmitterEmpty() const override { return !pendingOutput; }
   platform::hw::ModemInputs modemInputs() const override { return inputs; }
   void setModemOutputs(bool d, bool r) override {
@@ -44,10 +51,12 @@ class MemoryLine : public platform::hw::SerialLine {
   std::vector<std::uint8_t> sent;
   platform::hw::ModemInputs inputs{true, true, false, true};
   bool pendingOutput = false;
-  std::size_t room = SIZE_MAX;  // bytes the line takes in all
   bool dtr = false;
   bool rts = false;
   bool breakOn = false;
+
+ private:
+  std::size_t room_ = SIZE_MAX;
 };
 
 }  // namespace serial::testing

@@ -219,7 +219,7 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
     build(v);
     PortRecord* p = open(2000, 2000);
     portEnableFlowControl(p, 1000, 500, kFlowRxRts | kFlowTxCts);
-    line.room = 10;
+    line.setRoom(10);
     std::string block;
     for (int i = 0; i < 1000; ++i) block.push_back(static_cast<char>('a' + i % 26));
     std::uint16_t written = 0;
@@ -231,7 +231,7 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
     EXPECT_EQ(portFlowState(p), kFlowTxHeld);
     EXPECT_EQ(portLineStatus(p) & (hw::LSR_THRE | hw::LSR_TEMT), 0);
     // The line drains: CTS comes back and the rest follows.
-    line.room = SIZE_MAX;
+    line.setRoom(SIZE_MAX);
     line.inputs.cts = true;
     service();
     EXPECT_EQ(line.sentText(), block);
@@ -244,7 +244,7 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
 // Closing with a byte still in THR loses nothing: the card hands it over.
 TEST_F(UartDriverTest, RemovingTheCardHandsOverTheHeldByte) {
   PortRecord* p = open();
-  line.room = 3;
+  line.setRoom(3);
   for (char c : std::string("abcd")) portPutByte(p, static_cast<std::uint8_t>(c));
   EXPECT_EQ(line.sentText(), "abc");
   portClose(p);

@@ -45,9 +45,6 @@ class LineBackend : public hw::SerialLine {
   bool receiveReady() const override { return !input_.empty(); }
   std::uint8_t receive() override;
   void transmit(std::uint8_t byte) override;
-  bool transmitReady() const override {
-    return !connected_ || output_.size() < kLineOutputHighMark;
-  }
   bool transmitterEmpty() const override { return output_.empty(); }
   hw::ModemInputs modemInputs() const override;
   void setModemOutputs(bool dtr, bool rts) override;
@@ -98,6 +95,9 @@ class LineBackend : public hw::SerialLine {
   // One byte for the host, telnet-encoded when the line speaks telnet.
   void queueForHost(std::uint8_t byte);
   void roundDone();
+  // Tells the UART whether the line takes more (after output_ or the
+  // connection changed).
+  void noteOutputLevel() { setTransmitFull(connected_ && output_.size() >= kLineOutputHighMark); }
   void checkPtyPeer();
   void closeDescriptors();
 

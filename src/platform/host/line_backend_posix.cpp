@@ -96,6 +96,7 @@ void LineBackend::acceptCaller(int fd) {
   connected_ = true;
   waiting_ = false;
   if (telnet_ == Telnet::kOn) output_.insert(0, telnetGreeting());
+  noteOutputLevel();
 }
 
 std::uint8_t LineBackend::receive() {
@@ -116,7 +117,10 @@ void LineBackend::transmit(std::uint8_t byte) {
     queueForHost(byte);
   }
   // The mark counts host bytes, so a byte that grew is counted as grown.
-  if (output_.size() >= kLineOutputHighMark) cts_ = false;
+  if (output_.size() >= kLineOutputHighMark) {
+    cts_ = false;
+    noteOutputLevel();
+  }
 }
 
 void LineBackend::queueForHost(std::uint8_t byte) {
@@ -188,6 +192,7 @@ void LineBackend::hangUp() {
 void LineBackend::disconnect() {
   connected_ = false;
   output_.clear();
+  noteOutputLevel();
   cts_ = true;
 }
 
@@ -199,6 +204,7 @@ void LineBackend::closeDescriptors() {
   if (outFd_ >= 0 && outFd_ != inFd_) close(outFd_);
   inFd_ = outFd_ = -1;
   connected_ = false;
+  noteOutputLevel();
 }
 
 void LineBackend::readSome() {
@@ -259,6 +265,7 @@ void LineBackend::roundDone() {
     }
   }
   if (!cts_ && output_.size() < kLineOutputLowMark) cts_ = true;
+  noteOutputLevel();
   if (listener_) listener_();
 }
 

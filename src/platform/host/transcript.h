@@ -2,9 +2,11 @@
 // The plain transcript of the local console for when there is no terminal
 // to render to: the UTF-8 of what teletype output writes (text, CR, LF and
 // BS as they are; the bell is left out), so a script or a board's log sees
-// what the door shows.
+// what the door shows. It is written out every 4 KB and after every poll
+// round, so a reader sees each line by the time the door waits.
 
-#include <string>
+#include <array>
+#include <cstddef>
 
 namespace platform::host {
 
@@ -12,8 +14,15 @@ class Transcript {
  public:
   explicit Transcript(int fd) : fd_(fd) {}
 
-  // One byte of teletype output (CP437).
-  void put(char byte);
+  // One byte of teletype output (CP437). Printable ASCII, its own UTF-8,
+  // goes straight into the buffer.
+  void put(char byte) {
+    if (byte >= ' ' && byte < kDel && length_ < kFlushBytes && !immediate_) {
+      buffer_[length_++] = byte;
+      return;
+    }
+    putOther(byte);
+  }
   // Writes what is buffered. A descriptor that fails (a closed pipe) is
   // given up: later output is dropped, the door goes on.
   void flush();
@@ -22,10 +31,19 @@ class Transcript {
   void setImmediate() { immediate_ = true; }
 
  private:
+  static constexpr char kDel = 0x7F;
+  static constexpr std::size_t kFlushBytes = 4096;
+  // Room for the longest UTF-8 of one byte past the flush mark.
+  static constexpr std::size_t kCapacity = kFlushBytes + 8;
+
+  void putOther(char byte);
+  void append(const char* bytes, std::size_t count);
+
   int fd_;
   bool failed_ = false;
   bool immediate_ = false;
-  std::string buffer_;
+  std::array<char, kCapacity> buffer_{};
+  std::size_t length_ = 0;
 };
 
 }  // namespace platform::host

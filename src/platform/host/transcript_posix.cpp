@@ -5,26 +5,23 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "base/control_chars.h"
 #include "platform/console/cp437.h"
 
 namespace platform::host {
 namespace {
-constexpr std::size_t kFlushBytes = 4096;
 constexpr int kWritableWaitMs = 1000;
 using base::kBel;
 using base::kBs;
 using base::kCr;
-using base::kDel;
 using base::kLf;
 }  // namespace
 
-void Transcript::put(char byte) {
-  if (failed_) return;
-  if (byte >= ' ' && byte < kDel) {
-    buffer_.push_back(byte);  // ASCII is its own UTF-8
-    if (immediate_ || buffer_.size() >= kFlushBytes) flush();
+void Transcript::putOther(char byte) {
+  if (failed_) {
+    length_ = 0;  // a given-up descriptor takes nothing
     return;
   }
   switch (byte) {
@@ -33,19 +30,29 @@ void Transcript::put(char byte) {
     case kBs:
     case kLf:
     case kCr:
-      buffer_.push_back(byte);
+      append(&byte, 1);
       break;
     default:
-      console::appendCp437AsUtf8(buffer_, static_cast<std::uint8_t>(byte));
+      if (byte >= ' ' && byte < kDel) {
+        append(&byte, 1);
+      } else {
+        std::string utf8;  // at most four bytes: no allocation
+        console::appendCp437AsUtf8(utf8, static_cast<std::uint8_t>(byte));
+        append(utf8.data(), utf8.size());
+      }
       break;
   }
-  if (immediate_ || byte == kLf || buffer_.size() >= kFlushBytes) flush();
+  if (immediate_ || length_ >= kFlushBytes) flush();
+}
+
+void Transcript::append(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count && length_ < kCapacity; ++i) buffer_[length_++] = bytes[i];
 }
 
 void Transcript::flush() {
   std::size_t done = 0;
-  while (!failed_ && done < buffer_.size()) {
-    const ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (!failed_ && done < length_) {
+    const ssize_t n = write(fd_, buffer_.data() + done, length_ - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -58,7 +65,7 @@ void Transcript::flush() {
       failed_ = true;  // EPIPE (SIGPIPE is ignored) or another error
     }
   }
-  buffer_.clear();
+  length_ = 0;
 }
 
 }  // namespace platform::host

@@ -24,13 +24,20 @@ class SerialLine {
   // A byte for the remote; the line keeps it until it is out.
   virtual void transmit(std::uint8_t byte) = 0;
   // The line takes another byte now (its outgoing buffer is below its high
-  // mark); while it does not, the UART holds the next byte in THR.
-  virtual bool transmitReady() const { return true; }
+  // mark); while it does not, the UART holds the next byte in THR. Asked
+  // twice for every byte sent, so it is a flag the line keeps.
+  bool transmitReady() const { return !transmitFull_; }
   // Every byte handed to transmit has left the host.
   virtual bool transmitterEmpty() const = 0;
   virtual ModemInputs modemInputs() const = 0;
   virtual void setModemOutputs(bool dtr, bool rts) = 0;
   virtual void setBreak(bool /*on*/) {}
+
+ protected:
+  void setTransmitFull(bool full) { transmitFull_ = full; }
+
+ private:
+  bool transmitFull_ = false;
 };
 
 }  // namespace platform::hw
