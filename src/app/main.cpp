@@ -11,6 +11,7 @@
 #include "app/long_options.h"
 #include "app/machine.h"
 #include "app/usage.h"
+#include "door/core/send_file_command.h"
 #include "door/core/start_door.h"
 #include "door/io/caller_port.h"
 #include "door/screen/ansi_interpreter.h"
@@ -23,6 +24,8 @@
 #include "serial/port.h"
 #include "serial/uart_driver.h"
 #include "wall/wall_main.h"
+#include "zmodem/file_source.h"
+#include "zmodem/send_file.h"
 
 int main(int argc, char** argv) {
   platform::dos::setArguments(argc, argv);
@@ -70,8 +73,10 @@ int main(int argc, char** argv) {
   serial::initPortLayer();
   serial::installUartDriver();
 
-  // The Zmodem sender's day number of 1 January 1970 is computed here once
-  // the sender exists.
+  // The Zmodem sender: its day number of 1 January 1970, and the command
+  // behind the sysop's send-file prompt.
+  zmodem::initTransferCalendar();
+  door::core::installSendFileCommand(zmodem::sendFileCommand);
   door::screen::ansiReset();
   door::core::startDoor();
   wall::wallMain();

@@ -1,0 +1,196 @@
+#include "zmodem/file_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos/record_file.h"
+#include "serial/port.h"
+#include "serial/util/calendar.h"
+#include "serial/util/crc.h"
+#include "serial/util/memory.h"
+#include "serial/util/path.h"
+#include "zmodem/status.h"
+
+namespace zmodem {
+
+namespace {
+
+namespace dos = platform::dos;
+using serial::portReportError;
+
+// Read-only, hidden, system and archive: every file, never a directory.
+constexpr std::uint8_t kFindAttributes = 0x27;
+
+std::uint16_t unixEpochDay = serial::util::dateToDayNumber(1, 1, 1970);
+
+// The sender only reads: the sharing of the mode in force, but read access,
+// so that a file the door may read and not write can still be sent.
+std::uint8_t readOpenMode() {
+  return static_cast<std::uint8_t>((dos::defaultOpenMode() & 0xF0) | dos::kAccessRead);
+}
+
+void releaseBuffer(ProtocolTransfer& t) {
+  void* raw = t.readBuffer;
+  serial::util::freeAndClear(raw, kReadBufferSize);
+  t.readBuffer = nullptr;
+}
+
+}  // namespace
+
+void initTransferCalendar() {
+  unixEpochDay = serial::util::dateToDayNumber(1, 1, 1970);
+}
+
+bool findNextFile(ProtocolTransfer& t, FileName& name) {
+  serial::portError = serial::kPortOk;
+  if (t.fileMask.empty()) {
+    portReportError(t.port, kEmptyMask);
+    serial::portError = kEmptyMask;
+    return false;
+  }
+  dos::ErrorCode error = dos::kOk;
+  if (t.firstSearch) {
+    error = dos::findFirst(t.fileMask.view(), kFindAttributes, t.search);
+    if (error == dos::kNoMoreFiles) {
+      portReportError(t.port, kNoFileSent);
+      name.clear();
+      return false;
+    }
+    t.firstSearch = false;
+  } else {
+    error = dos::findNext(t.search);
+  }
+  if (error != dos::kOk) {
+    if (error == dos::kPathNotFound) portReportError(t.port, kPathNotFound);
+    name.clear();
+    return false;
+  }
+  // The directory exactly as the mask spells it, so that a Linux path keeps
+  // its "/" and a DOS name its drive and "\".
+  const std::string_view mask = t.fileMask.view();
+  name.assign(mask.substr(0, serial::util::lastSeparator(mask)));
+  name.append(t.search.name);
+  return true;
+}
+
+void openSourceFile(ProtocolTransfer& t) {
+  if (t.fileOpen) return;
+  if (t.fileName.empty()) {
+    portReportError(t.port, dos::kFileNotFound);
+    return;
+  }
+  if (!serial::util::allocOrNull(t.readBuffer, kReadBufferSize)) {
+    portReportError(t.port, serial::kPortNoMemory);
+    return;
+  }
+  const dos::Result<dos::Handle> opened = dos::open(t.fileName.view(), readOpenMode());
+  dos::Result<std::uint32_t> size{};
+  if (opened.ok()) size = dos::fileSize(opened.value);
+  // Positions travel as 32 bits and the counters are signed: a file past
+  // 2 GiB cannot be sent whole, so it is refused rather than sent wrong.
+  if (opened.ok() && size.ok() && size.value > 0x7FFFFFFFu) size.error = dos::kAccessDenied;
+  if (!opened.ok() || !size.ok()) {
+    if (opened.ok()) dos::close(opened.value);
+    portReportError(t.port, opened.ok() ? size.error : opened.error);
+    releaseBuffer(t);
+    return;
+  }
+  t.file = opened.value;
+  t.fileSize = static_cast<std::int32_t>(size.value);
+  t.bytesRemaining = t.fileSize;
+  displayRefresh(t);
+  const dos::Result<dos::PackedDateTime> stamp = dos::fileDateTime(t.file);
+  t.fileTime = stamp.ok() ? (std::uint32_t{stamp.value.date} << 16 | stamp.value.time) : 0;
+  t.bufferStart = t.bufferEnd = t.lastRequest = 0;
+  t.eofInBuffer = false;
+  t.fileOpen = true;
+}
+
+bool readSourceBlock(ProtocolTransfer& t, std::uint8_t* block, std::uint16_t& length) {
+  serial::portError = serial::kPortOk;
+  const std::uint32_t p = t.filePosition;
+  const std::uint16_t n = std::min<std::uint16_t>(length, 1024);
+  if (p > t.bufferEnd || p < t.lastRequest) t.bufferEnd = p;
+  if (p < t.bufferStart) t.bufferEnd = p;  // not covered: refill from p
+  if (p + n > t.bufferEnd) {
+    const std::uint32_t keep = t.bufferEnd - p;
+    if (keep > 0) std::memmove(t.readBuffer, t.readBuffer + (p - t.bufferStart), keep);
+    const std::uint16_t want = static_cast<std::uint16_t>(kReadBufferSize - keep);
+    dos::Result<std::uint16_t> got{};
+    const dos::Result<std::uint32_t> sought =
+        dos::seek(t.file, static_cast<std::int32_t>(t.bufferEnd), dos::SeekOrigin::Start);
+    if (sought.ok()) got = dos::read(t.file, {t.readBuffer + keep, want});
+    if (!sought.ok() || !got.ok()) {
+      portReportError(t.port, sought.ok() ? got.error : sought.error);
+      // Nothing of the buffer can be trusted now.
+      t.bufferStart = t.bufferEnd = p;
+      t.eofInBuffer = false;
+      length = 0;
+      return true;
+    }
+    t.bufferStart = p;
+    t.bufferEnd = p + kReadBufferSize;
+    t.eofInBuffer = got.value < want;
+    if (t.eofInBuffer) t.eofPosition = p + keep + got.value;
+  }
+  std::memcpy(block, t.readBuffer + (p - t.bufferStart), n);
+  t.lastRequest = p;
+  length = n;
+  if (t.eofInBuffer && p + n >= t.eofPosition) {
+    length = static_cast<std::uint16_t>(t.eofPosition > p ? t.eofPosition - p : 0);
+    return true;
+  }
+  return false;
+}
+
+void closeSourceFile(ProtocolTransfer& t) {
+  if (!t.fileOpen) return;
+  dos::close(t.file);
+  t.file = dos::kNoHandle;
+  releaseBuffer(t);
+  t.fileOpen = false;
+}
+
+std::uint32_t fileCrc32(serial::PortRecord* port, std::string_view name) {
+  serial::portError = serial::kPortOk;
+  std::uint8_t* buffer = nullptr;
+  if (!serial::util::allocOrNull(buffer, kReadBufferSize)) {
+    portReportError(port, serial::kReportedOffset + serial::kPortNoMemory);
+    return 0;
+  }
+  std::uint32_t crc = 0xFFFFFFFFu;
+  const dos::Result<dos::Handle> opened = dos::open(name, readOpenMode());
+  if (!opened.ok()) {
+    portReportError(port, static_cast<std::uint16_t>(serial::kReportedOffset + opened.error));
+  } else {
+    for (;;) {
+      const dos::Result<std::uint16_t> got = dos::read(opened.value, {buffer, kReadBufferSize});
+      if (!got.ok() || got.value == 0) break;
+      for (std::uint16_t i = 0; i < got.value; ++i) crc = serial::util::crc32Update(buffer[i], crc);
+    }
+    dos::close(opened.value);
+  }
+  void* raw = buffer;
+  serial::util::freeAndClear(raw, kReadBufferSize);
+  return crc;
+}
+
+std::uint32_t dosTimeToUnix(std::uint32_t packed) {
+  const auto date = static_cast<std::uint16_t>(packed >> 16);
+  const auto time = static_cast<std::uint16_t>(packed & 0xFFFF);
+  const int year = 1980 + (date >> 9);
+  const int month = (date >> 5) & 0x0F;
+  const int day = date & 0x1F;
+  serial::util::DateTime stamp;
+  stamp.day = serial::util::dateToDayNumber(day, month, year);
+  if (stamp.day == serial::util::kNoDate || unixEpochDay == serial::util::kNoDate) return 0;
+  stamp.seconds = serial::util::hmsToSeconds(static_cast<std::uint8_t>(time >> 11),
+                                             static_cast<std::uint8_t>((time >> 5) & 0x3F),
+                                             static_cast<std::uint8_t>((time & 0x1F) * 2));
+  std::uint16_t days = 0;
+  std::int32_t seconds = 0;
+  serial::util::dateTimeDiff(stamp, serial::util::DateTime{unixEpochDay, 0}, days, seconds);
+  return std::uint32_t{days} * 86400u + static_cast<std::uint32_t>(seconds);
+}
+
+}  // namespace zmodem

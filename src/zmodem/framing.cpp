@@ -1,0 +1,198 @@
+#include "zmodem/framing.h"
+
+#include "serial/port.h"
+#include "serial/util/crc.h"
+
+namespace zmodem {
+
+namespace {
+
+using serial::util::crc16Update;
+using serial::util::crc32Update;
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+constexpr std::uint32_t kCrc32Start = 0xFFFFFFFFu;
+
+serial::PortRecord* port(ZmodemSender& z) {
+  return z.transfer->port;
+}
+
+void put(ZmodemSender& z, std::uint8_t byte) {
+  serial::portPutByte(port(z), byte);
+}
+
+void putHex(ZmodemSender& z, std::uint8_t byte) {
+  put(z, static_cast<std::uint8_t>(kHexDigits[byte >> 4]));
+  put(z, static_cast<std::uint8_t>(kHexDigits[byte & 0x0F]));
+}
+
+void crcStart(ZmodemSender& z) {
+  z.transfer->crcRegister = z.crc32Active ? kCrc32Start : 0;
+}
+
+void crcFeed(ZmodemSender& z, std::uint8_t byte) {
+  std::uint32_t& crc = z.transfer->crcRegister;
+  crc = z.crc32Active ? crc32Update(byte, crc)
+                      : crc16Update(byte, static_cast<std::uint16_t>(crc));
+}
+
+}  // namespace
+
+void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
+  z.escapeFlags = static_cast<std::uint8_t>(flags & (ESCCTL | ESC8));
+  for (int b = 0; b < 256; ++b) {
+    Escape e = Escape::kRaw;
+    switch (b) {
+      case 0x10: case 0x11: case 0x13: case 0x18: case 0x90: case 0x91: case 0x93:
+        e = Escape::kAlways;
+        break;
+      case 0x0D: case 0x8D:
+        e = Escape::kAfterAt;
+        break;
+      default:
+        break;
+    }
+    // A receiver that asks for control bytes escaped drops the raw ones.
+    if ((z.escapeFlags & ESCCTL) != 0 && (b & 0x60) == 0) e = Escape::kAlways;
+    // Escaping keeps bit 7 of a byte, so ESC8 can only take the bytes that
+    // have a form of their own or become controls without it off the line.
+    if ((z.escapeFlags & ESC8) != 0 && (b == 0xFF || (b & 0xE0) == 0x80)) e = Escape::kAlways;
+    z.escapeTable[static_cast<std::size_t>(b)] = e;
+  }
+}
+
+int escapeByte(ZmodemSender& z, std::uint8_t byte, std::uint8_t* out) {
+  const Escape e = z.escapeTable[byte];
+  if (e == Escape::kAlways || (e == Escape::kAfterAt && (z.lastSent & 0x7F) == '@')) {
+    out[0] = ZDLE;
+    out[1] = byte == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(byte ^ 0x40);
+    z.lastSent = out[1];
+    return 2;
+  }
+  out[0] = byte;
+  z.lastSent = byte;
+  return 1;
+}
+
+void sendEscaped(ZmodemSender& z, std::uint8_t byte) {
+  std::uint8_t out[2];
+  const int n = escapeByte(z, byte, out);
+  for (int i = 0; i < n; ++i) put(z, out[i]);
+}
+
+void sendHexHeader(ZmodemSender& z, std::uint8_t type) {
+  const bool saved = z.crc32Active;
+  z.crc32Active = false;
+  serial::portPutString(port(z), "**\x18" "B");
+  crcStart(z);
+  putHex(z, type);
+  crcFeed(z, type);
+  for (const std::uint8_t b : z.txHeader) {
+    putHex(z, b);
+    crcFeed(z, b);
+  }
+  const auto crc = static_cast<std::uint16_t>(z.transfer->crcRegister);
+  putHex(z, static_cast<std::uint8_t>(crc >> 8));
+  putHex(z, static_cast<std::uint8_t>(crc & 0xFF));
+  put(z, '\r');
+  put(z, 0x8A);
+  if (type != ZACK && type != ZFIN) put(z, XON);
+  z.crc32Active = saved;
+}
+
+void sendBinaryHeader(ZmodemSender& z, std::uint8_t type) {
+  z.crc32Active = z.crc32Negotiated;
+  put(z, ZPAD);
+  put(z, ZDLE);
+  put(z, z.crc32Active ? ZBIN32 : ZBIN);
+  crcStart(z);
+  sendEscaped(z, type);
+  crcFeed(z, type);
+  for (const std::uint8_t b : z.txHeader) {
+    sendEscaped(z, b);
+    crcFeed(z, b);
+  }
+  sendCrc(z);
+}
+
+void sendCrc(ZmodemSender& z) {
+  const std::uint32_t crc = z.transfer->crcRegister;
+  if (z.crc32Active) {
+    const std::uint32_t out = ~crc;
+    for (int i = 0; i < 4; ++i) sendEscaped(z, static_cast<std::uint8_t>(out >> (8 * i)));
+  } else {
+    sendEscaped(z, static_cast<std::uint8_t>(crc >> 8));
+    sendEscaped(z, static_cast<std::uint8_t>(crc & 0xFF));
+  }
+}
+
+void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
+  z.crc32Active = z.crc32Negotiated;
+  const std::size_t n = data.size() < kMaxBlock ? data.size() : kMaxBlock;
+  std::uint8_t* out = z.workBuffer;
+  std::uint8_t last = z.lastSent;
+  if (z.crc32Active) {
+    std::uint32_t crc = kCrc32Start;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t b = data[i];
+      crc = crc32Update(b, crc);
+      const Escape e = z.escapeTable[b];
+      if (e == Escape::kRaw || (e == Escape::kAfterAt && (last & 0x7F) != '@')) {
+        *out++ = last = b;
+      } else {
+        *out++ = ZDLE;
+        *out++ = last = b == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(b ^ 0x40);
+      }
+    }
+    z.dataCrc = crc;
+  } else {
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t b = data[i];
+      crc = crc16Update(b, crc);
+      const Escape e = z.escapeTable[b];
+      if (e == Escape::kRaw || (e == Escape::kAfterAt && (last & 0x7F) != '@')) {
+        *out++ = last = b;
+      } else {
+        *out++ = ZDLE;
+        *out++ = last = b == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(b ^ 0x40);
+      }
+    }
+    z.dataCrc = crc;
+  }
+  z.lastSent = last;
+  z.transfer->crcRegister = z.dataCrc;
+  z.workLength = static_cast<std::uint16_t>(out - z.workBuffer);
+  z.dataLength = static_cast<std::uint16_t>(n);
+}
+
+void sendDataSubpacket(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  t.crcRegister = z.dataCrc;
+  if (z.workLength > 0) {
+    std::uint16_t written = 0;
+    serial::portPutBlock(t.port, {z.workBuffer, z.workLength}, written);
+  }
+  crcFeed(z, z.frameEnd);
+  put(z, ZDLE);
+  put(z, z.frameEnd);
+  sendCrc(z);
+  if (z.frameEnd == ZCRCW) put(z, XON);
+  t.filePosition += z.dataLength;
+  t.bytesTransferred += z.dataLength;
+  t.bytesRemaining -= z.dataLength;
+  t.refreshNow = true;
+}
+
+Header toHeader(std::uint32_t value) {
+  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+std::uint32_t fromHeader(const Header& h) {
+  return std::uint32_t{h[0]} | std::uint32_t{h[1]} << 8 | std::uint32_t{h[2]} << 16 |
+         std::uint32_t{h[3]} << 24;
+}
+
+}  // namespace zmodem

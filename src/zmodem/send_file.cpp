@@ -1,0 +1,52 @@
+#include "zmodem/send_file.h"
+
+#include "door/core/door_session.h"
+#include "door/core/sysop_keys.h"
+#include "door/io/caller_port.h"
+#include "door/io/key_input.h"
+#include "platform/bios/keyboard.h"
+#include "serial/port.h"
+#include "zmodem/send_state_machine.h"
+#include "zmodem/transfer_window.h"
+
+namespace zmodem {
+
+ZmodemSender* activeTransfer = nullptr;
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+}  // namespace
+
+bool transferAbortKey() {
+  if (!platform::bios::keyWaiting()) return false;
+  // The local key only: the caller's bytes are the receiver's answers and
+  // must stay for the header reader.
+  std::uint8_t key = door::io::readLocalKey();
+  if (door::io::lastKeyExtended) key = door::core::handleSysopKey(key);
+  return key == kEsc;
+}
+
+bool zmodemSendFile(std::string_view path) {
+  path = path.substr(0, kMaxNameLength);
+  if (door::core::session().localMode || door::io::callerPort == nullptr) return false;
+  if (activeTransfer != nullptr) return false;
+  activeTransfer = createZmodemSender(door::io::callerPort);
+  if (activeTransfer == nullptr || serial::portError != serial::kPortOk) {
+    destroyZmodemSender(activeTransfer);
+    return false;
+  }
+  serial::portSetAbortCheck(door::io::callerPort, transferAbortKey);
+  setDisplayProc(*activeTransfer, transferWindowDisplay);
+  setFileMask(*activeTransfer, path);
+  const std::uint16_t status = runZmodemSend(*activeTransfer);
+  destroyZmodemSender(activeTransfer);
+  return status == serial::kPortOk;
+}
+
+void sendFileCommand(std::string_view path) {
+  zmodemSendFile(path);
+}
+
+}  // namespace zmodem

@@ -1,0 +1,655 @@
+#include "zmodem/send_state_machine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/host/poll.h"
+#include "serial/port.h"
+#include "serial/util/memory.h"
+#include "serial/util/path.h"
+#include "zmodem/file_source.h"
+#include "zmodem/framing.h"
+#include "zmodem/header_reader.h"
+#include "zmodem/status.h"
+
+namespace zmodem {
+
+namespace {
+
+using serial::portError;
+
+enum State : std::uint8_t {
+  kStart = 0,
+  kWaitInit = 1,
+  kNextFile = 2,
+  kSendFile = 3,
+  kWaitFileAnswer = 4,
+  kStartData = 5,
+  kReadBlock = 6,
+  kSendBlock = 7,
+  kWaitAck = 8,
+  kSendEof = 9,
+  kDrain = 10,
+  kWaitEofAnswer = 11,
+  kSendFin = 12,
+  kWaitFin = 13,
+  kAbort = 14,
+  kFinish = 15,
+  kDone = 16,
+};
+
+constexpr std::uint16_t kMinOutputBuffer = kWorkBufferSize + 30;
+constexpr std::uint16_t kSmallestBlock = 256;
+constexpr std::uint16_t kBlocksBeforeRestore = 4;
+constexpr std::uint16_t kDataRetryLimit = 20;
+constexpr std::uint16_t kBlockRoomMargin = 30;
+constexpr std::int32_t kDrainRefreshTicks = 18;
+constexpr std::int32_t kPauseTicks = 18;
+constexpr std::uint8_t kBreakByte = 0xDD;
+constexpr std::uint8_t kPauseByte = 0xDE;
+// How long a waiting step may sleep in the host poll; it wakes at once when
+// the line has news.
+constexpr int kWaitMs = 20;
+
+serial::PortRecord* port(ZmodemSender& z) {
+  return z.transfer->port;
+}
+
+bool gotHeader() {
+  return portError == kHeaderComplete;
+}
+bool failure() {
+  return portError == kBadHeaderCrc || portError == serial::kPortTimeout;
+}
+
+void startTimer(serial::util::Timer& timer, std::int32_t ticks) {
+  serial::util::timerStart(timer, ticks);
+}
+
+// A position from the receiver, held to the file: nothing past the end is
+// read or counted.
+std::uint32_t receiverPosition(const ZmodemSender& z) {
+  const std::uint32_t p = fromHeader(z.rxHeader);
+  const auto size = static_cast<std::uint32_t>(std::max<std::int32_t>(z.transfer->fileSize, 0));
+  return std::min(p, size);
+}
+
+void sendAttention(ZmodemSender& z) {
+  for (const std::uint8_t b : z.attention) {
+    if (b == 0) break;
+    if (b == kBreakByte) {
+      serial::portSendBreak(port(z));
+    } else if (b == kPauseByte) {
+      serial::util::Timer pause;
+      startTimer(pause, kPauseTicks);
+      while (!serial::util::timerExpired(pause)) platform::host::pollOnce(kWaitMs);
+    } else {
+      serial::portPutByte(port(z), b);
+    }
+    if (portError != serial::kPortOk) break;
+  }
+}
+
+// The cancel sequence after what is queued is taken back.
+void cancelTransfer(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  const std::int32_t queued = serial::portOutputUsed(t.port);
+  if (t.blockSize > 0 && queued > t.blockSize) {
+    t.bytesTransferred -= queued - queued / t.blockSize * t.blockOverhead;
+  }
+  serial::portFlushOutput(t.port);
+  serial::portPutString(t.port, base::CountedString<255>(kCancelSequence));
+  serial::portDrainOutput(t.port, 1);
+  portError = kCancelled;
+}
+
+void cancelled(ZmodemSender& z) {
+  serial::portReportError(port(z), kCancelled);
+  z.state = kAbort;
+}
+
+void reposition(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  const std::uint32_t p = receiverPosition(z);
+  t.filePosition = p;
+  t.bytesTransferred = static_cast<std::int32_t>(p);
+  t.bytesRemaining = t.fileSize - static_cast<std::int32_t>(p);
+  if (t.blockSize > kSmallestBlock) t.blockSize = static_cast<std::uint16_t>(t.blockSize / 2);
+  z.recovering = true;
+  z.goodBlocks = 0;
+  serial::portFlushOutput(t.port);
+  z.state = kStartData;
+}
+
+void appendText(std::uint8_t* buffer, std::uint16_t& at, std::string_view text) {
+  const std::size_t n = std::min<std::size_t>(text.size(), kMaxBlock - 1u - at);
+  std::memcpy(buffer + at, text.data(), n);
+  at = static_cast<std::uint16_t>(at + n);
+}
+
+// Name, 0, size in decimal, then " " and the time in 12 octal digits when
+// the file has one, then 0.
+void buildFileInformation(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  std::memset(z.dataBuffer, 0, kMaxBlock);
+  const std::string_view full = t.fileName.view();
+  std::string name(full.substr(serial::util::lastSeparator(full)));
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '\\') c = '/';
+  }
+  std::uint16_t at = 0;
+  appendText(z.dataBuffer, at, name);
+  ++at;
+  appendText(z.dataBuffer, at, std::to_string(std::max<std::int32_t>(t.fileSize, 0)));
+  if (t.fileTime != 0) {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, " %012o", dosTimeToUnix(t.fileTime));
+    appendText(z.dataBuffer, at, octal);
+  }
+  ++at;
+  z.dataLength = at;
+  t.bytesRemaining = t.fileSize;
+  t.bytesTransferred = 0;
+  t.refreshNow = true;
+}
+
+void sendFileHeaderAndInformation(ZmodemSender& z) {
+  sendBinaryHeader(z, ZFILE);
+  sendDataSubpacket(z);
+}
+
+void stateStart(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  z.canCount = 0;
+  z.attention.fill(0);
+  std::memcpy(z.attention.data(), "rz\r", 3);
+  sendAttention(z);
+  z.attention.fill(0);
+  z.txHeader = {};
+  sendHexHeader(z, ZRQINIT);
+  t.retryCount = 0;
+  startTimer(z.stepTimer, t.handshakeTimeout);
+  z.readerState = 0;
+  z.state = kWaitInit;
+}
+
+void stateWaitInit(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  if (gotHeader()) {
+    switch (z.rxType) {
+      case ZRINIT:
+        z.receiverBufferSize = static_cast<std::uint16_t>(z.rxHeader[0] | z.rxHeader[1] << 8);
+        z.crc32Negotiated = (z.rxHeader[3] & CANFC32) != 0;
+        setEscapeFlags(z, z.rxHeader[3]);
+        z.state = kNextFile;
+        break;
+      case ZCHALLENGE:
+        z.txHeader = z.rxHeader;
+        sendHexHeader(z, ZACK);
+        break;
+      case ZRQINIT:
+        break;
+      default:  // ZCOMMAND among them: no command is ever run
+        sendHexHeader(z, ZNAK);
+        break;
+    }
+  } else if (failure()) {
+    ++t.retryCount;
+    ++t.errorTotal;
+    if (t.retryCount > t.retryLimit) {
+      serial::portReportError(t.port, kNoReceiver);
+      z.state = kAbort;
+    } else {
+      sendHexHeader(z, ZRQINIT);
+      startTimer(z.stepTimer, t.handshakeTimeout);
+    }
+  }
+}
+
+void stateNextFile(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  FileName name;
+  if (!findNextFile(t, name)) {
+    if (!z.fileFound) z.searchStatus = portError;
+    z.state = kSendFin;
+    return;
+  }
+  z.fileFound = true;
+  // Opened by the name as found: on Linux another case may be another file.
+  t.fileName = name;
+  openSourceFile(t);
+  if (portError != serial::kPortOk) {
+    cancelTransfer(z);
+    z.state = kAbort;
+    return;
+  }
+  startTimer(t.fileTimer, serial::util::ticksPerDay);
+  z.timingStarted = true;
+  z.txHeader = {0, 0, z.fileManagement, 0};
+  buildFileInformation(z);
+  t.refreshNow = true;
+  z.state = kSendFile;
+}
+
+void stateSendFile(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  sendBinaryHeader(z, ZFILE);
+  z.frameEnd = ZCRCW;
+  buildDataSubpacket(z, {z.dataBuffer, z.dataLength});
+  sendDataSubpacket(z);
+  t.bytesTransferred = 0;
+  t.bytesRemaining = 0;
+  t.retryCount = 0;
+  startTimer(z.stepTimer, t.handshakeTimeout);
+  z.readerState = 0;
+  z.state = kWaitFileAnswer;
+}
+
+void stateWaitFileAnswer(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  if (gotHeader()) {
+    switch (z.rxType) {
+      case ZCRC: {
+        const std::uint32_t crc = fileCrc32(t.port, t.fileName.view());
+        if (portError != serial::kPortOk) {
+          z.state = kAbort;
+        } else {
+          z.txHeader = toHeader(crc);
+          sendHexHeader(z, ZCRC);
+        }
+        break;
+      }
+      case ZSKIP:
+        closeSourceFile(t);
+        portError = serial::kPortOk;
+        z.state = kNextFile;
+        break;
+      case ZRPOS: {
+        const std::uint32_t p = receiverPosition(z);
+        t.filePosition = p;
+        t.bytesTransferred = static_cast<std::int32_t>(p);
+        t.startOffset = p;
+        t.bytesRemaining = t.fileSize - static_cast<std::int32_t>(p);
+        z.state = kStartData;
+        break;
+      }
+      default:
+        break;
+    }
+  } else if (failure()) {
+    ++t.retryCount;
+    ++t.errorTotal;
+    if (t.retryCount > t.retryLimit) {
+      serial::portReportError(t.port, serial::kPortTimeout);
+      z.state = kAbort;
+    } else {
+      sendFileHeaderAndInformation(z);
+      startTimer(z.stepTimer, t.handshakeTimeout);
+    }
+  }
+}
+
+void stateStartData(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  z.windowCount = 0;
+  t.retryCount = 0;
+  z.txHeader = toHeader(t.filePosition);
+  sendBinaryHeader(z, ZDATA);
+  z.state = kReadBlock;
+}
+
+void stateReadBlock(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  if (z.recovering && ++z.goodBlocks > kBlocksBeforeRestore) {
+    z.recovering = false;
+    if (t.blockSize < kMaxBlock) t.blockSize = kMaxBlock;
+  }
+  z.dataLength = t.blockSize;
+  z.eofReached = readSourceBlock(t, z.dataBuffer, z.dataLength);
+  if (portError != serial::kPortOk) {
+    const std::uint16_t readError = portError;
+    cancelTransfer(z);
+    portError = readError;
+    z.state = kAbort;
+    return;
+  }
+  if (z.receiverBufferSize != 0) z.windowCount += z.dataLength;
+  if (z.eofReached) {
+    z.frameEnd = ZCRCE;
+  } else if (z.receiverBufferSize != 0 && z.windowCount >= z.receiverBufferSize) {
+    z.frameEnd = ZCRCW;
+  } else {
+    z.frameEnd = ZCRCG;
+  }
+  buildDataSubpacket(z, {z.dataBuffer, z.dataLength});
+  startTimer(z.stepTimer, t.dataTimeout);
+  t.retryCount = 0;
+  z.state = kSendBlock;
+}
+
+void stateSendBlock(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  if (portError == kNoHeaderYet) {
+    if (serial::portOutputFree(t.port) <= z.workLength + kBlockRoomMargin) return;
+    sendDataSubpacket(z);
+    if (z.eofReached) {
+      t.retryCount = 0;
+      z.state = kSendEof;
+    } else if (z.frameEnd == ZCRCW) {
+      startTimer(z.stepTimer, t.dataTimeout);
+      z.state = kWaitAck;
+    } else {
+      z.state = kReadBlock;
+    }
+    t.refreshNow = true;
+  } else if (gotHeader()) {
+    switch (z.rxType) {
+      case ZCAN:
+      case ZABORT:
+        cancelled(z);
+        break;
+      case ZRPOS:
+        ++t.errorTotal;
+        reposition(z);
+        break;
+      case ZACK:
+      case ZSKIP:
+      case ZRINIT:
+        break;
+      default:
+        sendBinaryHeader(z, ZNAK);
+        break;
+    }
+  } else if (portError == kBadHeaderCrc) {
+    sendBinaryHeader(z, ZNAK);
+  } else if (portError == serial::kPortTimeout && serial::util::timerExpired(z.stepTimer)) {
+    serial::portReportError(t.port, serial::kPortBufferFull);
+    z.state = kAbort;
+  }
+}
+
+void stateWaitAck(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  if (gotHeader()) {
+    switch (z.rxType) {
+      case ZCAN:
+      case ZABORT:
+        cancelled(z);
+        break;
+      case ZACK:
+        z.state = kStartData;
+        break;
+      case ZRPOS:
+        ++t.errorTotal;
+        reposition(z);
+        break;
+      default:
+        sendBinaryHeader(z, ZNAK);
+        break;
+    }
+  } else if (failure()) {
+    ++t.errorTotal;
+    z.state = kStartData;
+  }
+}
+
+void stateSendEof(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  z.txHeader = toHeader(t.filePosition);
+  sendBinaryHeader(z, ZEOF);
+  startTimer(z.stepTimer, t.dataTimeout);
+  startTimer(t.statusTimer, kDrainRefreshTicks);
+  z.state = kDrain;
+}
+
+void stateDrain(ZmodemSender& z) {
+  if (serial::portOutputUsed(port(z)) == 0) {
+    z.readerState = 0;
+    startTimer(z.stepTimer, z.replyTimeout);
+    z.state = kWaitEofAnswer;
+  } else if (serial::util::timerExpired(z.stepTimer)) {
+    portError = serial::kPortTimeout;
+    z.state = kAbort;
+  }
+}
+
+void stateWaitEofAnswer(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  if (gotHeader()) {
+    switch (z.rxType) {
+      case ZCAN:
+      case ZABORT:
+        cancelled(z);
+        break;
+      case ZRPOS:
+        reposition(z);
+        break;
+      case ZACK:
+        break;
+      case ZSKIP:
+      case ZRINIT:
+        closeSourceFile(t);
+        portError = serial::kPortOk;
+        z.state = kNextFile;
+        break;
+      default:
+        sendBinaryHeader(z, ZNAK);
+        break;
+    }
+  } else if (failure()) {
+    ++t.retryCount;
+    ++t.errorTotal;
+    z.state = t.retryCount > kDataRetryLimit ? kAbort : kSendEof;
+  }
+}
+
+void stateSendFin(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  z.txHeader = toHeader(t.filePosition);
+  sendHexHeader(z, ZFIN);
+  startTimer(z.stepTimer, z.replyTimeout);
+  t.retryCount = 0;
+  z.readerState = 0;
+  z.state = kWaitFin;
+}
+
+void stateWaitFin(ZmodemSender& z) {
+  if (gotHeader() && z.rxType == ZFIN) {
+    serial::portPutString(port(z), "OO");
+    // Nothing may take "OO" back: it leaves the port before the run ends.
+    serial::portDrainOutput(port(z), kDrainRefreshTicks);
+    portError = serial::kPortOk;
+    z.state = kFinish;
+  } else if (gotHeader() || failure()) {
+    portError = serial::kPortOk;
+    z.state = kFinish;
+  }
+}
+
+void stateAbort(ZmodemSender& z) {
+  if (z.fileFound) closeSourceFile(*z.transfer);
+  z.state = kFinish;
+  const std::uint16_t status = portError;
+  serial::portFlushOutput(port(z));
+  portError = status;
+}
+
+void stateFinish(ZmodemSender& z) {
+  const std::uint16_t status = portError;
+  serial::portFlushInput(port(z));
+  portError = status;
+  displayLast(*z.transfer);
+  port(z)->plainErrorCodes = 0;
+  z.state = kDone;
+  if (portError == serial::kPortOk && !z.fileFound) {
+    portError = z.searchStatus != serial::kPortOk ? z.searchStatus : kNoFileSent;
+  }
+  z.timingStarted = false;
+}
+
+bool readsHeaders(std::uint8_t state) {
+  switch (state) {
+    case kWaitInit:
+    case kWaitFileAnswer:
+    case kSendBlock:
+    case kWaitAck:
+    case kWaitEofAnswer:
+    case kWaitFin:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ZmodemSender* createZmodemSender(serial::PortRecord* port) {
+  if (port->outSize < kMinOutputBuffer) {
+    portError = kOutputBufferTooSmall;
+    return nullptr;
+  }
+  ProtocolTransfer* t = createTransfer(port);
+  if (t == nullptr) return nullptr;
+  auto* z = new (std::nothrow) ZmodemSender;
+  if (z == nullptr || !serial::util::allocOrNull(z->dataBuffer, kMaxBlock) ||
+      !serial::util::allocOrNull(z->workBuffer, kWorkBufferSize)) {
+    serial::portReportError(port, serial::kPortNoMemory);
+    destroyZmodemSender(z);
+    destroyTransfer(t);
+    return nullptr;
+  }
+  z->transfer = t;
+  setEscapeFlags(*z, 0);
+  portError = serial::kPortOk;
+  return z;
+}
+
+void destroyZmodemSender(ZmodemSender*& z) {
+  if (z == nullptr) return;
+  void* data = z->dataBuffer;
+  serial::util::freeAndClear(data, kMaxBlock);
+  void* work = z->workBuffer;
+  serial::util::freeAndClear(work, kWorkBufferSize);
+  destroyTransfer(z->transfer);
+  delete z;
+  z = nullptr;
+}
+
+void setFileMask(ZmodemSender& z, std::string_view mask) {
+  setFileMask(*z.transfer, mask);
+}
+
+void setDisplayProc(ZmodemSender& z, DisplayProc proc) {
+  setDisplayProc(*z.transfer, proc);
+}
+
+StepResult zmodemStep(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  portError = z.savedStatus;
+
+  if (portError != kCancelled && t.port->abortCheck != nullptr && t.port->abortCheck()) {
+    cancelTransfer(z);
+    serial::portReportError(t.port, kCancelled);
+    portError = kCancelled;
+    z.state = kAbort;
+  }
+
+  if (t.refreshNow || serial::util::timerExpired(t.statusTimer)) {
+    if (z.timingStarted) t.elapsedTicks = serial::util::timerElapsed(t.fileTimer);
+    displayRefresh(t);
+    startTimer(t.statusTimer, z.state == kDrain ? kDrainRefreshTicks : t.statusInterval);
+    t.refreshNow = false;
+  }
+
+  if (readsHeaders(z.state)) {
+    if (serial::portByteReady(t.port)) {
+      readHeader(z);
+      if (portError == kCancelled) z.state = kAbort;
+    } else {
+      portError =
+          serial::util::timerExpired(z.stepTimer) ? serial::kPortTimeout : kNoHeaderYet;
+    }
+  }
+
+  switch (z.state) {
+    case kStart: stateStart(z); break;
+    case kWaitInit: stateWaitInit(z); break;
+    case kNextFile: stateNextFile(z); break;
+    case kSendFile: stateSendFile(z); break;
+    case kWaitFileAnswer: stateWaitFileAnswer(z); break;
+    case kStartData: stateStartData(z); break;
+    case kReadBlock: stateReadBlock(z); break;
+    case kSendBlock: stateSendBlock(z); break;
+    case kWaitAck: stateWaitAck(z); break;
+    case kSendEof: stateSendEof(z); break;
+    case kDrain: stateDrain(z); break;
+    case kWaitEofAnswer: stateWaitEofAnswer(z); break;
+    case kSendFin: stateSendFin(z); break;
+    case kWaitFin: stateWaitFin(z); break;
+    case kAbort: stateAbort(z); break;
+    case kFinish: stateFinish(z); break;
+    default: z.state = kDone; break;
+  }
+
+  StepResult result = StepResult::kGoOn;
+  switch (z.state) {
+    case kWaitInit:
+    case kWaitFileAnswer:
+    case kReadBlock:
+    case kSendBlock:
+    case kWaitAck:
+    case kDrain:
+    case kWaitEofAnswer:
+    case kWaitFin:
+      result = StepResult::kWaiting;
+      break;
+    case kDone:
+      result = StepResult::kDone;
+      break;
+    default:
+      break;
+  }
+  if (portError == kHeaderComplete || portError == kNoHeaderYet) portError = serial::kPortOk;
+  if (z.readerState == 6) z.readerState = 0;
+  z.savedStatus = portError;
+  return result;
+}
+
+std::uint16_t runZmodemSend(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  t.firstSearch = true;
+  t.port->plainErrorCodes = 1;
+  z.readerState = 0;
+  resetCounters(t);
+  displayFirst(t);
+  startTimer(t.statusTimer, t.statusInterval);
+  t.refreshNow = false;
+  z.state = kStart;
+  z.fileFound = false;
+  z.searchStatus = 0;
+  setEscapeFlags(z, 0);
+  z.savedStatus = 0;
+  portError = serial::kPortOk;
+  for (;;) {
+    const StepResult r = zmodemStep(z);
+    if (r == StepResult::kDone) break;
+    // A block was just read: the next step sends it if there is room, so
+    // the transmit buffer stays full; any other wait sleeps until the line
+    // has news.
+    if (r == StepResult::kWaiting && z.state != kReadBlock && z.state != kSendBlock) {
+      platform::host::pollOnce(kWaitMs);
+    } else if (r == StepResult::kWaiting && z.state == kSendBlock &&
+               serial::portOutputFree(t.port) <= z.workLength + kBlockRoomMargin) {
+      platform::host::pollOnce(kWaitMs);
+    }
+  }
+  const std::uint16_t status = portError;
+  displayLast(t);
+  t.port->plainErrorCodes = 0;
+  portError = status;
+  return status;
+}
+
+}  // namespace zmodem
