@@ -37,6 +37,12 @@ void crcFeed(ZmodemSender& z, std::uint8_t byte) {
                       : crc16Update(byte, static_cast<std::uint16_t>(crc));
 }
 
+// The table step appends each byte behind the register, so the value to
+// send comes out after two zero bytes more.
+std::uint16_t finishCrc16(std::uint32_t crc) {
+  return crc16Update(0, crc16Update(0, static_cast<std::uint16_t>(crc)));
+}
+
 }  // namespace
 
 void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
@@ -92,7 +98,7 @@ void sendHexHeader(ZmodemSender& z, std::uint8_t type) {
     putHex(z, b);
     crcFeed(z, b);
   }
-  const auto crc = static_cast<std::uint16_t>(z.transfer->crcRegister);
+  const std::uint16_t crc = finishCrc16(z.transfer->crcRegister);
   putHex(z, static_cast<std::uint8_t>(crc >> 8));
   putHex(z, static_cast<std::uint8_t>(crc & 0xFF));
   put(z, '\r');
@@ -122,8 +128,9 @@ void sendCrc(ZmodemSender& z) {
     const std::uint32_t out = ~crc;
     for (int i = 0; i < 4; ++i) sendEscaped(z, static_cast<std::uint8_t>(out >> (8 * i)));
   } else {
-    sendEscaped(z, static_cast<std::uint8_t>(crc >> 8));
-    sendEscaped(z, static_cast<std::uint8_t>(crc & 0xFF));
+    const std::uint16_t out = finishCrc16(crc);
+    sendEscaped(z, static_cast<std::uint8_t>(out >> 8));
+    sendEscaped(z, static_cast<std::uint8_t>(out & 0xFF));
   }
 }
 

@@ -3,8 +3,11 @@
 #include "door/core/door_session.h"
 #include "door/core/sysop_keys.h"
 #include "door/io/caller_port.h"
+#include "door/io/exit_codes.h"
+#include "door/io/fatal.h"
 #include "door/io/key_input.h"
 #include "platform/bios/keyboard.h"
+#include "platform/host/binary_transfer.h"
 #include "serial/port.h"
 #include "zmodem/send_state_machine.h"
 #include "zmodem/transfer_window.h"
@@ -20,6 +23,12 @@ constexpr std::uint8_t kEsc = 27;
 }  // namespace
 
 bool transferAbortKey() {
+  // A caller who hangs up would otherwise leave the run to its time-outs,
+  // minutes of them: the carrier watchdog acts here as in the key reader.
+  if (door::core::session().carrierCheck && door::io::callerPort != nullptr &&
+      !serial::portCarrier(door::io::callerPort)) {
+    door::io::fatalLocal(door::io::kExitCarrierLost, door::io::kCarrierLostMessage);
+  }
   if (!platform::bios::keyWaiting()) return false;
   // The local key only: the caller's bytes are the receiver's answers and
   // must stay for the header reader.
@@ -40,7 +49,11 @@ bool zmodemSendFile(std::string_view path) {
   serial::portSetAbortCheck(door::io::callerPort, transferAbortKey);
   setDisplayProc(*activeTransfer, transferWindowDisplay);
   setFileMask(*activeTransfer, path);
-  const std::uint16_t status = runZmodemSend(*activeTransfer);
+  std::uint16_t status = 0;
+  {
+    const platform::host::BinaryTransferScope binary;
+    status = runZmodemSend(*activeTransfer);
+  }
   destroyZmodemSender(activeTransfer);
   return status == serial::kPortOk;
 }

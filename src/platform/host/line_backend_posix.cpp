@@ -1,5 +1,9 @@
 #include "platform/host/line_backend.h"
 
+#include "platform/host/binary_transfer.h"
+
+#include "platform/host/binary_transfer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -108,7 +112,7 @@ std::uint8_t LineBackend::receive() {
 void LineBackend::transmit(std::uint8_t byte) {
   // Without a connection the byte goes nowhere, as on a dead line.
   if (!connected_) return;
-  if (utf8_ == Utf8::kOn) {
+  if (utf8_ == Utf8::kOn && !binaryTransfer()) {
     // At most kUtf8BytesPerCp437Byte bytes: no allocation.
     std::string converted;
     appendCp437ForUtf8Caller(byte, converted);
@@ -221,7 +225,7 @@ void LineBackend::readSome() {
       output_ += replies;
       got = {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
     }
-    if (utf8_ == Utf8::kOn) {
+    if (utf8_ == Utf8::kOn && !binaryTransfer()) {
       std::string cp437;
       utf8Decoder_.feed(got, cp437);
       input_.insert(input_.end(), cp437.begin(), cp437.end());

@@ -1,8 +1,8 @@
 #pragma once
 // DOS path names as counted strings: upper-casing, the trailing backslash,
-// and the split into directory and file name. Separators are ":", "\" and
-// character 0 (the length byte of an empty string, so an empty path counts
-// as ending in one).
+// and the split into directory and file name. Separators are ":", "\", "/"
+// (the sysop's Linux paths) and character 0 (the length byte of an empty
+// string, so an empty path counts as ending in one).
 
 #include <cstddef>
 
@@ -13,7 +13,7 @@ namespace serial::util {
 inline constexpr std::size_t kMaxFileNameLength = 64;
 
 constexpr bool isPathSeparator(char c) {
-  return c == '\0' || c == ':' || c == '\\';
+  return c == '\0' || c == ':' || c == '\\' || c == '/';
 }
 
 // 1-based position of the last separator, 0 when there is none.
@@ -42,7 +42,8 @@ constexpr base::CountedString<N> addBackslash(base::CountedString<N> path) {
 }
 
 // The directory part: C:\DIR\FILE gives C:\DIR, C:\FILE gives C:\, C:FILE
-// gives C:, \FILE gives \, FILE gives the empty string.
+// gives C:, \FILE gives \, FILE gives the empty string; /srv/f/FILE gives
+// /srv/f and /FILE gives /.
 template <std::size_t N>
 constexpr base::CountedString<N> directoryOf(base::CountedString<N> path) {
   const std::size_t i = lastSeparator(path.view());
@@ -50,7 +51,7 @@ constexpr base::CountedString<N> directoryOf(base::CountedString<N> path) {
     path.clear();
   } else if (i == 1) {
     path.truncate(1);
-  } else if (path[i - 1] == '\\' && path[i - 2] != ':') {
+  } else if ((path[i - 1] == '\\' || path[i - 1] == '/') && path[i - 2] != ':') {
     path.truncate(i - 1);  // the trailing backslash goes, a drive root's stays
   } else {
     path.truncate(i);

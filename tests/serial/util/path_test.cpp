@@ -21,7 +21,11 @@ TEST(Paths, DirectoryAndFileName) {
                         {"", "", ""},
                         {"C:\\DIR\\", "C:\\DIR", ""},
                         {"C:", "C:", ""},
-                        {"A\\B\\C", "A\\B", "C"}}) {
+                        {"A\\B\\C", "A\\B", "C"},
+                        {"/srv/files/a.zip", "/srv/files", "a.zip"},
+                        {"/a.zip", "/", "a.zip"},
+                        {"out/report.txt", "out", "report.txt"},
+                        {"D:/x/*.txt", "D:/x", "*.txt"}}) {
     EXPECT_EQ(directoryOf(Path(c.path)), std::string_view(c.directory)) << c.path;
     EXPECT_EQ(fileNameOf(Path(c.path)), std::string_view(c.name)) << c.path;
   }
