@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/host/poll.h"
+#include "platform/bios/idle.h"
 #include "serial/port.h"
 #include "serial/util/memory.h"
 #include "serial/util/path.h"
@@ -83,7 +83,7 @@ void sendAttention(ZmodemSender& z) {
     } else if (b == kPauseByte) {
       serial::util::Timer pause;
       startTimer(pause, kPauseTicks);
-      while (!serial::util::timerExpired(pause)) platform::host::pollOnce(kWaitMs);
+      while (!serial::util::timerExpired(pause)) platform::bios::idleWait(kWaitMs);
     } else {
       serial::portPutByte(port(z), b);
     }
@@ -639,10 +639,10 @@ std::uint16_t runZmodemSend(ZmodemSender& z) {
     // the transmit buffer stays full; any other wait sleeps until the line
     // has news.
     if (r == StepResult::kWaiting && z.state != kReadBlock && z.state != kSendBlock) {
-      platform::host::pollOnce(kWaitMs);
+      platform::bios::idleWait(kWaitMs);
     } else if (r == StepResult::kWaiting && z.state == kSendBlock &&
                serial::portOutputFree(t.port) <= z.workLength + kBlockRoomMargin) {
-      platform::host::pollOnce(kWaitMs);
+      platform::bios::idleWait(kWaitMs);
     }
   }
   const std::uint16_t status = portError;

@@ -10,10 +10,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/machine.h"
 #include "door/core/door_session.h"
 #include "door/io/caller_port.h"
+#include "platform/bios/idle.h"
 #include "platform/cpu/interrupts.h"
-#include "platform/host/clock.h"
+#include "platform/hw/clock.h"
 #include "platform/host/poll.h"
 #include "platform/hw/machine.h"
 #include "serial/port.h"
@@ -24,7 +26,8 @@ namespace zmodem_test {
 RzLine::RzLine(const RzOptions& options) : outbox_(dir_ / "out"), inbox_(dir_ / "in") {
   std::filesystem::create_directories(outbox_);
   std::filesystem::create_directories(inbox_);
-  platform::host::useHostClock();
+  platform::hw::useHostClock();
+  platform::bios::installIdleService(platform::host::pollOnce);
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -48,8 +51,8 @@ RzLine::RzLine(const RzOptions& options) : outbox_(dir_ / "out"), inbox_(dir_ / 
   line_ = std::make_unique<platform::host::LineBackend>(
       master, master, platform::host::LineKind::kPtyMaster, platform::host::Telnet::kOff,
       options.utf8);
-  platform::hw::Uart16550& uart = platform::hw::machine().installSerialPort(
-      0, platform::hw::UartVariant::k16550A, line_.get());
+  platform::hw::Uart16550& uart =
+      app::plugSerialCard(0, platform::hw::UartVariant::k16550A, line_.get());
   line_->setListener([&uart] { uart.lineChanged(); });
   deliveryHook_ = platform::host::addRoundHook([] { platform::cpu::deliverInterrupts(); });
 
@@ -74,6 +77,7 @@ RzLine::~RzLine() {
   line_.reset();
   rz_.reset();
   door::core::resetSession();
+  platform::bios::installIdleService(nullptr);
 }
 
 void RzLine::writeFile(const std::string& name, const std::string& bytes) const {
