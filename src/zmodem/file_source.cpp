@@ -74,6 +74,7 @@ bool findNextFile(ProtocolTransfer& t, FileName& name) {
 }
 
 void openSourceFile(ProtocolTransfer& t) {
+  serial::portError = serial::kPortOk;
   if (t.fileOpen) return;
   if (t.fileName.empty()) {
     portReportError(t.port, dos::kFileNotFound);

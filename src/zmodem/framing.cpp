@@ -33,8 +33,7 @@ void crcStart(ZmodemSender& z) {
 
 void crcFeed(ZmodemSender& z, std::uint8_t byte) {
   std::uint32_t& crc = z.transfer->crcRegister;
-  crc = z.crc32Active ? crc32Update(byte, crc)
-                      : crc16Update(byte, static_cast<std::uint16_t>(crc));
+  crc = z.crc32Active ? crc32Update(byte, crc) : crc16Update(byte, static_cast<std::uint16_t>(crc));
 }
 
 // The table step appends each byte behind the register, so the value to
@@ -50,10 +49,17 @@ void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
   for (int b = 0; b < 256; ++b) {
     Escape e = Escape::kRaw;
     switch (b) {
-      case 0x10: case 0x11: case 0x13: case 0x18: case 0x90: case 0x91: case 0x93:
+      case 0x10:
+      case 0x11:
+      case 0x13:
+      case 0x18:
+      case 0x90:
+      case 0x91:
+      case 0x93:
         e = Escape::kAlways;
         break;
-      case 0x0D: case 0x8D:
+      case 0x0D:
+      case 0x8D:
         e = Escape::kAfterAt;
         break;
       default:
@@ -90,7 +96,9 @@ void sendEscaped(ZmodemSender& z, std::uint8_t byte) {
 void sendHexHeader(ZmodemSender& z, std::uint8_t type) {
   const bool saved = z.crc32Active;
   z.crc32Active = false;
-  serial::portPutString(port(z), "**\x18" "B");
+  serial::portPutString(port(z),
+                        "**\x18"
+                        "B");
   crcStart(z);
   putHex(z, type);
   crcFeed(z, type);
@@ -176,6 +184,8 @@ void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
 
 void sendDataSubpacket(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
+  // Reading a hex header since the build may have switched the kind.
+  z.crc32Active = z.crc32Negotiated;
   t.crcRegister = z.dataCrc;
   if (z.workLength > 0) {
     std::uint16_t written = 0;

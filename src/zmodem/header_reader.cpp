@@ -120,13 +120,31 @@ bool readEscapedByte(ZmodemSender& z, std::uint8_t& out) {
   }
   z.canCount = 0;
   switch (c) {
-    case ZCRCE: portError = kSubpacketEndE; out = c; break;
-    case ZCRCG: portError = kSubpacketEndG; out = c; break;
-    case ZCRCQ: portError = kSubpacketEndQ; out = c; break;
-    case ZCRCW: portError = kSubpacketEndW; out = c; break;
-    case ZRUB0: out = 0x7F; break;
-    case ZRUB1: out = 0xFF; break;
-    default: out = static_cast<std::uint8_t>(c ^ 0x40); break;
+    case ZCRCE:
+      portError = kSubpacketEndE;
+      out = c;
+      break;
+    case ZCRCG:
+      portError = kSubpacketEndG;
+      out = c;
+      break;
+    case ZCRCQ:
+      portError = kSubpacketEndQ;
+      out = c;
+      break;
+    case ZCRCW:
+      portError = kSubpacketEndW;
+      out = c;
+      break;
+    case ZRUB0:
+      out = 0x7F;
+      break;
+    case ZRUB1:
+      out = 0xFF;
+      break;
+    default:
+      out = static_cast<std::uint8_t>(c ^ 0x40);
+      break;
   }
   return true;
 }
@@ -171,7 +189,11 @@ void readHeader(ZmodemSender& z) {
       return;
     }
     if (portError != serial::kPortOk && portError != kNoHeaderYet) return;
-    if (!waiting(z)) return;
+    if (!waiting(z)) {
+      // Part of a body read counts as no header yet.
+      portError = kNoHeaderYet;
+      return;
+    }
     std::uint8_t b = 0;
     switch (z.readerState) {
       case kHunting:

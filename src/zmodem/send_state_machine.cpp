@@ -100,6 +100,7 @@ void cancelTransfer(ZmodemSender& z) {
   }
   serial::portFlushOutput(t.port);
   serial::portPutString(t.port, base::CountedString<255>(kCancelSequence));
+  z.cancelQueued = true;
   serial::portDrainOutput(t.port, 1);
   portError = kCancelled;
 }
@@ -471,9 +472,13 @@ void stateWaitFin(ZmodemSender& z) {
 void stateAbort(ZmodemSender& z) {
   if (z.fileFound) closeSourceFile(*z.transfer);
   z.state = kFinish;
-  const std::uint16_t status = portError;
-  serial::portFlushOutput(port(z));
-  portError = status;
+  // Queued data go, but not a cancel sequence that a slow line has not
+  // sent yet: the receiver must hear it.
+  if (!z.cancelQueued) {
+    const std::uint16_t status = portError;
+    serial::portFlushOutput(port(z));
+    portError = status;
+  }
 }
 
 void stateFinish(ZmodemSender& z) {
@@ -568,29 +573,62 @@ StepResult zmodemStep(ZmodemSender& z) {
       readHeader(z);
       if (portError == kCancelled) z.state = kAbort;
     } else {
-      portError =
-          serial::util::timerExpired(z.stepTimer) ? serial::kPortTimeout : kNoHeaderYet;
+      portError = serial::util::timerExpired(z.stepTimer) ? serial::kPortTimeout : kNoHeaderYet;
     }
   }
 
   switch (z.state) {
-    case kStart: stateStart(z); break;
-    case kWaitInit: stateWaitInit(z); break;
-    case kNextFile: stateNextFile(z); break;
-    case kSendFile: stateSendFile(z); break;
-    case kWaitFileAnswer: stateWaitFileAnswer(z); break;
-    case kStartData: stateStartData(z); break;
-    case kReadBlock: stateReadBlock(z); break;
-    case kSendBlock: stateSendBlock(z); break;
-    case kWaitAck: stateWaitAck(z); break;
-    case kSendEof: stateSendEof(z); break;
-    case kDrain: stateDrain(z); break;
-    case kWaitEofAnswer: stateWaitEofAnswer(z); break;
-    case kSendFin: stateSendFin(z); break;
-    case kWaitFin: stateWaitFin(z); break;
-    case kAbort: stateAbort(z); break;
-    case kFinish: stateFinish(z); break;
-    default: z.state = kDone; break;
+    case kStart:
+      stateStart(z);
+      break;
+    case kWaitInit:
+      stateWaitInit(z);
+      break;
+    case kNextFile:
+      stateNextFile(z);
+      break;
+    case kSendFile:
+      stateSendFile(z);
+      break;
+    case kWaitFileAnswer:
+      stateWaitFileAnswer(z);
+      break;
+    case kStartData:
+      stateStartData(z);
+      break;
+    case kReadBlock:
+      stateReadBlock(z);
+      break;
+    case kSendBlock:
+      stateSendBlock(z);
+      break;
+    case kWaitAck:
+      stateWaitAck(z);
+      break;
+    case kSendEof:
+      stateSendEof(z);
+      break;
+    case kDrain:
+      stateDrain(z);
+      break;
+    case kWaitEofAnswer:
+      stateWaitEofAnswer(z);
+      break;
+    case kSendFin:
+      stateSendFin(z);
+      break;
+    case kWaitFin:
+      stateWaitFin(z);
+      break;
+    case kAbort:
+      stateAbort(z);
+      break;
+    case kFinish:
+      stateFinish(z);
+      break;
+    default:
+      z.state = kDone;
+      break;
   }
 
   StepResult result = StepResult::kGoOn;
@@ -629,6 +667,7 @@ std::uint16_t runZmodemSend(ZmodemSender& z) {
   z.state = kStart;
   z.fileFound = false;
   z.searchStatus = 0;
+  z.cancelQueued = false;
   setEscapeFlags(z, 0);
   z.savedStatus = 0;
   portError = serial::kPortOk;

@@ -55,7 +55,8 @@ void drawTransferWindow() {
       " " + repeat('\xc4', 76 - static_cast<int>(title.size())) + "[" + title + "]-",
       " FileName-:",
       " " + repeat('\xc4', 78),
-      " Estimated-Time\xc4:       FileSize\xc4\xc4--:         Bytes   TroughPut\xc4\xc4--:      CPS",
+      " Estimated-Time\xc4:       FileSize\xc4\xc4--:         Bytes   TroughPut\xc4\xc4--:      "
+      "CPS",
       " Elapsed-Time\xc4--:       Transferred-:         Bytes   Efficiency\xc4--:      %",
       " Remaining-Time-:       Remaining\xc4--:         Bytes   Total-Errors-:      #",
       " \xda" + repeat('\xc4', 76) + "\xbf",

@@ -84,7 +84,7 @@ struct ZmodemSender {
   std::uint16_t goodBlocks = 0;
   std::uint8_t* dataBuffer = nullptr;  // kMaxBlock bytes
   std::uint16_t dataLength = 0;
-  std::uint32_t dataCrc = 0;  // the CRC over the built data, so a subpacket can go again
+  std::uint32_t dataCrc = 0;           // the CRC over the built data, so a subpacket can go again
   std::uint8_t* workBuffer = nullptr;  // kWorkBufferSize bytes
   Header rxHeader{};
   std::uint8_t rxType = 0;
@@ -94,6 +94,8 @@ struct ZmodemSender {
   std::uint32_t windowCount = 0;
   // Why the search gave no file, kept past ZFIN so the run can report it.
   std::uint16_t searchStatus = 0;
+  // The cancel sequence is queued: the abort must not flush it away.
+  bool cancelQueued = false;
   bool timingStarted = false;
   // The receiver's escape requests (ESCCTL, ESC8 of ZRINIT), and the table
   // they make.

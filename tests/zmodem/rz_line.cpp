@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,8 +14,8 @@
 #include "door/io/caller_port.h"
 #include "platform/bios/idle.h"
 #include "platform/cpu/interrupts.h"
-#include "platform/hw/clock.h"
 #include "platform/host/poll.h"
+#include "platform/hw/clock.h"
 #include "platform/hw/machine.h"
 #include "serial/port.h"
 #include "serial/uart_driver.h"
@@ -48,9 +47,9 @@ RzLine::RzLine(const RzOptions& options) : outbox_(dir_ / "out"), inbox_(dir_ / 
   close(slave);
   close(log);
 
-  line_ = std::make_unique<platform::host::LineBackend>(
-      master, master, platform::host::LineKind::kPtyMaster, platform::host::Telnet::kOff,
-      options.utf8);
+  line_ = std::make_unique<platform::host::LineBackend>(master, master,
+                                                        platform::host::LineKind::kPtyMaster,
+                                                        platform::host::Telnet::kOff, options.utf8);
   platform::hw::Uart16550& uart =
       app::plugSerialCard(0, platform::hw::UartVariant::k16550A, line_.get());
   line_->setListener([&uart] { uart.lineChanged(); });
@@ -105,13 +104,6 @@ test_support::ExitStatus RzLine::waitForRz() {
 
 std::string RzLine::rzMessages() const {
   return messages_;
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-  return bytes;
 }
 
 }  // namespace zmodem_test

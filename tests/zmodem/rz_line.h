@@ -12,6 +12,7 @@
 #include "serial/port_record.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "zmodem/random_bytes.h"
 
 namespace zmodem_test {
 
@@ -49,8 +50,5 @@ class RzLine {
   serial::PortRecord* port_ = nullptr;
   std::string messages_;
 };
-
-// Bytes that hold every value, seeded.
-std::string randomBytes(std::size_t size, unsigned seed);
 
 }  // namespace zmodem_test

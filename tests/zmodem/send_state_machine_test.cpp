@@ -1,0 +1,261 @@
+// The send exchange against a scripted receiver on the test clock.
+
+#include <gtest/gtest.h>
+
+#include "serial/port.h"
+#include "zmodem/file_source.h"
+#include "zmodem/random_bytes.h"
+#include "zmodem/send_run.h"
+#include "zmodem/status.h"
+
+namespace {
+
+using namespace zmodem;
+using zmodem_test::Event;
+using zmodem_test::ReceiverSettings;
+using zmodem_test::ScriptedReceiver;
+using zmodem_test::SendRun;
+using zmodem_test::wellBehaved;
+
+ScriptedReceiver::Script receiver(ReceiverSettings settings = {}) {
+  return [settings](ScriptedReceiver& rx, const Event& e) { wellBehaved(rx, e, settings); };
+}
+
+std::string frameEnds(const std::vector<Event>& subpackets) {
+  std::string ends;
+  for (const Event& e : subpackets) ends.push_back(static_cast<char>(e.frameEnd));
+  return ends;
+}
+
+TEST(SendStateMachine, ReceiverThatNeverAnswersGetsElevenZrqinitsAndTheRunEnds) {
+  SendRun run(nullptr);
+  run.dir.write("a.bin", "data");
+  EXPECT_EQ(run.send(run.path("a.bin")), kNoReceiver);
+  EXPECT_EQ(run.rx.headers(ZRQINIT).size(), 11u);
+  EXPECT_EQ(run.rx.events().front().raw, "rz\r");
+}
+
+TEST(SendStateMachine, CrcKindFollowsTheReceiversFlag) {
+  for (const std::uint8_t flags : {std::uint8_t{0x03}, std::uint8_t{0x23}}) {
+    SendRun run(receiver({.flags = flags}));
+    const std::string bytes = zmodem_test::randomBytes(5000, flags);
+    run.dir.write("a.bin", bytes);
+    EXPECT_EQ(run.send(run.path("a.bin")), 0);
+    const char want = flags & 0x20 ? 'C' : 'A';
+    for (const std::uint8_t type : {ZFILE, ZDATA, ZEOF}) {
+      ASSERT_FALSE(run.rx.headers(type).empty());
+      for (const Event& h : run.rx.headers(type)) EXPECT_EQ(h.format, want) << int(type);
+    }
+    for (const Event& s : run.rx.subpackets()) {
+      EXPECT_EQ(s.format, want);
+      EXPECT_TRUE(s.crcOk);
+    }
+    EXPECT_TRUE(run.assembled() == bytes);
+    EXPECT_NE(run.rx.wire().find("OO"), std::string::npos);
+  }
+}
+
+TEST(SendStateMachine, WindowOf2048EndsEverySecondBlockWithZcrcwAndWaitsForZack) {
+  SendRun run(receiver({.bufferSize = 2048}));
+  const std::string bytes = zmodem_test::randomBytes(5000, 9);
+  run.dir.write("a.bin", bytes);
+  EXPECT_EQ(run.send(run.path("a.bin")), 0);
+  // The file information, then i k | i k | h with a ZDATA header before each.
+  EXPECT_EQ(frameEnds(run.rx.subpackets()), "kikikh");
+  EXPECT_EQ(run.rx.headers(ZDATA).size(), 3u);
+  EXPECT_TRUE(run.assembled() == bytes);
+}
+
+TEST(SendStateMachine, StreamsWithoutAWindowAndEndsTheFileWithZcrce) {
+  SendRun run(receiver());
+  run.dir.write("exact.bin", std::string(1024, 'x'));
+  EXPECT_EQ(run.send(run.path("exact.bin")), 0);
+  const auto subpackets = run.rx.subpackets();
+  ASSERT_EQ(subpackets.size(), 2u);
+  EXPECT_EQ(subpackets[1].frameEnd, ZCRCE);
+  EXPECT_EQ(subpackets[1].data.size(), 1024u);
+  EXPECT_EQ(run.rx.headers(ZEOF).at(0).position(), 1024u);
+}
+
+TEST(SendStateMachine, EmptyFileSendsOneEmptyZcrceAndZeofAtZero) {
+  SendRun run(receiver());
+  run.dir.write("empty.bin", "");
+  EXPECT_EQ(run.send(run.path("empty.bin")), 0);
+  const auto subpackets = run.rx.subpackets();
+  ASSERT_EQ(subpackets.size(), 2u);
+  EXPECT_EQ(subpackets[0].data.substr(0, 12), std::string("empty.bin\0"
+                                                          "0 ",
+                                                          12));
+  EXPECT_EQ(subpackets[1].data, "");
+  EXPECT_EQ(subpackets[1].frameEnd, ZCRCE);
+  EXPECT_EQ(run.rx.headers(ZEOF).at(0).position(), 0u);
+}
+
+TEST(SendStateMachine, FileInformationIsLowerCaseNameSizeAndOctalTime) {
+  SendRun run(receiver());
+  run.dir.write("Report.TXT", "12345");
+  EXPECT_EQ(run.send(run.path("Report.TXT")), 0);
+  const std::string info = run.rx.subpackets().at(0).data;
+  // name, NUL, size, space, 12 octal digits, NUL
+  ASSERT_EQ(info.size(), 11u + 1 + 13 + 1);
+  EXPECT_EQ(info.substr(0, 13), std::string("report.txt\0"
+                                            "5 ",
+                                            13));
+  EXPECT_EQ(info.find_first_not_of("01234567", 13), 25u);
+  EXPECT_EQ(info.back(), '\0');
+  EXPECT_EQ(run.rx.headers(ZFILE).at(0).p[2], ZMNEW);
+}
+
+TEST(SendStateMachine, SkippedFilesMoveOnAndStillSucceed) {
+  SendRun run([](ScriptedReceiver& rx, const Event& e) {
+    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW) {
+      rx.hexHeader(ZSKIP, 0);
+    } else {
+      wellBehaved(rx, e, {});
+    }
+  });
+  run.dir.write("a.zip", "one");
+  run.dir.write("b.zip", "two");
+  EXPECT_EQ(run.send(run.path("*.zip")), 0);
+  EXPECT_EQ(run.rx.headers(ZFILE).size(), 2u);
+  EXPECT_TRUE(run.rx.headers(ZDATA).empty());
+}
+
+TEST(SendStateMachine, ZcrcIsAnsweredWithTheFileCrcRegisterThenDataFollow) {
+  bool asked = false;
+  SendRun run([&asked](ScriptedReceiver& rx, const Event& e) {
+    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW && !asked) {
+      asked = true;
+      rx.hexHeader(ZCRC, 0);
+    } else if (e.kind == Event::Kind::kHeader && e.type == ZCRC) {
+      rx.hexHeader(ZRPOS, 0);
+    } else {
+      wellBehaved(rx, e, {});
+    }
+  });
+  run.dir.write("a.txt", "123456789");
+  EXPECT_EQ(run.send(run.path("a.txt")), 0);
+  const auto answers = run.rx.headers(ZCRC);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].format, 'B');
+  // The register, not the standard CRC-32 (0xCBF43926) of "123456789".
+  EXPECT_EQ(answers[0].position(), ~0xCBF43926u);
+  EXPECT_EQ(run.assembled(), "123456789");
+}
+
+TEST(SendStateMachine, ZchallengeBeforeZrinitIsEchoedInZack) {
+  bool challenged = false;
+  SendRun run([&challenged](ScriptedReceiver& rx, const Event& e) {
+    if (e.kind == Event::Kind::kHeader && e.type == ZRQINIT && !challenged) {
+      challenged = true;
+      rx.hexHeaderFlags(ZCHALLENGE, 0x12, 0x34, 0x56, 0x78);
+    } else if (e.kind == Event::Kind::kHeader && e.type == ZACK) {
+      rx.hexHeaderFlags(ZRINIT, 0, 0, 0, 0x23);
+    } else {
+      wellBehaved(rx, e, {});
+    }
+  });
+  run.dir.write("a.txt", "x");
+  EXPECT_EQ(run.send(run.path("a.txt")), 0);
+  const auto ack = run.rx.headers(ZACK);
+  ASSERT_EQ(ack.size(), 1u);
+  EXPECT_EQ(ack[0].position(), 0x78563412u);
+}
+
+// The block sizes sent after each ZDATA header.
+std::vector<std::vector<std::size_t>> blocksPerZdata(const ScriptedReceiver& rx) {
+  std::vector<std::vector<std::size_t>> out;
+  bool data = false;
+  for (const Event& e : rx.events()) {
+    if (e.kind == Event::Kind::kHeader) {
+      data = e.type == ZDATA;
+      if (data) out.emplace_back();
+    } else if (e.kind == Event::Kind::kSubpacket && data) {
+      out.back().push_back(e.data.size());
+    }
+  }
+  return out;
+}
+
+TEST(SendStateMachine, RepositionHalvesTheBlockDownTo256AndTheFifthBlockIsFullAgain) {
+  int zdata = 0;
+  int blocksInRun = 0;
+  SendRun run(
+      [&](ScriptedReceiver& rx, const Event& e) {
+        if (e.kind == Event::Kind::kHeader && e.type == ZDATA) {
+          ++zdata;
+          blocksInRun = 0;
+          return;
+        }
+        if (e.kind == Event::Kind::kSubpacket && zdata > 0 && ++blocksInRun == 2 && zdata <= 2) {
+          rx.hexHeader(ZRPOS, 1000u * zdata);
+          return;
+        }
+        wellBehaved(rx, e, {});
+      },
+      2078);  // the smallest buffer: the receiver hears of every few blocks
+  const std::string bytes = zmodem_test::randomBytes(30000, 11);
+  run.dir.write("a.bin", bytes);
+  EXPECT_EQ(run.send(run.path("a.bin")), 0);
+  const auto runs = blocksPerZdata(run.rx);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(run.rx.headers(ZDATA)[1].position(), 1000u);
+  EXPECT_EQ(run.rx.headers(ZDATA)[2].position(), 2000u);
+  const std::vector<std::size_t> recovered(runs[2].begin(), runs[2].begin() + 6);
+  EXPECT_EQ(recovered, (std::vector<std::size_t>{256, 256, 256, 256, 1024, 1024}));
+  EXPECT_EQ(runs[1].at(0), 512u);
+  EXPECT_TRUE(run.assembled() == bytes);
+  EXPECT_GE(transferErrors(*run.sender->transfer), 2);
+}
+
+TEST(SendStateMachine, UnansweredZfinStillEndsWithSuccessAfterTwentySeconds) {
+  SendRun run(receiver({.answerFin = false}));
+  run.dir.write("a.txt", "x");
+  EXPECT_EQ(run.send(run.path("a.txt")), 0);
+  EXPECT_EQ(run.rx.headers(ZFIN).size(), 1u);
+  EXPECT_EQ(run.rx.wire().find("OO"), std::string::npos);
+}
+
+TEST(SendStateMachine, AbortKeyPutsTheCancelSequenceOnTheLine) {
+  static int steps = 0;
+  steps = 0;
+  SendRun run(receiver());
+  run.port.port()->abortCheck = [] { return ++steps == 40; };
+  run.dir.write("a.bin", zmodem_test::randomBytes(200000, 3));
+  EXPECT_EQ(run.send(run.path("a.bin")), kCancelled);
+  EXPECT_NE(run.rx.wire().find(std::string(kCancelSequence)), std::string::npos);
+}
+
+TEST(SendStateMachine, ReceiverCancelsWithCans) {
+  SendRun run([](ScriptedReceiver& rx, const Event& e) {
+    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW) {
+      rx.raw("\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18");
+    } else {
+      wellBehaved(rx, e, {});
+    }
+  });
+  run.dir.write("a.bin", "abc");
+  EXPECT_EQ(run.send(run.path("a.bin")), kCancelled);
+}
+
+TEST(SendStateMachine, MaskErrorsEndTheRunWithTheirStatus) {
+  struct Case {
+    const char* mask;
+    std::uint16_t status;
+  };
+  for (const Case c : {Case{"", kEmptyMask}, Case{"*.none", kNoFileSent},
+                       Case{"nosuchdir/*.txt", kPathNotFound}}) {
+    SendRun run(receiver());
+    const std::string mask = *c.mask ? run.path(c.mask) : "";
+    EXPECT_EQ(run.send(mask), c.status) << c.mask;
+    EXPECT_EQ(run.rx.headers(ZFIN).size(), 1u) << c.mask;
+  }
+}
+
+TEST(SendStateMachine, OutputBufferBelow2078RefusesToCreateASender) {
+  zmodem_test::MemoryPort port(2077);
+  EXPECT_EQ(createZmodemSender(port.port()), nullptr);
+  EXPECT_EQ(serial::portError, kOutputBufferTooSmall);
+}
+
+}  // namespace
