@@ -1,0 +1,206 @@
+// The sysop sends files to a caller whose terminal program is rz: Alt+Z,
+// a typed name, Enter. Over a pty line, over TCP with telnet (through the
+// relay, which starts rz when the door asks for it), and with rz -e.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "e2e/remote_line.h"
+
+namespace remote_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Milliseconds kWait(20000);
+constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+constexpr std::string_view kPrompt = "Enter Path & Name On File To Zend";
+constexpr std::string_view kAltZ = "\x1bz";
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+enum class Line { pty, telnet };
+
+// A remote call with a sysop's terminal; the caller's side is rz, started
+// when the transfer begins.
+class ZmodemCall {
+ public:
+  explicit ZmodemCall(Line line, std::vector<std::string> rzArgs = {}) {
+    prepareRemoteBoard(board);
+    fs::create_directories(outbox());
+    fs::create_directories(inbox());
+    auto [sysopEnd, doorConsole] = openPty(PtyMode::terminal);
+    sysop = std::make_unique<CallerEnd>(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+    DoorOptions options;
+    options.descriptors = {{0, doorConsole}, {1, doorConsole}};
+    options.controllingTerminal = true;
+    options.env = {"TERM=xterm"};
+    rzArgs.insert(rzArgs.begin(), "-y");
+    const fs::path rz = "/usr/bin/rz";
+    if (line == Line::pty) {
+      auto [master, slave] = openPty(PtyMode::raw);
+      options.env.push_back("DOOR_COM1=fd:3");
+      options.lineFd = master;
+      callerSlave_ = slave;
+      rzArgs_ = rzArgs;
+    } else {
+      const int port = freeTcpPort();
+      options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet");
+      test_support::SpawnOptions relay;
+      relay.args = {"--connect=127.0.0.1:" + std::to_string(port), "--telnet", "--wait-for=rz\\r",
+                    "--", rz.string()};
+      relay.args.insert(relay.args.end(), rzArgs.begin(), rzArgs.end());
+      relay.cwd = inbox();
+      relay.descriptors = {{2, logFile()}};
+      door_ = std::make_unique<Door>(board, options);
+      receiver_ = std::make_unique<test_support::ChildProcess>(
+          test_support::builtProgram("tools/zmodem-relay/zmodem-relay"), relay);
+    }
+    if (!door_) door_ = std::make_unique<Door>(board, options);
+    ::close(doorConsole);
+  }
+  ~ZmodemCall() {
+    if (callerSlave_ >= 0) ::close(callerSlave_);
+  }
+
+  fs::path outbox() const { return board.dir / "out"; }
+  fs::path inbox() const { return board.dir / "in"; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(outbox() / name, std::ios::binary) << bytes;
+  }
+
+  bool waitForQuestion() { return sysop->waitForText(kQuestion, kWait); }
+
+  // Alt+Z, the name, Enter; on a pty line rz starts now.
+  bool send(std::string_view name) {
+    if (!sysop->send(kAltZ) || !sysop->waitForText(kPrompt, kWait)) return false;
+    if (!sysop->send(std::string(name) + "\r")) return false;
+    if (callerSlave_ >= 0) {
+      test_support::SpawnOptions rz;
+      rz.args = rzArgs_;
+      rz.cwd = inbox();
+      rz.descriptors = {{0, callerSlave_}, {1, callerSlave_}, {2, logFile()}};
+      rz.controllingTerminal = true;
+      receiver_ = std::make_unique<test_support::ChildProcess>("/usr/bin/rz", rz);
+      ::close(callerSlave_);
+      callerSlave_ = -1;
+    }
+    return true;
+  }
+
+  // rz's end; the sysop's screen is kept up to date meanwhile.
+  test_support::ExitStatus waitForReceiver(Milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!receiver_->poll() && std::chrono::steady_clock::now() < deadline) {
+      sysop->pump(Milliseconds(50));
+    }
+    return receiver_->wait(Milliseconds(1000));
+  }
+  std::string rzSaid() const { return readFile(board.dir / "rz.log"); }
+
+  // Rows 3 to 11: the window's, below the two rows the prompt itself uses.
+  std::vector<std::string> topRows() const {
+    std::vector<std::string> rows;
+    for (int row = 3; row <= 11; ++row) rows.push_back(sysop->screen().screenText(row));
+    return rows;
+  }
+
+  wall_test::WallBoard board;
+  std::unique_ptr<CallerEnd> sysop;
+
+ private:
+  int logFile() {
+    if (log_ < 0) {
+      log_ = ::open((board.dir / "rz.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    return log_;
+  }
+
+  std::unique_ptr<Door> door_;
+  std::unique_ptr<test_support::ChildProcess> receiver_;
+  int callerSlave_ = -1;
+  std::vector<std::string> rzArgs_;
+  int log_ = -1;
+};
+
+struct Batch {
+  const char* mask;                                        // under out/, or absolute
+  std::vector<std::pair<std::string, std::size_t>> files;  // written to out/
+  std::vector<std::string> expected;                       // arriving in in/
+};
+
+void sendAndCompare(Line line, std::vector<std::string> rzArgs, const Batch& batch) {
+  ZmodemCall call(line, rzArgs);
+  unsigned seed = 1;
+  for (const auto& [name, size] : batch.files) call.write(name, randomBytes(size, seed++));
+  ASSERT_TRUE(call.waitForQuestion());
+  const std::vector<std::string> before = call.topRows();
+  ASSERT_TRUE(call.send((call.outbox() / batch.mask).string()));
+  EXPECT_EQ(call.waitForReceiver(Milliseconds(120000)).code, 0) << call.rzSaid();
+  for (const std::string& name : batch.expected) {
+    EXPECT_TRUE(readFile(call.inbox() / name) == readFile(call.outbox() / name)) << name;
+  }
+  for (const auto& entry : fs::directory_iterator(call.inbox())) {
+    EXPECT_NE(
+        std::find(batch.expected.begin(), batch.expected.end(), entry.path().filename().string()),
+        batch.expected.end())
+        << entry.path();
+  }
+  // The window has closed and the rows under it are back.
+  EXPECT_TRUE(call.sysop->pumpUntil([&] { return call.topRows() == before; }, Milliseconds(5000)));
+}
+
+TEST(ZmodemCall, OverAPtyEveryKindOfFileArrivesIdentical) {
+  sendAndCompare(Line::pty, {}, {"one.bin", {{"one.bin", 70000}}, {"one.bin"}});
+  sendAndCompare(Line::pty, {},
+                 {"*.zip", {{"a.zip", 1024}, {"b.zip", 0}, {"c.txt", 9}}, {"a.zip", "b.zip"}});
+  sendAndCompare(Line::pty, {}, {"big.bin", {{"big.bin", 20 * 1024 * 1024}}, {"big.bin"}});
+}
+
+TEST(ZmodemCall, OverTelnetEveryByteValueArrivesIdentical) {
+  sendAndCompare(Line::telnet, {},
+                 {"*.bin", {{"a.bin", 300000}, {"e.bin", 0}}, {"a.bin", "e.bin"}});
+}
+
+TEST(ZmodemCall, ReceiverThatWantsControlBytesEscapedGetsEveryFile) {
+  sendAndCompare(Line::pty, {"-e"}, {"x.bin", {{"x.bin", 200000}}, {"x.bin"}});
+}
+
+TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
+  ZmodemCall call(Line::pty);
+  call.write("big.bin", randomBytes(50 * 1024 * 1024, 3));
+  ASSERT_TRUE(call.waitForQuestion());
+  const std::vector<std::string> before = call.topRows();
+  ASSERT_TRUE(call.send((call.outbox() / "big.bin").string()));
+  ASSERT_TRUE(call.sysop->waitForText("Zmodem", kWait));
+  call.sysop->pump(Milliseconds(300));
+  ASSERT_TRUE(call.sysop->send("\x1b"));
+  EXPECT_NE(call.waitForReceiver(kWait).code, 0);
+  const std::string said = call.rzSaid();
+  EXPECT_TRUE(said.find("removed") != std::string::npos || said.find("ZCAN") != std::string::npos)
+      << said;
+  EXPECT_TRUE(call.sysop->pumpUntil([&] { return call.topRows() == before; }, Milliseconds(5000)));
+}
+
+}  // namespace
+}  // namespace remote_test
