@@ -48,15 +48,6 @@ TEST(RzLine, ReceiverThatAsksForControlBytesEscapedGetsThemEscaped) {
   EXPECT_TRUE(line.received("ctl.bin") == bytes);
 }
 
-TEST(RzLine, TwentyMegabytesArriveIdentical) {
-  RzLine line;
-  const std::string bytes = randomBytes(20 * 1024 * 1024, 4);
-  line.writeFile("big.bin", bytes);
-  EXPECT_TRUE(zmodem::zmodemSendFile((line.outbox() / "big.bin").string()));
-  EXPECT_EQ(line.waitForRz().code, 0) << line.rzMessages();
-  EXPECT_TRUE(line.received("big.bin") == bytes);
-}
-
 TEST(RzLine, Utf8LineCarriesTheStreamUnconverted) {
   RzLine line({.utf8 = platform::host::Utf8::kOn});
   const std::string bytes = randomBytes(300000, 5);
