@@ -5,6 +5,7 @@
 #include "platform/bios/idle.h"
 #include "platform/hw/clock.h"
 #include "serial/util/crc.h"
+#include "zmodem/framing.h"
 
 namespace zmodem_test {
 
@@ -90,7 +91,8 @@ void ScriptedReceiver::hexHeaderFlags(std::uint8_t type, std::uint8_t p0, std::u
 }
 
 void ScriptedReceiver::hexHeader(std::uint8_t type, std::uint32_t value) {
-  hexHeaderFlags(type, value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, value >> 24);
+  const zmodem::Header h = zmodem::toHeader(value);
+  hexHeaderFlags(type, h[0], h[1], h[2], h[3]);
 }
 
 void ScriptedReceiver::raw(std::string_view bytes) {

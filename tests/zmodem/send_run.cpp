@@ -11,7 +11,8 @@ void wellBehaved(ScriptedReceiver& rx, const Event& e, const ReceiverSettings& s
     switch (e.type) {
       case ZRQINIT:
       case ZEOF:
-        rx.hexHeaderFlags(ZRINIT, s.bufferSize & 0xFF, s.bufferSize >> 8, 0, s.flags);
+        rx.hexHeaderFlags(ZRINIT, static_cast<std::uint8_t>(s.bufferSize & 0xFF),
+                          static_cast<std::uint8_t>(s.bufferSize >> 8), 0, s.flags);
         break;
       case ZFIN:
         if (s.answerFin) rx.hexHeader(ZFIN, 0);
