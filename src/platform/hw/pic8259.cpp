@@ -49,28 +49,6 @@ void Pic8259::write(std::uint16_t offset, std::uint8_t value) {
   }
 }
 
-void Pic8259::setInput(int line, bool level) {
-  const auto bit = static_cast<std::uint8_t>(1u << line);
-  const bool was = (levels_ & bit) != 0;
-  if (level) {
-    levels_ = static_cast<std::uint8_t>(levels_ | bit);
-    if (!was) irr_ = static_cast<std::uint8_t>(irr_ | bit);
-  } else {
-    levels_ = static_cast<std::uint8_t>(levels_ & ~bit);
-    irr_ = static_cast<std::uint8_t>(irr_ & ~bit);  // a request must last until INTA
-  }
-}
-
-int Pic8259::pendingLine() const {
-  const unsigned requests = irr_ & ~imr_ & 0xFFu;
-  if (requests == 0) return -1;
-  // Fixed priority, 0 highest: a line in service at the same level or
-  // above holds the request back.
-  const int line = std::countr_zero(requests);
-  const unsigned sameOrAbove = (2u << line) - 1;
-  return (isr_ & sameOrAbove) != 0 ? -1 : line;
-}
-
 std::uint8_t Pic8259::acknowledge(int line) {
   const auto bit = static_cast<std::uint8_t>(1u << line);
   irr_ = static_cast<std::uint8_t>(irr_ & ~bit);
@@ -101,23 +79,8 @@ void PicPair::Port::write(std::uint16_t offset, std::uint8_t value) {
   pair_.updateOutput();
 }
 
-void PicPair::setIrq(int irq, bool level) {
-  if (irq < 0 || irq > 15) return;
-  if (irq < kPicLines) {
-    master_.setInput(irq, level);
-  } else {
-    slave_.setInput(irq - kPicLines, level);
-    updateCascade();
-  }
-  updateOutput();
-}
-
 void PicPair::updateCascade() {
   master_.setInput(kCascadeInput, slave_.interruptOutput());
-}
-
-void PicPair::updateOutput() {
-  cpu::setInterruptRequest(master_.pendingLine() >= 0);
 }
 
 bool PicPair::pending() const {

@@ -6,6 +6,7 @@
 // set while the input is high and is cleared by the acknowledge. The
 // slave's INT output drives master input 2.
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/cpu/interrupts.h"
@@ -21,10 +22,29 @@ class Pic8259 {
   std::uint8_t read(std::uint16_t offset);
   void write(std::uint16_t offset, std::uint8_t value);
 
-  void setInput(int line, bool level);
+  // Inline, with the pair's below: an IRQ line moves a few times for every
+  // byte a UART sends.
+  void setInput(int line, bool level) {
+    const auto bit = static_cast<std::uint8_t>(1u << line);
+    if (level) {
+      if ((levels_ & bit) == 0) irr_ = static_cast<std::uint8_t>(irr_ | bit);
+      levels_ = static_cast<std::uint8_t>(levels_ | bit);
+    } else {
+      levels_ = static_cast<std::uint8_t>(levels_ & ~bit);
+      irr_ = static_cast<std::uint8_t>(irr_ & ~bit);  // a request must last until INTA
+    }
+  }
   // The highest-priority request that is unmasked and above everything in
   // service, or -1.
-  int pendingLine() const;
+  int pendingLine() const {
+    const unsigned requests = irr_ & ~imr_ & 0xFFu;
+    if (requests == 0) return -1;
+    // Fixed priority, 0 highest: a line in service at the same level or
+    // above holds the request back.
+    const int line = std::countr_zero(requests);
+    const unsigned sameOrAbove = (2u << line) - 1;
+    return (isr_ & sameOrAbove) != 0 ? -1 : line;
+  }
   bool interruptOutput() const { return pendingLine() >= 0; }
   // INTA: the line moves from IRR to ISR; returns its vector.
   std::uint8_t acknowledge(int line);
@@ -55,7 +75,16 @@ class PicPair : public cpu::InterruptController {
   PicPair& operator=(const PicPair&) = delete;
 
   // IRQ 0..15 input level.
-  void setIrq(int irq, bool level);
+  void setIrq(int irq, bool level) {
+    if (irq < 0 || irq > 15) return;
+    if (irq < kPicLines) {
+      master_.setInput(irq, level);
+    } else {
+      slave_.setInput(irq - kPicLines, level);
+      updateCascade();
+    }
+    updateOutput();
+  }
 
   bool pending() const override;
   std::uint8_t acknowledge() override;
@@ -77,7 +106,7 @@ class PicPair : public cpu::InterruptController {
 
   void updateCascade();
   // Drives the processor's INTR input from the master's output.
-  void updateOutput();
+  void updateOutput() { cpu::setInterruptRequest(master_.pendingLine() >= 0); }
 
   Pic8259 master_;
   Pic8259 slave_;

@@ -32,10 +32,6 @@ std::size_t Uart16550::rxDepth() const {
 }
 
 void Uart16550::refresh() {
-  std::uint8_t fifoBits = 0;
-  if (fifoEnabled_) {
-    fifoBits = variant_ == UartVariant::k16550A ? IIR_FIFO_ENABLED : IIR_FIFO_BROKEN;
-  }
   std::uint8_t cause = IIR_NO_INT;
   if ((ier_ & IER_ELSI) != 0 && (lsrErrors_ & LSR_ERRORS) != 0) {
     cause = IIR_LINE_STATUS;
@@ -46,7 +42,7 @@ void Uart16550::refresh() {
   } else if ((ier_ & IER_EDSSI) != 0 && (msr_ & MSR_DELTAS) != 0) {
     cause = IIR_MODEM_STATUS;
   }
-  iir_ = static_cast<std::uint8_t>(fifoBits | cause);
+  iir_ = static_cast<std::uint8_t>(iirFifoBits_ | cause);
   const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
   if (level == irqLevel_) return;
   irqLevel_ = level;
@@ -249,6 +245,8 @@ void Uart16550::writeFcr(std::uint8_t value) {
   const bool enable = (value & FCR_ENABLE) != 0;
   if (enable != fifoEnabled_) clearRxFifo();
   fifoEnabled_ = enable;
+  iirFifoBits_ = 0;
+  if (enable) iirFifoBits_ = variant_ == UartVariant::k16550A ? IIR_FIFO_ENABLED : IIR_FIFO_BROKEN;
   if (enable) {
     if ((value & FCR_CLEAR_RX) != 0) clearRxFifo();
     trigger_ = variant_ == UartVariant::k16550A

@@ -130,6 +130,7 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t thr_ = 0;
   bool thrFull_ = false;
   bool fifoEnabled_ = false;
+  std::uint8_t iirFifoBits_ = 0;  // IIR bits 7..6 for the FIFO state
   std::size_t trigger_ = 1;
   bool threInterrupt_ = false;
   bool touched_ = false;
