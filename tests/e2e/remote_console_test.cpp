@@ -221,6 +221,17 @@ TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
 }
 
+TEST_F(ConsoleSocket, SocketGoesWithADoorEndedBySignalOutsideTheExitChain) {
+  for (const int signalNumber : {SIGUSR1, SIGQUIT}) {
+    SCOPED_TRACE(signalNumber);
+    if (signalNumber != SIGUSR1) SetUp();
+    ASSERT_TRUE(fs::exists(fs::symlink_status(socketPath)));
+    ::kill(door->pid(), signalNumber);
+    EXPECT_EQ(door->wait(kWait).signal, signalNumber);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+  }
+}
+
 TEST(ConsoleWhileWaiting, EscFromTheConsoleEndsTheWaitForACaller) {
   wall_test::WallBoard board;
   prepareRemoteBoard(board);

@@ -2,11 +2,13 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "platform/host/key_decoder.h"
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
+#include "platform/host/terminal_modes.h"
 #include "platform/hw/clock.h"
 
 namespace platform::host {
@@ -70,6 +73,23 @@ bool trustedPeer(int fd) {
   socklen_t length = sizeof peer;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
   return peer.uid == ::geteuid() || peer.uid == 0;
+}
+
+// The socket file as a signal handler may see it: plain storage only.
+std::array<char, 128> fatalPath{};
+std::uint64_t fatalDevice = 0;
+std::uint64_t fatalInode = 0;
+
+// A signal that ends the program outside the exit chain still takes the
+// socket file with it, if the file is still ours.
+extern "C" void removeSocketOnFatalSignal() {
+  if (fatalPath[0] == '\0') return;
+  struct stat now {};
+  if (::lstat(fatalPath.data(), &now) == 0 &&
+      static_cast<std::uint64_t>(now.st_dev) == fatalDevice &&
+      static_cast<std::uint64_t>(now.st_ino) == fatalInode) {
+    ::unlink(fatalPath.data());
+  }
 }
 
 class ConsoleServer {
@@ -146,6 +166,13 @@ bool ConsoleServer::start(const std::string& path) {
   }
   path_ = path;
   addSource(&listener_);
+  if (path.size() < fatalPath.size()) {
+    std::memcpy(fatalPath.data(), path.c_str(), path.size() + 1);
+    fatalDevice = socket_.device;
+    fatalInode = socket_.inode;
+    setFatalSignalCleanup(removeSocketOnFatalSignal);
+    installFatalSignalRestore();
+  }
   return true;
 }
 
@@ -166,6 +193,8 @@ void ConsoleServer::stop(std::uint8_t exitCode) {
     detach();
   }
   removeSource(&listener_);
+  setFatalSignalCleanup(nullptr);
+  fatalPath[0] = '\0';
   closeConsoleSocket(path_, socket_);
 }
 

@@ -30,4 +30,9 @@ void setEmergencyReset(int fd, std::string_view bytes);
 // the terminals, then take their previous action.
 void installFatalSignalRestore();
 
+// One more thing for those signals to do after the terminals are back
+// (removing a socket file, say): it must be async-signal-safe. Null: none.
+using FatalSignalCleanup = void (*)();
+void setFatalSignalCleanup(FatalSignalCleanup cleanup);
+
 }  // namespace platform::host

@@ -28,9 +28,11 @@ constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGA
                                       SIGQUIT, SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ,
                                       SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 std::array<struct sigaction, kFatalSignals.size()> previousActions{};
+volatile FatalSignalCleanup fatalCleanup = nullptr;
 
 extern "C" void restoreOnFatalSignal(int signalNumber) {
   restoreTerminals();
+  if (const FatalSignalCleanup cleanup = fatalCleanup; cleanup != nullptr) cleanup();
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     if (kFatalSignals[i] == signalNumber) sigaction(signalNumber, &previousActions[i], nullptr);
   }
@@ -84,6 +86,10 @@ void setEmergencyReset(int fd, std::string_view bytes) {
   const std::size_t n = std::min(bytes.size(), resetBytes.size() - 1);
   if (n > 0) std::memcpy(resetBytes.data(), bytes.data(), n);
   resetLength = n;
+}
+
+void setFatalSignalCleanup(FatalSignalCleanup cleanup) {
+  fatalCleanup = cleanup;
 }
 
 void installFatalSignalRestore() {
