@@ -234,12 +234,34 @@ TEST_F(SysopConsole, AltHEndsWith96AndClosesTheCallersConnection) {
     SetUp();
     start(line);
     ASSERT_TRUE(sysop->send(kAltH));
-    EXPECT_TRUE(caller->waitForClose(kWait));
+    EXPECT_TRUE(waitFor([&] { return !caller->open(); }));
     EXPECT_EQ(door->wait(kWait).code, 96) << door->errorOutput();
     caller.reset();
     sysop.reset();
     door.reset();
   }
+}
+
+TEST_F(SysopConsole, AltHClosesACallerOnStdio) {
+  // The caller on stdin and stdout, the sysop's terminal the controlling
+  // one, as a board's shell leaves them.
+  const auto [callerEnd, doorsLine] = openPty();
+  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::terminal);
+  const auto korvali = test_support::builtProgram("src/app/korvali");
+  Door d(board, DoorOptions{.env = {"DOOR_COM1=stdio", "TERM=xterm"},
+                            .lineFd = doorsLine,
+                            .descriptors = {{0, sysopTerminal}, {1, sysopTerminal}},
+                            .args = {"-c", "exec \"$0\" <&3 >&3 3>&-", korvali.string()},
+                            .controllingTerminal = true,
+                            .program = "/bin/sh"});
+  ::close(sysopTerminal);
+  CallerEnd c(callerEnd);
+  CallerEnd s(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+  ASSERT_TRUE(c.waitForText(kQuestion, Milliseconds(10000))) << d.errorOutput();
+  ASSERT_TRUE(s.waitForText(kQuestion, Milliseconds(10000)));
+  ASSERT_TRUE(s.send(kAltH));
+  EXPECT_TRUE(c.waitForClose(Milliseconds(10000)));
+  EXPECT_EQ(d.wait(Milliseconds(10000)).code, 96) << d.errorOutput();
 }
 
 TEST_F(SysopConsole, AltQCountsDownToTheCallerAndEndsWithOne) {
