@@ -234,15 +234,10 @@ void portSetRts(PortRecord* p, bool on) {
 }
 
 std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask) {
-  {
-    InterruptGuard guard;
-    p->modemStatus = portModemStatus(p);
-  }
-  const std::uint8_t status = p->modemStatus;
-  {
-    InterruptGuard guard;
-    p->modemStatus = static_cast<std::uint8_t>(p->modemStatus & keepMask);
-  }
+  // One section: the carrier check runs for every byte a display sends.
+  InterruptGuard guard;
+  const std::uint8_t status = portModemStatus(p);
+  p->modemStatus = static_cast<std::uint8_t>(status & keepMask);
   return status;
 }
 
