@@ -44,8 +44,12 @@ std::uint16_t finishCrc16(std::uint32_t crc) {
 
 }  // namespace
 
-void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
-  z.escapeFlags = static_cast<std::uint8_t>(flags & (ESCCTL | ESC8));
+namespace {
+
+using EscapeTable = std::array<Escape, 256>;
+
+EscapeTable makeEscapeTable(std::uint8_t flags) {
+  EscapeTable table{};
   for (int b = 0; b < 256; ++b) {
     Escape e = Escape::kRaw;
     switch (b) {
@@ -66,12 +70,27 @@ void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
         break;
     }
     // A receiver that asks for control bytes escaped drops the raw ones.
-    if ((z.escapeFlags & ESCCTL) != 0 && (b & 0x60) == 0) e = Escape::kAlways;
+    if ((flags & ESCCTL) != 0 && (b & 0x60) == 0) e = Escape::kAlways;
     // Escaping keeps bit 7 of a byte, so ESC8 can only take the bytes that
     // have a form of their own or become controls without it off the line.
-    if ((z.escapeFlags & ESC8) != 0 && (b == 0xFF || (b & 0xE0) == 0x80)) e = Escape::kAlways;
-    z.escapeTable[static_cast<std::size_t>(b)] = e;
+    if ((flags & ESC8) != 0 && (b == 0xFF || (b & 0xE0) == 0x80)) e = Escape::kAlways;
+    table[static_cast<std::size_t>(b)] = e;
   }
+  return table;
+}
+
+// One table per combination of the two requests, made once.
+const std::array<EscapeTable, 4> escapeTables = {makeEscapeTable(0), makeEscapeTable(ESCCTL),
+                                                 makeEscapeTable(ESC8),
+                                                 makeEscapeTable(ESCCTL | ESC8)};
+
+}  // namespace
+
+void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
+  z.escapeFlags = static_cast<std::uint8_t>(flags & (ESCCTL | ESC8));
+  const std::size_t which =
+      ((z.escapeFlags & ESCCTL) != 0 ? 1u : 0u) | ((z.escapeFlags & ESC8) != 0 ? 2u : 0u);
+  z.escapeTable = escapeTables[which];
 }
 
 int escapeByte(ZmodemSender& z, std::uint8_t byte, std::uint8_t* out) {

@@ -28,13 +28,17 @@ ProtocolTransfer* createTransfer(serial::PortRecord* port) {
     return nullptr;
   }
   t->port = port;
+  t->nextFileProc = findNextFile;
+  t->openFileProc = openSourceFile;
+  t->readBlockProc = readSourceBlock;
+  t->closeFileProc = closeSourceFile;
   t->lineCps = static_cast<std::uint16_t>(port->baud / 10);
   return t;
 }
 
 void destroyTransfer(ProtocolTransfer*& transfer) {
   if (transfer == nullptr) return;
-  closeSourceFile(*transfer);
+  transfer->closeFileProc(*transfer);
   delete transfer;
   transfer = nullptr;
 }

@@ -19,6 +19,13 @@ struct ProtocolTransfer;
 // it closes it, neither for a refresh.
 using DisplayProc = void (*)(ProtocolTransfer& transfer, bool first, bool last);
 
+// The file source, replaceable (the fuzzer serves a file from memory).
+using NextFileProc = bool (*)(ProtocolTransfer& transfer, base::CountedString<79>& name);
+using OpenFileProc = void (*)(ProtocolTransfer& transfer);
+using ReadBlockProc = bool (*)(ProtocolTransfer& transfer, std::uint8_t* block,
+                               std::uint16_t& length);
+using CloseFileProc = void (*)(ProtocolTransfer& transfer);
+
 inline constexpr std::uint16_t kReadBufferSize = 8192;
 inline constexpr std::size_t kMaxNameLength = 79;
 
@@ -36,6 +43,7 @@ struct ProtocolTransfer {
   std::uint16_t dataTimeout = 1092;  // ticks
   std::uint32_t startOffset = 0;
   FileName fileName;
+  NextFileProc nextFileProc = nullptr;
   platform::dos::FindData search;
   FileName fileMask;
   bool firstSearch = false;
@@ -51,6 +59,9 @@ struct ProtocolTransfer {
   serial::util::Timer statusTimer;
   bool refreshNow = false;
   std::uint16_t statusInterval = 91;  // ticks
+  OpenFileProc openFileProc = nullptr;
+  ReadBlockProc readBlockProc = nullptr;
+  CloseFileProc closeFileProc = nullptr;
   platform::dos::Handle file = platform::dos::kNoHandle;
   std::uint8_t* readBuffer = nullptr;
   std::uint32_t bufferStart = 0;
@@ -62,7 +73,8 @@ struct ProtocolTransfer {
   bool fileOpen = false;
 };
 
-// Null with 8 reported when memory runs out.
+// Null with 8 reported when memory runs out. The file source is the
+// default one (file_source.h).
 ProtocolTransfer* createTransfer(serial::PortRecord* port);
 // Closes the file if it is open; null does nothing.
 void destroyTransfer(ProtocolTransfer*& transfer);

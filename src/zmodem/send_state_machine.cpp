@@ -212,7 +212,7 @@ void stateWaitInit(ZmodemSender& z) {
 void stateNextFile(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   FileName name;
-  if (!findNextFile(t, name)) {
+  if (!t.nextFileProc(t, name)) {
     if (!z.fileFound) z.searchStatus = portError;
     z.state = kSendFin;
     return;
@@ -220,7 +220,7 @@ void stateNextFile(ZmodemSender& z) {
   z.fileFound = true;
   // Opened by the name as found: on Linux another case may be another file.
   t.fileName = name;
-  openSourceFile(t);
+  t.openFileProc(t);
   if (portError != serial::kPortOk) {
     cancelTransfer(z);
     z.state = kAbort;
@@ -263,7 +263,7 @@ void stateWaitFileAnswer(ZmodemSender& z) {
         break;
       }
       case ZSKIP:
-        closeSourceFile(t);
+        t.closeFileProc(t);
         portError = serial::kPortOk;
         z.state = kNextFile;
         break;
@@ -308,7 +308,7 @@ void stateReadBlock(ZmodemSender& z) {
     if (t.blockSize < kMaxBlock) t.blockSize = kMaxBlock;
   }
   z.dataLength = t.blockSize;
-  z.eofReached = readSourceBlock(t, z.dataBuffer, z.dataLength);
+  z.eofReached = t.readBlockProc(t, z.dataBuffer, z.dataLength);
   if (portError != serial::kPortOk) {
     const std::uint16_t readError = portError;
     cancelTransfer(z);
@@ -431,7 +431,7 @@ void stateWaitEofAnswer(ZmodemSender& z) {
         break;
       case ZSKIP:
       case ZRINIT:
-        closeSourceFile(t);
+        t.closeFileProc(t);
         portError = serial::kPortOk;
         z.state = kNextFile;
         break;
@@ -470,7 +470,7 @@ void stateWaitFin(ZmodemSender& z) {
 }
 
 void stateAbort(ZmodemSender& z) {
-  if (z.fileFound) closeSourceFile(*z.transfer);
+  if (z.fileFound) z.transfer->closeFileProc(*z.transfer);
   z.state = kFinish;
   // Queued data go, but not a cancel sequence that a slow line has not
   // sent yet: the receiver must hear it.

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,13 +42,16 @@ std::string readFile(const fs::path& path) {
   return s.str();
 }
 
-enum class Line { pty, telnet };
+// pty: rz on the door's pty line; telnet: TCP with telnet through the relay;
+// relay: the door's pty line into the relay, which runs rz on a pty of its own.
+enum class Line { pty, telnet, relay };
 
 // A remote call with a sysop's terminal; the caller's side is rz, started
 // when the transfer begins.
 class ZmodemCall {
  public:
-  explicit ZmodemCall(Line line, std::vector<std::string> rzArgs = {}) {
+  explicit ZmodemCall(Line line, std::vector<std::string> rzArgs = {},
+                      std::vector<std::string> relayArgs = {}) {
     prepareRemoteBoard(board);
     fs::create_directories(outbox());
     fs::create_directories(inbox());
@@ -64,17 +70,31 @@ class ZmodemCall {
       callerSlave_ = slave;
       rzArgs_ = rzArgs;
     } else {
-      const int port = freeTcpPort();
-      options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet");
       test_support::SpawnOptions relay;
-      relay.args = {"--connect=127.0.0.1:" + std::to_string(port), "--telnet", "--wait-for=rz\\r",
-                    "--", rz.string()};
+      if (line == Line::telnet) {
+        const int port = freeTcpPort();
+        options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet");
+        relay.args = {"--connect=127.0.0.1:" + std::to_string(port), "--telnet"};
+      } else {
+        auto [master, slave] = openPty(PtyMode::raw);
+        options.env.push_back("DOOR_COM1=fd:3");
+        options.lineFd = master;
+        relay.args = {"--fd=3"};
+        relay.descriptors = {{3, slave}};
+        relaySlave_ = slave;
+      }
+      relay.args.push_back("--wait-for=rz\\r");
+      relay.args.insert(relay.args.end(), relayArgs.begin(), relayArgs.end());
+      relay.args.push_back("--");
+      relay.args.push_back(rz.string());
       relay.args.insert(relay.args.end(), rzArgs.begin(), rzArgs.end());
       relay.cwd = inbox();
-      relay.descriptors = {{2, logFile()}};
+      relay.descriptors.push_back({2, logFile()});
       door_ = std::make_unique<Door>(board, options);
       receiver_ = std::make_unique<test_support::ChildProcess>(
           test_support::builtProgram("tools/zmodem-relay/zmodem-relay"), relay);
+      if (relaySlave_ >= 0) ::close(relaySlave_);
+      relaySlave_ = -1;
     }
     if (!door_) door_ = std::make_unique<Door>(board, options);
     ::close(doorConsole);
@@ -139,6 +159,7 @@ class ZmodemCall {
   std::unique_ptr<Door> door_;
   std::unique_ptr<test_support::ChildProcess> receiver_;
   int callerSlave_ = -1;
+  int relaySlave_ = -1;
   std::vector<std::string> rzArgs_;
   int log_ = -1;
 };
@@ -201,6 +222,45 @@ TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
       << said;
   EXPECT_TRUE(call.sysop->pumpUntil([&] { return call.topRows() == before; }, Milliseconds(5000)));
 }
+
+// The long runs through the corrupting relay: outside the suite, run by
+// scripts/zmodem-error-runs.sh (KORVALI_LONG_RUNS=1), which reports the
+// times.
+struct ErrorRun {
+  const char* name;
+  const char* every;
+  const char* direction;
+};
+
+class ZmodemErrorRun : public testing::TestWithParam<ErrorRun> {};
+
+TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
+  if (std::getenv("KORVALI_LONG_RUNS") == nullptr) GTEST_SKIP() << "a long run";
+  const ErrorRun& run = GetParam();
+  ZmodemCall call(Line::relay, {},
+                  {std::string("--error-every=") + run.every, "--seed=7",
+                   std::string("--direction=") + run.direction});
+  call.write("big.bin", randomBytes(20 * 1024 * 1024, 5));
+  ASSERT_TRUE(call.waitForQuestion());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(call.send((call.outbox() / "big.bin").string()));
+  const test_support::ExitStatus status = call.waitForReceiver(Milliseconds(600000));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("| 20 MB, one error per %s bytes, %s | %.1f s | rz exit %d |\n", run.every,
+              run.direction, seconds, status.code);
+  EXPECT_EQ(status.code, 0) << call.rzSaid();
+  EXPECT_TRUE(readFile(call.inbox() / "big.bin") == readFile(call.outbox() / "big.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, ZmodemErrorRun,
+                         testing::Values(ErrorRun{"Clean", "0", "both"},
+                                         ErrorRun{"TenThousandBoth", "10000", "both"},
+                                         ErrorRun{"ThousandToRz", "1000", "to-program"},
+                                         ErrorRun{"ThousandBoth", "1000", "both"}),
+                         [](const testing::TestParamInfo<ErrorRun>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace remote_test

@@ -1,5 +1,6 @@
 #include "zmodem/memory_port.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace zmodem_test {
@@ -7,7 +8,24 @@ namespace zmodem_test {
 namespace {
 
 MemoryPort* current = nullptr;
-std::deque<std::uint8_t> input;
+// The far end's bytes, taken from the front (a vector and a read index:
+// cheap enough for the fuzzer's thousands of runs a second).
+struct Input {
+  std::vector<std::uint8_t> bytes;
+  std::size_t head = 0;
+  bool empty() const { return head >= bytes.size(); }
+  std::size_t size() const { return bytes.size() - head; }
+  std::uint8_t pop() {
+    const std::uint8_t b = bytes[head++];
+    if (head == bytes.size()) clear();
+    return b;
+  }
+  void clear() {
+    bytes.clear();
+    head = 0;
+  }
+};
+Input input;
 
 void advance(std::uint8_t*& p, serial::PortRecord* r) {
   if (++p == r->outEnd) p = r->outStart;
@@ -23,8 +41,7 @@ serial::PortDriver memoryDriver() {
       serial::portError = serial::kPortBufferEmpty;
       return;
     }
-    byte = input.front();
-    input.pop_front();
+    byte = input.pop();
   };
   d.portByteReady = [](serial::PortRecord*) { return !input.empty(); };
   d.portPutByte = [](serial::PortRecord* p, std::uint8_t byte) {
@@ -67,6 +84,7 @@ MemoryPort::MemoryPort(std::uint16_t outSize, std::int32_t baud) : ring_(outSize
   if (current != nullptr) throw std::logic_error("one memory port at a time");
   current = this;
   input.clear();
+  input.bytes.reserve(65536);
   record_.outSize = outSize;
   record_.inSize = 5000;
   record_.baud = baud;
@@ -83,7 +101,9 @@ MemoryPort::~MemoryPort() {
 }
 
 void MemoryPort::feed(std::string_view bytes) {
-  input.insert(input.end(), bytes.begin(), bytes.end());
+  const std::size_t old = input.bytes.size();
+  input.bytes.resize(old + bytes.size());
+  if (!bytes.empty()) std::memcpy(input.bytes.data() + old, bytes.data(), bytes.size());
 }
 
 std::string MemoryPort::take() {
@@ -99,10 +119,6 @@ std::string MemoryPort::take() {
 
 MemoryPort& currentMemoryPort() {
   return *current;
-}
-
-std::deque<std::uint8_t>& memoryPortInput() {
-  return input;
 }
 
 }  // namespace zmodem_test

@@ -5,7 +5,6 @@
 // says waits in a queue until the sender reads it.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +36,5 @@ class MemoryPort {
 
 // The one port whose driver is installed (the table has no context).
 MemoryPort& currentMemoryPort();
-std::deque<std::uint8_t>& memoryPortInput();
 
 }  // namespace zmodem_test

@@ -61,6 +61,10 @@ bool writeAll(int fd, std::string_view bytes) {
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       pollfd p{fd, POLLOUT, 0};
       poll(&p, 1, 1000);
+      // The other end has gone: nothing will ever take the rest.
+      if ((p.revents & POLLOUT) == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        return false;
+      }
     } else {
       return false;
     }

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The long transfer runs through the corrupting relay, outside the suite: a
+# 20 MB random file sent by the door with Alt+Z over TCP, through
+# tools/zmodem-relay into rz, clean, at one corrupted byte per 10 000 both
+# ways, at one per 1 000 from the door to rz and at one per 1 000 both
+# ways. Prints one row per run with its time (each run gives up after ten
+# minutes). BENCH_BUILD names the Release build directory (default
+# build/bench); KORVALI_JOBS caps the parallel build jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BENCH_BUILD:-build/bench}
+jobs=${KORVALI_JOBS:-$(nproc)}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALI_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target zmodem_e2e_test korvali zmodem-relay >/dev/null
+
+echo "| run | time | result |"
+echo "|---|---|---|"
+KORVALI_LONG_RUNS=1 KORVALI_BUILD_DIR="$PWD/$build" "$build/tests/e2e/zmodem_e2e_test" \
+  --gtest_filter='Relay/ZmodemErrorRun.*' 2>&1 | grep -E '^\| |FAILED|OK \]' || true
