@@ -16,21 +16,27 @@ cmake --build "$build" -j "$jobs" >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-mapfile -t programs < <(find "$build/bench" -type f -name '*_bench' -perm -u+x | sort)
+# Every program the bench/ folders build, whatever its name.
+mapfile -t programs < <(find "$build/bench" -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort)
 if [ "${#programs[@]}" -eq 0 ]; then
   echo "no benchmarks built under $build/bench" >&2
   exit 1
 fi
 
+# A benchmark that fails is reported in the table and makes the script
+# fail at the end; the others still run.
+failed=0
 for program in "${programs[@]}"; do
   name=$(basename "$program")
   echo "== $name" >&2
-  "$program" --benchmark_out="$out/$name.csv" --benchmark_out_format=csv \
-    >"$out/$name.txt" 2>"$out/$name.err" || {
+  if ! "$program" --benchmark_out="$out/$name.csv" --benchmark_out_format=csv \
+    >"$out/$name.txt" 2>"$out/$name.err"; then
     echo "$name failed:" >&2
     cat "$out/$name.err" >&2
-    exit 1
-  }
+    echo "| $name | failed (see above) | |" >"$out/$name.txt"
+    : >"$out/$name.csv"
+    failed=1
+  fi
 done
 
 echo
@@ -48,3 +54,4 @@ for program in "${programs[@]}"; do
 done
 echo
 echo "Made by: scripts/bench.sh ($(date -u +%Y-%m-%d), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
+exit "$failed"
