@@ -1,126 +1,73 @@
-// The board's drop and configuration files as the door reads them: any
-// bytes, any length. Loading never reads outside the images, a file
-// shorter than a record ends the program with the read error, and the
-// written-back drop file differs from the one read only in minutesLeft,
-// with a longer file's tail left as it was.
+// The board's drop and configuration records as the door decodes them:
+// any bytes. Decoding never reads outside the images, and storing the
+// time left changes the drop image in its two bytes only, so the image
+// written back is the one read but for minutesLeft. Everything runs in
+// memory: reading a file shorter than a record is the record file's
+// concern and has its own tests.
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
-#include "door/core/door_session.h"
-#include "door/core/drop_files.h"
-#include "platform/dos/process.h"
-#include "platform/dos/record_file.h"
+#include "door/core/drop_record.h"
 
 namespace {
 
-namespace dos = platform::dos;
+using door::core::BbsConfig;
 using door::core::DropRecord;
 
-// A trivially destructible name, still there when the exit handler runs.
-char boardDirName[4096];
-
-void removeBoardDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(boardDirName, ignored);
-}
-
-std::filesystem::path boardDir() {
-  if (boardDirName[0] == '\0') {
-    const std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvali-fuzz-XXXXXX").string();
-    if (pattern.size() >= sizeof boardDirName) abort();
-    std::memcpy(boardDirName, pattern.c_str(), pattern.size() + 1);
-    if (mkdtemp(boardDirName) == nullptr) abort();
-    // libFuzzer ends its runs with exit(): nothing is left behind then.
-    std::atexit(removeBoardDir);
-  }
-  return boardDirName;
-}
-
-void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Reads every decoded field, so that the sanitizers see each access.
-std::size_t touchFields(const door::core::DoorSession& s) {
-  const DropRecord& d = s.drop;
+std::size_t touchFields(const DropRecord& d, const BbsConfig& c) {
   std::size_t sum = d.userName().size() + d.userSecondName().size() + d.userComment().size() +
                     d.lastTime().size() + d.lastDate().size() + d.firstDate().size() +
                     d.birthDate().size();
   sum += d.accessLevel() + d.conferenceFlags() + d.screenLines() + d.comPort();
   sum += static_cast<std::size_t>(d.uploadBytes()) + static_cast<std::size_t>(d.baudRate());
-  const door::core::BbsConfig& c = s.config;
+  sum += static_cast<std::size_t>(d.minutesLeft()) + (d.ansiFlag() ? 1u : 0u) +
+         (d.localFlag() ? 1u : 0u);
   sum += c.screensDir().size() + c.themeColour1().size() + c.themeColour4().size() +
          c.chatSysopColour().size() + c.chatUserColour().size() + c.portIrq() + c.portBase();
   return sum;
 }
 
+// Fills an image from the input, repeating the bytes given up to a whole
+// record, as inputs are shorter than one.
+template <typename Image>
+void fill(Image& image, const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    std::fill(image.begin(), image.end(), std::uint8_t{0});
+    return;
+  }
+  for (std::size_t at = 0; at < image.size(); at += size)
+    std::memcpy(image.data() + at, data, std::min(size, image.size() - at));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The first byte says how the rest splits between the two files (low
-  // bits) and whether the configuration's bytes are repeated up to a whole
-  // record (high bit), as inputs are shorter than one.
-  if (size < 1) return 0;
-  const std::size_t dropSize = std::min<std::size_t>(size - 1, std::size_t{data[0] & 0x7Fu} * 8);
-  const std::uint8_t* drop = data + 1;
-  std::vector<std::uint8_t> config(drop + dropSize, data + size);
-  if ((data[0] & 0x80) != 0 && !config.empty()) {
-    const std::size_t given = config.size();
-    while (config.size() < door::core::BbsConfig::kSize)
-      config.push_back(config[config.size() % given]);
-  }
+  // The first two bytes say how many input bytes the drop image takes
+  // (low byte, in eights) and the minutes to store; the rest is the
+  // configuration's bytes.
+  if (size < 3) return 0;
+  const std::size_t dropSize = std::min<std::size_t>(size - 3, std::size_t{data[0]} * 8);
+  const auto minutes = static_cast<std::int16_t>(data[1] | (data[2] << 8));
+  const std::uint8_t* drop = data + 3;
 
-  const std::filesystem::path dropPath = boardDir() / "PCEDOOR.DA0";
-  const std::filesystem::path configPath = boardDir() / "EXPRESS.CF0";
-  writeFile(dropPath, drop, dropSize);
-  writeFile(configPath, config.data(), config.size());
+  static DropRecord d;
+  static BbsConfig c;
+  fill(d.image(), drop, dropSize);
+  fill(c.image(), drop + dropSize, size - 3 - dropSize);
 
-  door::core::resetSession();
-  dos::resetProcess();
-  dos::setExitThrows(true);
-  door::core::DoorSession& s = door::core::session();
-  s.dropDir = (boardDir().string() + "/").c_str();
-  s.configDir = s.dropDir;
+  volatile std::size_t sink = touchFields(d, c);
+  (void)sink;
 
-  bool ended = false;
-  try {
-    door::core::loadConfigFile();
-    door::core::loadDropFile();
-  } catch (const dos::ProgramExit& e) {
-    ended = true;
-    if (e.code != dos::kDiskReadError) abort();
-  }
-  if (!ended) {
-    volatile std::size_t sink = touchFields(s);
-    (void)sink;
-    if (s.dropLoaded) {
-      const std::string before = readFile(dropPath);
-      door::core::saveDropFile();
-      std::string after = readFile(dropPath);
-      if (after.size() != before.size()) abort();
-      // Only minutesLeft may differ.
-      for (std::size_t i = DropRecord::kMinutesLeft; i < DropRecord::kMinutesLeft + 2; ++i)
-        after[i] = before[i];
-      if (after != before) abort();
-    }
-  }
-  dos::resetFiles();
-  dos::setDefaultOpenMode(2);
+  const DropRecord::Bytes before = d.image();
+  d.setMinutesLeft(minutes);
+  if (d.minutesLeft() != minutes) std::abort();
+  DropRecord::Bytes after = d.image();
+  for (std::size_t i = DropRecord::kMinutesLeft; i < DropRecord::kMinutesLeft + 2; ++i)
+    after[i] = before[i];
+  if (after != before) std::abort();
   return 0;
 }

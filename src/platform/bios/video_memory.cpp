@@ -7,6 +7,16 @@
 
 namespace platform::bios {
 
+namespace {
+
+constexpr Row kBlankRow = [] {
+  Row row{};
+  row.fill(Cell{' ', kBlankAttribute});
+  return row;
+}();
+
+}  // namespace
+
 VideoState& videoState() {
   static VideoState state;
   return state;
@@ -14,7 +24,7 @@ VideoState& videoState() {
 
 void clearVideoMemory() {
   VideoState& v = videoState();
-  for (Row& row : v.cells) row.fill(Cell{' ', kBlankAttribute});
+  v.cells.fill(kBlankRow);
   v.dirty = true;
 }
 
@@ -22,6 +32,17 @@ void storeCell(int row, int column, Cell cell) {
   VideoState& v = videoState();
   if (row < 0 || row >= v.rows || column < 0 || column >= kColumns) return;
   v.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
+  v.dirty = true;
+}
+
+void fillCells(int row, int first, int last, Cell cell) {
+  VideoState& v = videoState();
+  if (row < 0 || row >= v.rows) return;
+  first = std::max(first, 0);
+  last = std::min(last, kColumns);
+  if (first >= last) return;
+  Row& cells = v.cells[static_cast<std::size_t>(row)];
+  std::fill(cells.begin() + first, cells.begin() + last, cell);
   v.dirty = true;
 }
 

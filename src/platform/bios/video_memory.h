@@ -45,6 +45,10 @@ void clearVideoMemory();
 // Sets one cell (0-based absolute); a position off the screen is ignored.
 void storeCell(int row, int column, Cell cell);
 
+// Sets the cells of one row from column first up to, not including, last
+// (0-based absolute); the part off the screen is ignored.
+void fillCells(int row, int first, int last, Cell cell);
+
 // Scrolls the window's rectangle up by one line; the new bottom line is
 // blanks in the given attribute.
 void scrollWindowUp(std::uint8_t attribute);

@@ -1,6 +1,8 @@
 #include "platform/console/text_console.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/bios/video.h"
 #include "platform/bios/video_memory.h"
@@ -62,9 +64,7 @@ void clearWindow() {
   VideoState& v = videoState();
   const Cell blank{' ', v.attribute};
   for (int row = v.window.top - 1; row < v.window.bottom; ++row) {
-    for (int column = v.window.left - 1; column < v.window.right; ++column) {
-      storeCell(row, column, blank);
-    }
+    fillCells(row, v.window.left - 1, v.window.right, blank);
   }
   v.cursorColumn = v.window.left - 1;
   v.cursorRow = v.window.top - 1;
@@ -74,9 +74,7 @@ void clearWindow() {
 void clearToEndOfLine() {
   VideoState& v = videoState();
   const Cell blank{' ', v.attribute};
-  for (int column = v.cursorColumn; column < v.window.right; ++column) {
-    storeCell(v.cursorRow, column, blank);
-  }
+  fillCells(v.cursorRow, v.cursorColumn, v.window.right, blank);
 }
 
 void putChar(char c) {
@@ -141,15 +139,13 @@ std::string snapshotText() {
 }
 
 std::vector<std::uint8_t> snapshotBin() {
+  // Cells are (character, attribute) pairs without padding, rows follow
+  // each other: the image is the video memory's first rows as they lie.
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
+  static_assert(sizeof(Row) == kColumns * sizeof(Cell));
   const VideoState& v = videoState();
-  std::vector<std::uint8_t> image;
-  image.reserve(static_cast<std::size_t>(v.rows) * kColumns * 2);
-  for (int row = 0; row < v.rows; ++row) {
-    for (const Cell& cell : v.cells[static_cast<std::size_t>(row)]) {
-      image.push_back(cell.character);
-      image.push_back(cell.attribute);
-    }
-  }
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(v.rows) * sizeof(Row));
+  std::memcpy(image.data(), v.cells.data(), image.size());
   return image;
 }
 
@@ -165,7 +161,10 @@ void clearDirty() {
 }
 
 void reset() {
-  videoState() = VideoState{};
+  // Copied from one power-on state: building a fresh one fills every cell
+  // again, which is most of a fuzz run's time.
+  static const VideoState kPowerOn{};
+  videoState() = kPowerOn;
   clearVideoMemory();
 }
 
