@@ -34,9 +34,9 @@ void makeBulletin() {
 
   platform::console::putLine("\xfe Making The Bulletin Called " + ansiName.str());
   BulletinRanking ranking;
-  for (const UserTally& tally : decodeTallyFile(readDataFile(kBulletinTallyFile))) {
-    ranking.insert(tally);
-  }
+  readRecords(kBulletinTallyFile, kUserTallySize, [&](std::span<const std::uint8_t> image) {
+    ranking.insert(decodeUserTally(image.first<kUserTallySize>()));
+  });
   writeBulletinFile(ansiName, bulletinFile(ranking, BulletinMode::Ansi));
 
   platform::console::putLine("\xfe Making The Bulletin Called " + plainName.str());

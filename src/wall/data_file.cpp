@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/dos/process.h"
 #include "platform/hw/clock.h"
@@ -13,15 +14,8 @@ namespace {
 // A rewrite keeps other writers (and so other rewrites) out.
 constexpr std::uint8_t kRewriteMode = dos::kAccessReadWrite | dos::kShareDenyWrite;
 
-dos::ErrorCode readAll(dos::Handle handle, std::vector<std::uint8_t>& content) {
-  std::array<std::uint8_t, 4096> chunk{};
-  for (;;) {
-    const auto got = dos::read(handle, chunk);
-    if (!got.ok()) return got.error;
-    if (got.value == 0) return dos::kOk;
-    content.insert(content.end(), chunk.begin(), chunk.begin() + got.value);
-  }
-}
+// Reads and writes move this much at most, whatever the files hold.
+constexpr std::size_t kBufferBytes = 32 * 1024;
 
 dos::ErrorCode writeAll(dos::Handle handle, std::span<const std::uint8_t> bytes) {
   // One DOS write moves at most 65535 bytes.
@@ -52,20 +46,70 @@ dos::Result<dos::Handle> openWaiting(std::string_view name, std::uint8_t openMod
   }
 }
 
-std::vector<std::uint8_t> readDataFile(std::string_view name) {
-  const auto opened = openWaiting(name, kSharedReadMode);
-  dos::ioCheck(opened.error);
-  std::vector<std::uint8_t> content;
-  const dos::ErrorCode error = readAll(opened.value, content);
-  if (error != dos::kOk) {
-    dos::close(opened.value);
-    dos::runtimeError(error);
-  }
-  dos::ioCheck(dos::close(opened.value));
-  return content;
+RecordReader::RecordReader(dos::Handle handle, std::size_t recordSize, Failure failure)
+    : handle_(handle),
+      recordSize_(recordSize),
+      failure_(std::move(failure)),
+      buffer_(std::max(recordSize, kBufferBytes / recordSize * recordSize)) {}
+
+std::size_t RecordReader::count() {
+  const auto size = dos::fileSize(handle_);
+  if (!size.ok()) failure_(size.error);
+  return size.value / recordSize_;
 }
 
-void rewriteDataFile(std::string_view name, std::string_view temporaryName,
+std::span<const std::uint8_t> RecordReader::next() {
+  while (held_ - at_ < recordSize_ && !ended_) {
+    // Keep the unread tail, then fill up behind it.
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(at_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(held_), buffer_.begin());
+    held_ -= at_;
+    at_ = 0;
+    const auto got = dos::read(handle_, std::span(buffer_).subspan(held_));
+    if (!got.ok()) failure_(got.error);
+    if (got.value == 0) ended_ = true;
+    held_ += got.value;
+  }
+  if (held_ - at_ < recordSize_) return {};
+  const auto record = std::span<const std::uint8_t>(buffer_).subspan(at_, recordSize_);
+  at_ += recordSize_;
+  return record;
+}
+
+RecordWriter::RecordWriter(dos::Handle handle, RecordReader::Failure failure)
+    : handle_(handle), failure_(std::move(failure)) {
+  buffer_.reserve(kBufferBytes);
+}
+
+void RecordWriter::put(std::span<const std::uint8_t> bytes) {
+  if (buffer_.size() + bytes.size() > kBufferBytes) flush();
+  if (bytes.size() >= kBufferBytes) {
+    const dos::ErrorCode error = writeAll(handle_, bytes);
+    if (error != dos::kOk) failure_(error);
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void RecordWriter::flush() {
+  const dos::ErrorCode error = writeAll(handle_, buffer_);
+  buffer_.clear();
+  if (error != dos::kOk) failure_(error);
+}
+
+void readRecords(std::string_view name, std::size_t recordSize,
+                 const std::function<void(std::span<const std::uint8_t>)>& each) {
+  const auto opened = openWaiting(name, kSharedReadMode);
+  dos::ioCheck(opened.error);
+  RecordReader reader(opened.value, recordSize, [&](dos::ErrorCode error) {
+    dos::close(opened.value);
+    dos::runtimeError(error);
+  });
+  for (auto record = reader.next(); !record.empty(); record = reader.next()) each(record);
+  dos::ioCheck(dos::close(opened.value));
+}
+
+void rewriteDataFile(std::string_view name, std::string_view temporaryName, std::size_t recordSize,
                      const Rewrite& rewrite) {
   const auto held = openWaiting(name, kRewriteMode);
   dos::ioCheck(held.error);
@@ -73,17 +117,15 @@ void rewriteDataFile(std::string_view name, std::string_view temporaryName,
   // node, and no temporary file.
   bool temporaryCreated = false;
   dos::Handle temporary = dos::kNoHandle;
-  const auto check = [&](dos::ErrorCode error) {
-    if (error == dos::kOk) return;
+  const auto fail = [&](dos::ErrorCode error) {
     if (temporary != dos::kNoHandle) dos::close(temporary);
     if (temporaryCreated) dos::remove(temporaryName);
     dos::close(held.value);
     dos::runtimeError(error);
   };
-
-  std::vector<std::uint8_t> old;
-  check(readAll(held.value, old));
-  const std::vector<std::uint8_t> next = rewrite(old);
+  const auto check = [&](dos::ErrorCode error) {
+    if (error != dos::kOk) fail(error);
+  };
 
   // Only the node holding the data file writes its temporary file, so the
   // shared temporary name is safe.
@@ -91,7 +133,12 @@ void rewriteDataFile(std::string_view name, std::string_view temporaryName,
   check(created.error);
   temporaryCreated = true;
   temporary = created.value;
-  check(writeAll(temporary, next));
+  {
+    RecordReader old(held.value, recordSize, fail);
+    RecordWriter next(temporary, fail);
+    rewrite(old, next);
+    next.flush();
+  }
   check(dos::commit(temporary));
   const dos::ErrorCode closed = dos::close(temporary);
   temporary = dos::kNoHandle;

@@ -36,14 +36,60 @@ bool isHeldByAnother(platform::dos::ErrorCode error);
 platform::dos::Result<platform::dos::Handle> openWaiting(std::string_view name,
                                                          std::uint8_t openMode);
 
-// The whole content of a data file; every failure ends the program through
-// the I/O check.
-std::vector<std::uint8_t> readDataFile(std::string_view name);
+// A data file's whole records of one size, read in order through a
+// buffer of bounded size, whatever the file holds; a partial record at the
+// end is not a record. A read error ends the program through the
+// failure handler it was given.
+class RecordReader {
+ public:
+  using Failure = std::function<void(platform::dos::ErrorCode)>;  // does not return
+  RecordReader(platform::dos::Handle handle, std::size_t recordSize, Failure failure);
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
 
-using Rewrite = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t>)>;
+  // The number of whole records in the file, from its size.
+  std::size_t count();
+  // The next record, or an empty span after the last one.
+  std::span<const std::uint8_t> next();
 
-// Replaces the data file's content by rewrite(old content) through the
-// temporary file; every failure ends the program through the I/O check.
-void rewriteDataFile(std::string_view name, std::string_view temporaryName, const Rewrite& rewrite);
+ private:
+  platform::dos::Handle handle_;
+  std::size_t recordSize_;
+  Failure failure_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t at_ = 0;    // first unread byte in the buffer
+  std::size_t held_ = 0;  // bytes in the buffer
+  bool ended_ = false;
+};
+
+// Where a rewrite puts the new content, buffered; a write error ends the
+// program through the failure handler it was given.
+class RecordWriter {
+ public:
+  RecordWriter(platform::dos::Handle handle, RecordReader::Failure failure);
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+  void put(std::span<const std::uint8_t> bytes);
+  void flush();
+
+ private:
+  platform::dos::Handle handle_;
+  RecordReader::Failure failure_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// Calls each with every whole record of the data file, in order; every
+// failure ends the program through the I/O check.
+void readRecords(std::string_view name, std::size_t recordSize,
+                 const std::function<void(std::span<const std::uint8_t>)>& each);
+
+using Rewrite = std::function<void(RecordReader& old, RecordWriter& next)>;
+
+// Replaces the data file's content by what rewrite writes while it reads
+// the old records, through the temporary file; every failure ends the
+// program through the I/O check.
+void rewriteDataFile(std::string_view name, std::string_view temporaryName, std::size_t recordSize,
+                     const Rewrite& rewrite);
 
 }  // namespace wall

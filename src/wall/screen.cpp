@@ -27,7 +27,9 @@ void showCustomScreen() {
   }
 
   FanaticPick pick;
-  for (const UserTally& tally : decodeTallyFile(readDataFile(kTallyFile))) pick.consider(tally);
+  readRecords(kTallyFile, kUserTallySize, [&](std::span<const std::uint8_t> image) {
+    pick.consider(decodeUserTally(image.first<kUserTallySize>()));
+  });
   state.wallName = pick.name();
   door::io::goToXY(9, 18);
   door::io::doorWriteLine(fanaticLine(pick.name(), pick.count(), state.settings));
@@ -35,9 +37,11 @@ void showCustomScreen() {
 
 void showWall() {
   const WallState& state = wallState();
-  const std::vector<WallRecord> wall = decodeWallFile(readDataFile(kWallFile));
   door::io::goToXY(1, 6);
-  for (const WallRecord& record : wall) door::io::doorWriteLine(wallLine(record, state.settings));
+  readRecords(kWallFile, kWallRecordSize, [&](std::span<const std::uint8_t> image) {
+    door::io::doorWriteLine(
+        wallLine(decodeWallRecord(image.first<kWallRecordSize>()), state.settings));
+  });
   door::io::goToXY(45, 21);
   door::io::doorWrite("|15");
 }

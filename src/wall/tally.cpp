@@ -6,27 +6,17 @@ std::int16_t plusOne(std::int16_t count) {
   return count == kMaxTally ? count : static_cast<std::int16_t>(count + 1);
 }
 
-TallyUpdate updateTallies(std::span<const UserTally> tallies, std::string_view userName) {
-  TallyUpdate update;
-  update.tallies.reserve(tallies.size() + 1);
-  for (const UserTally& t : tallies) {
-    UserTally copy = t;
-    if (t.name == userName) {
-      update.timesBefore = t.count;
-      update.found = true;
-      copy.count = plusOne(t.count);
-    }
-    update.tallies.push_back(copy);
-  }
-  if (!update.found) update.tallies.push_back(UserTally{userName, 1});
-  return update;
+bool TallyUpdate::take(UserTally& tally) {
+  if (tally.name != userName_) return false;
+  timesBefore_ = tally.count;
+  found_ = true;
+  tally.count = plusOne(tally.count);
+  return true;
 }
 
-std::vector<WallRecord> appendLiner(std::span<const WallRecord> wall, const WallRecord& record) {
-  const std::size_t drop = wall.size() >= kWallKeeps ? 1 : 0;
-  std::vector<WallRecord> next(wall.begin() + static_cast<std::ptrdiff_t>(drop), wall.end());
-  next.push_back(record);
-  return next;
+std::optional<UserTally> TallyUpdate::added() const {
+  if (found_) return std::nullopt;
+  return UserTally{userName_, 1};
 }
 
 base::CountedString<30> paddedWallName(std::string_view userName) {

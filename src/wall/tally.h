@@ -1,12 +1,12 @@
 #pragma once
-// The decisions of a visit that changes the data files, as pure functions
-// of the records read: the caller's tally and the wall after a new liner.
+// The decisions of a visit that changes the data files, taken record by
+// record as the files are copied: the caller's tally and the wall after a
+// new liner.
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "base/counted_string.h"
 #include "wall/records.h"
@@ -22,19 +22,29 @@ inline constexpr std::int16_t kMaxTally = 32767;
 // One more, without wrapping past the largest count.
 std::int16_t plusOne(std::int16_t count);
 
-struct TallyUpdate {
-  std::vector<UserTally> tallies;  // the new file, in order
-  std::int16_t timesBefore = 0;    // the caller's count before this liner
-  bool found = false;              // the caller already had a record
+// The caller's tally, record by record as the old file is copied: the
+// count goes up by one on every record with the caller's name (byte for
+// byte); a caller without a record gets one at the end.
+class TallyUpdate {
+ public:
+  explicit TallyUpdate(std::string_view userName) : userName_(userName) {}
+  // Raises the count of a record with the caller's name; true when it did.
+  bool take(UserTally& tally);
+  // The record to append after the last one: the caller's first.
+  std::optional<UserTally> added() const;
+  std::int16_t timesBefore() const { return timesBefore_; }  // the count before this liner
+  bool found() const { return found_; }                      // the caller already had a record
+
+ private:
+  base::CountedString<30> userName_;
+  std::int16_t timesBefore_ = 0;
+  bool found_ = false;
 };
 
-// The caller's count goes up by one on every record with the caller's
-// name (byte for byte); a caller without a record gets one at the end.
-TallyUpdate updateTallies(std::span<const UserTally> tallies, std::string_view userName);
-
-// The wall after appending a record: the oldest one goes when the wall
-// already holds kWallKeeps or more.
-std::vector<WallRecord> appendLiner(std::span<const WallRecord> wall, const WallRecord& record);
+// Whether a save on a wall of this many records drops the oldest one.
+inline bool dropsOldest(std::size_t records) {
+  return records >= kWallKeeps;
+}
 
 // The name an anonymous liner is saved under.
 inline constexpr std::string_view kAnonymousName = "Anonymous";

@@ -61,19 +61,32 @@ base::Text enterLiner() {
 void updateTally() {
   WallState& state = wallState();
   const base::CountedString<30> name = userName();
-  rewriteDataFile(kTallyFile, kTallyTemporary, [&](std::span<const std::uint8_t> bytes) {
-    const TallyUpdate update = updateTallies(decodeTallyFile(bytes), name.view());
-    state.times = update.timesBefore;
-    return encodeTallyFile(update.tallies);
-  });
+  rewriteDataFile(kTallyFile, kTallyTemporary, kUserTallySize,
+                  [&](RecordReader& old, RecordWriter& next) {
+                    TallyUpdate update(name.view());
+                    for (auto image = old.next(); !image.empty(); image = old.next()) {
+                      UserTally tally = decodeUserTally(image.first<kUserTallySize>());
+                      // Records of other callers keep their bytes.
+                      if (update.take(tally))
+                        next.put(encodeUserTally(tally));
+                      else
+                        next.put(image);
+                    }
+                    if (const auto added = update.added()) next.put(encodeUserTally(*added));
+                    state.times = update.timesBefore();
+                  });
 }
 
 void saveLiner(const base::Text& liner) {
   const WallState& state = wallState();
   const WallRecord record{state.wallName, liner, state.times};
-  rewriteDataFile(kWallFile, kWallTemporary, [&](std::span<const std::uint8_t> bytes) {
-    return encodeWallFile(appendLiner(decodeWallFile(bytes), record));
-  });
+  rewriteDataFile(kWallFile, kWallTemporary, kWallRecordSize,
+                  [&](RecordReader& old, RecordWriter& next) {
+                    if (dropsOldest(old.count())) old.next();
+                    for (auto image = old.next(); !image.empty(); image = old.next())
+                      next.put(image);
+                    next.put(encodeWallRecord(record));
+                  });
 }
 
 }  // namespace wall

@@ -51,22 +51,52 @@ class DataFileTest : public testing::Test {
   test_support::TempDir dir;
 };
 
+// Every whole record of the file, as readRecords gives them.
+std::vector<std::string> recordsOf(std::string_view name, std::size_t size) {
+  std::vector<std::string> seen;
+  readRecords(name, size,
+              [&](std::span<const std::uint8_t> r) { seen.emplace_back(r.begin(), r.end()); });
+  return seen;
+}
+
 TEST_F(DataFileTest, RewriteReplacesTheContentAndLeavesNoTemporary) {
-  dir.write("DATA.DAT", "old");
-  rewriteDataFile("C:\\data.dat", "C:\\DATA.~~~", [&](std::span<const std::uint8_t> old) {
-    EXPECT_EQ(std::string(old.begin(), old.end()), "old");
-    return bytes("new content");
+  dir.write("DATA.DAT", "oldOLDol");  // two records and a part of one
+  rewriteDataFile("C:\\data.dat", "C:\\DATA.~~~", 3, [&](RecordReader& old, RecordWriter& next) {
+    EXPECT_EQ(old.count(), 2u);
+    for (auto r = old.next(); !r.empty(); r = old.next()) {
+      next.put(r);
+      next.put(bytes("+"));
+    }
+    EXPECT_TRUE(old.next().empty());
+    next.put(bytes("new"));
   });
-  EXPECT_EQ(dir.read("DATA.DAT"), "new content");
+  EXPECT_EQ(dir.read("DATA.DAT"), "old+OLD+new");
   EXPECT_FALSE(dir.exists("DATA.~~~"));
+}
+
+TEST_F(DataFileTest, RecordsAreReadInPiecesWhateverTheFileHolds) {
+  // More than one buffer's worth, in records that do not divide it.
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += std::to_string(10000 + i) + "\n";
+  dir.write("BIG.DAT", content);
+  const auto seen = recordsOf("C:\\BIG.DAT", 6);
+  ASSERT_EQ(seen.size(), 20000u);
+  EXPECT_EQ(seen.front(), "10000\n");
+  EXPECT_EQ(seen[12345], "22345\n");
+  EXPECT_EQ(seen.back(), "29999\n");
+
+  rewriteDataFile("C:\\BIG.DAT", "C:\\BIG.~~~", 6, [&](RecordReader& old, RecordWriter& next) {
+    old.next();
+    for (auto r = old.next(); !r.empty(); r = old.next()) next.put(r);
+  });
+  EXPECT_EQ(dir.read("BIG.DAT"), content.substr(6));
 }
 
 TEST_F(DataFileTest, ReadersAreNotKeptOutByARewrite) {
   dir.write("DATA.DAT", "old");
-  rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~", [&](std::span<const std::uint8_t>) {
-    const auto seen = readDataFile("C:\\DATA.DAT");
-    EXPECT_EQ(std::string(seen.begin(), seen.end()), "old");
-    return bytes("new");
+  rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~", 3, [&](RecordReader&, RecordWriter& next) {
+    EXPECT_EQ(recordsOf("C:\\DATA.DAT", 3), std::vector<std::string>{"old"});
+    next.put(bytes("new"));
   });
   EXPECT_EQ(dir.read("DATA.DAT"), "new");
 }
@@ -85,10 +115,11 @@ TEST_F(DataFileTest, AHeldFileIsWaitedForTenSecondsThenTheIoErrorEnds) {
 
   bool rewritten = false;
   EXPECT_EQ(exitOf([&] {
-              rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~", [&](std::span<const std::uint8_t>) {
-                rewritten = true;
-                return bytes("lost");
-              });
+              rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~", 3,
+                              [&](RecordReader&, RecordWriter& next) {
+                                rewritten = true;
+                                next.put(bytes("lost"));
+                              });
             }),
             dos::kSharingViolation);
   EXPECT_FALSE(rewritten);
@@ -101,7 +132,7 @@ TEST_F(DataFileTest, ReadersWaitTooForAFileHeldAgainstReading) {
   const auto holder = dos::open("C:\\DATA.DAT", dos::kAccessReadWrite | dos::kShareDenyAll);
   ASSERT_TRUE(holder.ok());
   const std::int64_t start = platform::hw::monotonicMs();
-  EXPECT_EQ(exitOf([] { readDataFile("C:\\DATA.DAT"); }), dos::kSharingViolation);
+  EXPECT_EQ(exitOf([] { recordsOf("C:\\DATA.DAT", 3); }), dos::kSharingViolation);
   EXPECT_GE(platform::hw::monotonicMs() - start, kHeldFileWaitMs);
   dos::close(holder.value);
 }
@@ -110,15 +141,15 @@ TEST_F(DataFileTest, OtherErrorsAreNotWaitedFor) {
   const std::int64_t start = platform::hw::monotonicMs();
   EXPECT_EQ(openWaiting("C:\\MISSING.DAT", kHold).error, dos::kFileNotFound);
   EXPECT_EQ(platform::hw::monotonicMs(), start);
-  EXPECT_EQ(exitOf([] { readDataFile("C:\\MISSING.DAT"); }), dos::kFileNotFound);
+  EXPECT_EQ(exitOf([] { recordsOf("C:\\MISSING.DAT", 3); }), dos::kFileNotFound);
 }
 
 TEST_F(DataFileTest, AFailedRewriteKeepsTheDataFile) {
   dir.write("DATA.DAT", "old");
   std::filesystem::create_directory(dir / "DATA.~~~");  // the temporary cannot be created
   EXPECT_TRUE(exitOf([&] {
-                rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~",
-                                [&](std::span<const std::uint8_t>) { return bytes("new"); });
+                rewriteDataFile("C:\\DATA.DAT", "C:\\DATA.~~~", 3,
+                                [&](RecordReader&, RecordWriter& next) { next.put(bytes("new")); });
               }).has_value());
   EXPECT_EQ(dir.read("DATA.DAT"), "old");
   // The data file is free again for the next node.

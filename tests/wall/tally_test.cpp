@@ -7,9 +7,22 @@
 namespace wall {
 namespace {
 
+// The new file's records, as the rewrite copies them through the update.
+struct Updated {
+  std::vector<UserTally> tallies;
+  std::int16_t timesBefore;
+  bool found;
+};
+
+Updated update(std::vector<UserTally> tallies, std::string_view name) {
+  TallyUpdate u(name);
+  for (UserTally& t : tallies) u.take(t);
+  if (const auto added = u.added()) tallies.push_back(*added);
+  return {tallies, u.timesBefore(), u.found()};
+}
+
 TEST(UpdateTallies, NewCallerGetsARecordAtTheEnd) {
-  const std::vector<UserTally> before = {{"Ann", 3}};
-  const TallyUpdate u = updateTallies(before, "Bob");
+  const Updated u = update({{"Ann", 3}}, "Bob");
   EXPECT_FALSE(u.found);
   EXPECT_EQ(u.timesBefore, 0);
   ASSERT_EQ(u.tallies.size(), 2u);
@@ -19,8 +32,7 @@ TEST(UpdateTallies, NewCallerGetsARecordAtTheEnd) {
 }
 
 TEST(UpdateTallies, NamesMatchByteForByte) {
-  const std::vector<UserTally> before = {{"bob", 7}, {"Bob ", 8}, {"Bob", 4}};
-  const TallyUpdate u = updateTallies(before, "Bob");
+  const Updated u = update({{"bob", 7}, {"Bob ", 8}, {"Bob", 4}}, "Bob");
   EXPECT_TRUE(u.found);
   EXPECT_EQ(u.timesBefore, 4);
   ASSERT_EQ(u.tallies.size(), 3u);
@@ -30,41 +42,25 @@ TEST(UpdateTallies, NamesMatchByteForByte) {
 }
 
 TEST(UpdateTallies, DuplicatesAllCountTheLastGivesTheTimes) {
-  const std::vector<UserTally> before = {{"Bob", 2}, {"Ann", 1}, {"Bob", 9}};
-  const TallyUpdate u = updateTallies(before, "Bob");
+  const Updated u = update({{"Bob", 2}, {"Ann", 1}, {"Bob", 9}}, "Bob");
   EXPECT_EQ(u.timesBefore, 9);
   EXPECT_EQ(u.tallies[0].count, 3);
   EXPECT_EQ(u.tallies[2].count, 10);
 }
 
 TEST(UpdateTallies, TheLargestCountStaysThere) {
-  const std::vector<UserTally> before = {{"Bob", 32767}};
-  const TallyUpdate u = updateTallies(before, "Bob");
+  const Updated u = update({{"Bob", 32767}}, "Bob");
   EXPECT_EQ(u.tallies[0].count, 32767);
   EXPECT_EQ(u.timesBefore, 32767);
   EXPECT_EQ(plusOne(u.timesBefore), 32767);
   EXPECT_EQ(plusOne(-1), 0);
 }
 
-std::vector<WallRecord> wallOf(int n) {
-  std::vector<WallRecord> wall;
-  for (int i = 0; i < n; ++i) wall.push_back({"W", base::CountedString<60>(std::to_string(i)), 1});
-  return wall;
-}
-
-TEST(AppendLiner, GrowsToElevenThenDropsOnlyTheOldest) {
-  const WallRecord fresh{"New   ", "new", 1};
-  struct Case {
-    int before, after;
-    const char* first;
-  };
-  for (const Case& c :
-       {Case{0, 1, "new"}, Case{10, 11, "0"}, Case{11, 11, "1"}, Case{15, 15, "1"}}) {
-    const auto next = appendLiner(wallOf(c.before), fresh);
-    ASSERT_EQ(next.size(), static_cast<std::size_t>(c.after)) << c.before;
-    EXPECT_EQ(next.front().liner.view(), c.first) << c.before;
-    EXPECT_EQ(next.back().liner.view(), "new") << c.before;
-  }
+TEST(DropsOldest, OnlyFromElevenRecordsOn) {
+  EXPECT_FALSE(dropsOldest(0));
+  EXPECT_FALSE(dropsOldest(10));
+  EXPECT_TRUE(dropsOldest(11));
+  EXPECT_TRUE(dropsOldest(15));
 }
 
 TEST(PaddedWallName, ShortNamesArePaddedToSix) {
