@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "door/io/outside_text.h"
+
 namespace wall {
 namespace {
 
@@ -135,7 +137,7 @@ std::string formatBulletinNumber(std::string_view s, std::size_t width, Bulletin
 
 std::string bulletinNameField(std::string_view name, BulletinMode mode) {
   const std::string_view cut = name.substr(0, kNameColumns);
-  std::string field(cut);
+  std::string field = door::io::harmlessText(cut);
   if (mode == BulletinMode::Ansi) field += kDarkGrey;
   field.append(kNameColumns - cut.size(), '\xfa');
   return field;

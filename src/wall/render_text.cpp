@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "door/io/outside_text.h"
+
 namespace wall {
 namespace {
 
@@ -59,11 +61,11 @@ std::string wallLine(const WallRecord& record, const ControlSettings& s) {
   line += s.colour2.view();
   line += s.leftBracket.view();
   line += s.colour1.view();
-  line += record.name.view();
+  line += door::io::harmlessText(record.name.view());
   line += s.colour2.view();
   line += " \xed ";
   line += s.colour1.view();
-  line += fillDots(record.liner.view(), dots, s);
+  line += fillDots(door::io::harmlessText(record.liner.view()), dots, s);
   line += s.colour2.view();
   line += s.rightBracket.view();
   line += s.leftBracket.view();
@@ -87,7 +89,7 @@ std::string fanaticLine(std::string_view name, std::int16_t count, const Control
   line += s.colour2.view();
   line += s.leftBracket.view();
   line += s.colour1.view();
-  line += name;
+  line += door::io::harmlessText(name);
   line += s.colour2.view();
   line += s.rightBracket.view();
   line += "|15 With ";

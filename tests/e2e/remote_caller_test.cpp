@@ -74,6 +74,34 @@ TEST_F(RemoteCaller, CallerOnAPtyAddsALiner) {
             (std::vector<Liner>{{"Other ", "first liner", 3}, {"Bobby ", "from afar", 1}}));
 }
 
+TEST_F(RemoteCaller, ControlBytesInAStoredNameReachALaterCallerAsPlaceholders) {
+  // A drop file's name that would clear the screen, ring and break lines.
+  const std::string evil = "Ev\x1b[2J\a\r\nil";
+  WallBoard first;
+  first.writeDrop(evil);
+  first.writeControl("");
+  first.writeWall({});
+  first.writeTallies({});
+  ASSERT_EQ(first.run("Ymy liner\r\r").status.code, 0);
+  // The records keep the bytes.
+  EXPECT_EQ(first.wall(), (std::vector<Liner>{{evil, "my liner", 1}}));
+  EXPECT_EQ(first.tallies(), (std::vector<Tally>{{evil, 1}}));
+  board.dir.write("WALLREC.DAT", first.wallBytes());
+  board.dir.write("USERREC.DAT", first.tallyFileBytesOnDisk());
+
+  auto door = start(test_support::LineKind::pty);
+  ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)))
+      << door->errorOutput();
+  EXPECT_GE(rowOf(*door, "Most Fanatic Writer : [Ev?[2J???il]"), 0);
+  EXPECT_GE(rowOf(*door, "[Ev?[2J???il \u03c6 my liner"), 0);
+  ASSERT_TRUE(door->sendKeys("n"));
+  EXPECT_EQ(door->waitExit(Milliseconds(10000)).code, 0) << door->errorOutput();
+  const std::string& sent = door->received();
+  EXPECT_NE(sent.find("Ev?[2J???il"), std::string::npos);  // on the wall and as most fanatic
+  EXPECT_EQ(sent.find("\x1b[2J\a"), std::string::npos);
+  EXPECT_EQ(sent.find('\a'), std::string::npos);
+}
+
 TEST_F(RemoteCaller, TelnetCallerOnASocket) {
   auto door = start(test_support::LineKind::socketPair, "fd:3,telnet");
   ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)))

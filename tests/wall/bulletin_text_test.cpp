@@ -77,6 +77,9 @@ TEST(BulletinNameField, CutToTwentyAndDotted) {
   const std::string long25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
   EXPECT_EQ(bulletinNameField(long25, BulletinMode::Plain), long25.substr(0, 20));
   EXPECT_EQ(bulletinNameField(long25, BulletinMode::Ansi), long25.substr(0, 20) + "\x1b[1;30m");
+  // A stored name's control bytes reach the board's callers as placeholders.
+  EXPECT_EQ(bulletinNameField("\x1b[2J\a\r\n\x7f", BulletinMode::Plain),
+            "?[2J????" + std::string(12, '\xfa'));
 }
 
 TEST(BulletinFile, PlainWidthsAsDrawn) {

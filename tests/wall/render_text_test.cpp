@@ -66,6 +66,14 @@ TEST(WallLine, WithoutSettingsOnlyTheTextRemains) {
   EXPECT_EQ(wallLine(seven, ControlSettings{}), "Seven77 \xed " + std::string(60, 'y') + "oooo3");
 }
 
+TEST(WallLine, ControlBytesInNameAndLinerShowAsPlaceholdersColourCodesWork) {
+  // A name from a drop file with a screen clear, a bell and a line end; a
+  // liner with a colour code and DEL.
+  const WallRecord r{"\x1b[2J\a\r\n", "|12hi\x7f", 1};
+  EXPECT_EQ(wallLine(r, ControlSettings{}),
+            "?[2J??? \xed |12hi?" + std::string(67 - 7 - 6, '\xfa') + "oooo1");
+}
+
 TEST(FanaticPick, HighestStrictlyPositiveCountEarliestOnATie) {
   FanaticPick none;
   none.consider({"Zero", 0});
@@ -87,6 +95,8 @@ TEST(FanaticLine, BracketsAndColoursAroundNameAndCount) {
             "|15Most Fanatic Writer : |08[|11NoBody|08]|15 With |08[|110|08]|15 Times!");
   EXPECT_EQ(fanaticLine("Ann", 42, ControlSettings{}),
             "|15Most Fanatic Writer : Ann|15 With 42|15 Times!");
+  EXPECT_EQ(fanaticLine("A\x1b[2J\x07", 1, ControlSettings{}),
+            "|15Most Fanatic Writer : A?[2J?|15 With 1|15 Times!");
 }
 
 TEST(Prompts, QuestionAnonymityGoodbye) {
