@@ -5,6 +5,7 @@
 
 #include "platform/console/text_console.h"
 #include "platform/dos/files.h"
+#include "platform/dos/find.h"
 #include "platform/dos/process.h"
 #include "wall/control_file.h"
 #include "wall/data_file.h"
@@ -58,6 +59,34 @@ void ensureDataFile(std::string_view name) {
   dos::exitProgram(kExitNormal);
 }
 
+// A save writes its temporary file next to the data files, so a directory
+// where none can be made (read only, full, not ours) or a temporary name
+// taken by a directory or a read-only file would lose the caller's liner
+// after it was typed: this ends the program before the caller's screen,
+// with the DOS error as exit code.
+void ensureTemporariesCanBeMade() {
+  std::string probe;
+  const auto made = dos::createUnique("", 0, &probe);
+  if (made.ok()) {
+    dos::ioCheck(dos::close(made.value));
+    dos::ioCheck(dos::remove(probe));
+  } else {
+    platform::console::putLine(
+        "\xfe Temporary files cannot be created in the wall's directory (DOS error " +
+        std::to_string(made.error) + "): a liner could not be saved");
+    dos::exitProgram(static_cast<std::uint8_t>(made.error));
+  }
+  for (const std::string_view temporary : {kWallTemporary, kTallyTemporary}) {
+    dos::FindData found;
+    const std::uint8_t all = dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem;
+    if (dos::findFirst(temporary, all, found) != dos::kOk) continue;
+    if ((found.attributes & (dos::kAttrDirectory | dos::kAttrReadOnly)) == 0) continue;
+    platform::console::putLine("\xfe " + std::string(temporary) +
+                               " is a directory or a read-only file: a liner could not be saved");
+    dos::exitProgram(dos::kAccessDenied);
+  }
+}
+
 }  // namespace
 
 void checkFiles() {
@@ -75,6 +104,7 @@ void checkFiles() {
 
   ensureDataFile(kWallFile);
   ensureDataFile(kTallyFile);
+  ensureTemporariesCanBeMade();
 
   const auto custom = dos::open(kCustomAnsi, kSharedReadMode);
   if (custom.ok()) {

@@ -2,6 +2,7 @@
 // to its data files and the bulletin, and what the local console shows.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -196,6 +197,42 @@ TEST(WallStart, DataFileThatCanBeNeitherOpenedNorCreatedEndsBeforeTheScreen) {
     EXPECT_FALSE(contains(result.out, "All Necessary Files")) << name;
     EXPECT_FALSE(contains(result.out, "Most Fanatic")) << name;
   }
+}
+
+TEST(WallStart, ATemporaryNameTakenByADirectoryEndsBeforeTheScreen) {
+  for (const std::string name : {"WALLBACK.~~~", "USERBACK.~~~"}) {
+    WallBoard board;
+    board.writeDrop("Bobby");
+    board.writeControl("");
+    board.writeWall({});
+    board.writeTallies({});
+    std::filesystem::create_directory(board.dir / name);  // no save could make its file
+    const auto result = board.run("Yhello\r\r");
+    EXPECT_EQ(result.status.code, 5) << name << result.out;
+    EXPECT_TRUE(contains(result.out, "\xfe " + name + " is a directory or a read-only file"))
+        << result.out;
+    EXPECT_FALSE(contains(result.out, "Most Fanatic")) << name;
+    EXPECT_EQ(board.wallBytes(), "") << name;
+  }
+}
+
+TEST(WallStart, AReadOnlyWallDirectoryEndsBeforeTheScreen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
+  WallBoard board;
+  board.writeDrop("Bobby");
+  board.writeControl("");
+  board.writeWall({});
+  board.writeTallies({});
+  std::filesystem::permissions(board.dir.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  const auto result = board.run("Yhello\r\r");
+  std::filesystem::permissions(board.dir.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(result.status.code, 5) << result.out;
+  EXPECT_TRUE(contains(
+      result.out, "\xfe Temporary files cannot be created in the wall's directory (DOS error 5)"))
+      << result.out;
+  EXPECT_FALSE(contains(result.out, "Most Fanatic"));
 }
 
 struct CustomCase {

@@ -62,6 +62,10 @@ Result<Handle> create(std::string_view dosName, std::uint8_t attributes);
 // 5Bh: creates a file that does not exist yet; kFileExists when it does,
 // so two processes creating the same file cannot wipe each other's data.
 Result<Handle> createNew(std::string_view dosName, std::uint8_t attributes);
+// 5Ah: creates a file of a name no file in the directory has yet ("" is
+// the current directory); the DOS name it made (the directory, a
+// separator when needed, eight hexadecimal digits) comes back in *name.
+Result<Handle> createUnique(std::string_view directory, std::uint8_t attributes, std::string* name);
 ErrorCode close(Handle handle);                                             // 3Eh
 Result<std::uint16_t> read(Handle handle, std::span<std::uint8_t> buffer);  // 3Fh
 // 40h. A full disk gives a short count, or kDiskFull when nothing could

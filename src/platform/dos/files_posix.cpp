@@ -153,6 +153,27 @@ Result<Handle> createNew(std::string_view dosName, std::uint8_t attributes) {
   return createFile(dosName, attributes, CreateKind::NewOnly);
 }
 
+Result<Handle> createUnique(std::string_view directory, std::uint8_t attributes,
+                            std::string* name) {
+  // Names from the clock and the process, so that nodes starting together
+  // rarely meet; one taken already is passed over.
+  static std::uint32_t next = static_cast<std::uint32_t>(::time(nullptr)) * 2654435761u ^
+                              static_cast<std::uint32_t>(::getpid());
+  std::string prefix(directory);
+  if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/' && prefix.back() != ':')
+    prefix += '\\';
+  constexpr int kAttempts = 100;
+  Result<Handle> made{.value = kNoHandle, .error = kFileExists};
+  for (int attempt = 0; attempt < kAttempts && made.error == kFileExists; ++attempt) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(next++));
+    const std::string candidate = prefix + digits;
+    made = createFile(candidate, attributes, CreateKind::NewOnly);
+    if (made.ok() && name != nullptr) *name = candidate;
+  }
+  return made;
+}
+
 ErrorCode close(Handle handle) {
   OpenFile* file = handleTable().find(handle);
   if (file == nullptr) return kInvalidHandle;
