@@ -10,7 +10,23 @@ struct TestClock {
   bool inUse = false;
   std::int64_t startEpochMs = 0;  // local time at start, as if it were UTC
   std::int64_t elapsedMs = 0;
+  std::int64_t stepMs = 0;  // how far the wall clock was stepped
 };
+
+// The local time of day when the program first asked, and the monotonic
+// clock then: later times are the anchor moved on by the monotonic clock,
+// so a step of the wall clock (a daylight-saving change, NTP) moves no
+// timer and no time left during a call.
+struct Anchor {
+  bool taken = false;
+  std::int64_t localEpochMs = 0;
+  std::int64_t monotonicMs = 0;
+};
+
+Anchor& anchor() {
+  static Anchor a;
+  return a;
+}
 
 TestClock& testClock() {
   static TestClock clock;
@@ -49,23 +65,32 @@ std::int64_t LocalDateTime::msSinceMidnight() const {
   return ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + hundredths * 10;
 }
 
-LocalDateTime localNow() {
+namespace {
+
+// The wall clock's local time now, as milliseconds since 1970 as if it
+// were UTC.
+std::int64_t wallLocalEpochMs() {
   const TestClock& clock = testClock();
-  if (clock.inUse) return fromLocalEpochMs(clock.startEpochMs + clock.elapsedMs);
+  if (clock.inUse) return clock.startEpochMs + clock.stepMs + clock.elapsedMs;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm tm{};
   localtime_r(&now.tv_sec, &tm);
-  LocalDateTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.dayOfWeek = tm.tm_wday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  t.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
-  return t;
+  const std::int64_t day = daysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  const std::int64_t seconds = (std::int64_t{tm.tm_hour} * 60 + tm.tm_min) * 60 + tm.tm_sec;
+  return day * 86'400'000 + seconds * 1000 + now.tv_nsec / 1'000'000;
+}
+
+}  // namespace
+
+LocalDateTime localNow() {
+  Anchor& a = anchor();
+  if (!a.taken) {
+    a.localEpochMs = wallLocalEpochMs();
+    a.monotonicMs = monotonicMs();
+    a.taken = true;
+  }
+  return fromLocalEpochMs(a.localEpochMs + (monotonicMs() - a.monotonicMs));
 }
 
 std::int64_t monotonicMs() {
@@ -92,6 +117,12 @@ void useTestClock(const LocalDateTime& start) {
   clock.startEpochMs =
       daysFromCivil(start.year, start.month, start.day) * 86'400'000 + start.msSinceMidnight();
   clock.elapsedMs = 0;
+  clock.stepMs = 0;
+  anchor() = Anchor{};
+}
+
+void stepTestClock(std::int64_t ms) {
+  testClock().stepMs += ms;
 }
 
 void advanceTestClock(std::int64_t ms) {
@@ -100,6 +131,7 @@ void advanceTestClock(std::int64_t ms) {
 
 void useHostClock() {
   testClock() = TestClock{};
+  anchor() = Anchor{};
 }
 
 bool testClockInUse() {

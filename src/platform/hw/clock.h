@@ -1,5 +1,8 @@
 #pragma once
-// The host clock as the virtual PC sees it: local wall-clock time. Tests
+// The host clock as the virtual PC sees it: the local time of day when the
+// program first asks, moved on by the monotonic clock, so that a step of
+// the wall clock during a call moves neither a timer nor the time left;
+// the date and the midnight wrap follow from it. Tests
 // swap in a test clock that they set and advance, so that minutes of door
 // time pass in microseconds; while the test clock is in use, waits advance
 // it instead of sleeping.
@@ -22,7 +25,7 @@ struct LocalDateTime {
   std::int64_t msSinceMidnight() const;
 };
 
-// Current local time from the clock in use.
+// Current local time from the clock in use, anchored as above.
 LocalDateTime localNow();
 
 // Monotonic milliseconds from the clock in use (for durations).
@@ -36,6 +39,9 @@ void sleepMs(std::int64_t ms);
 // still until advanced (explicitly or by sleepMs and idle waits).
 void useTestClock(const LocalDateTime& start);
 void advanceTestClock(std::int64_t ms);
+// Steps the test clock's wall time by ms (either way), as a daylight-saving
+// change or NTP would, while the monotonic time runs on unchanged.
+void stepTestClock(std::int64_t ms);
 void useHostClock();
 bool testClockInUse();
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "door/core/door_session.h"
 #include "door/core/time.h"
+#include "platform/dos/process.h"
+#include "platform/hw/clock.h"
+#include "serial/util/timer.h"
 
 namespace door::core {
 namespace {
@@ -30,6 +34,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{120, 22, 50, 23, 59, 51},
                       TimeCase{5, 0, 0, 23, 59, -1434},         // same day, late
                       TimeCase{-32768, 12, 0, 12, 1, 32767}));  // low 16 bits of the 32-bit result
+
+// The wall clock stepping back and forward an hour during a call (daylight
+// saving, NTP) moves neither a watchdog's timer nor the caller's time left.
+TEST(ClockStep, MovesNoTimerAndNoTimeLeft) {
+  namespace hw = platform::hw;
+  namespace util = serial::util;
+  hw::LocalDateTime start;
+  start.year = 2026;
+  start.month = 10;
+  start.day = 25;
+  start.hour = 2;
+  start.minute = 58;
+  hw::useTestClock(start);
+  resetSession();
+  session().timeLimit = 30;
+  takeStartTime();
+  util::Timer idle;
+  util::timerStartSeconds(idle, 300);
+
+  for (const std::int64_t step : {-3'600'000, 3'600'000, 3'600'000, -3'600'000}) {
+    hw::advanceTestClock(10'000);
+    hw::stepTestClock(step);
+    EXPECT_FALSE(util::timerExpired(idle)) << step;
+    EXPECT_EQ(timeLeft(), 30) << step;
+  }
+  // The time that really passed still counts: 40 s so far, then 4 min 21 s.
+  hw::advanceTestClock(261'000);
+  EXPECT_TRUE(util::timerExpired(idle));
+  EXPECT_EQ(timeLeft(), 25);
+  // Across midnight the tick count still wraps and the minutes go on.
+  hw::advanceTestClock(21 * 3'600'000);
+  EXPECT_EQ(platform::dos::timeOfDay().hour, 0);
+  EXPECT_EQ(timeLeft(), 30 - 21 * 60 - 5);
+  resetSession();
+  hw::useHostClock();
+}
 
 }  // namespace
 }  // namespace door::core
