@@ -10,7 +10,12 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/find.h"
 
+// DOS paths are at most 128 characters and host names 255: longer inputs
+// only make the match table (pattern x name) slower to fill.
+constexpr std::size_t kMaxInput = 600;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxInput) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t cut = input.find('\n');
   const std::string_view pattern = input.substr(0, cut);

@@ -7,12 +7,19 @@
 namespace platform::dos {
 namespace {
 
-// True when pattern[from..] up to the next "." or its end holds only "?".
-bool onlyQuestionMarksToFieldEnd(std::string_view pattern, std::size_t from) {
-  for (std::size_t i = from; i < pattern.size() && pattern[i] != '.'; ++i) {
-    if (pattern[i] != '?') return false;
+// For each position of the pattern: whether from there up to the next "."
+// or its end it holds only "?". One pass from the end, so that the match
+// below stays proportional to its table.
+std::vector<char> onlyQuestionMarksToFieldEnd(std::string_view pattern) {
+  std::vector<char> only(pattern.size() + 1, 1);
+  for (std::size_t p = pattern.size(); p-- > 0;) {
+    if (pattern[p] == '.') {
+      only[p] = 1;
+    } else {
+      only[p] = pattern[p] == '?' && only[p + 1] ? 1 : 0;
+    }
   }
-  return true;
+  return only;
 }
 
 // "*" takes any run of characters, dots included; "?" takes one character
@@ -25,6 +32,7 @@ bool globMatch(std::string_view pattern, std::string_view name) {
   std::vector<char> table((pattern.size() + 1) * columns, 0);
   const auto at = [&](std::size_t p, std::size_t n) -> char& { return table[p * columns + n]; };
   at(pattern.size(), name.size()) = 1;
+  const std::vector<char> questionMarksOnly = onlyQuestionMarksToFieldEnd(pattern);
   for (std::size_t p = pattern.size(); p-- > 0;) {
     const char wanted = pattern[p];
     for (std::size_t n = name.size() + 1; n-- > 0;) {
@@ -33,9 +41,8 @@ bool globMatch(std::string_view pattern, std::string_view name) {
       if (wanted == '*') {
         matches = at(p + 1, n) || (!atEnd && at(p, n + 1));
       } else if (wanted == '?') {
-        matches =
-            (!atEnd && name[n] != '.' && at(p + 1, n + 1)) ||
-            ((atEnd || name[n] == '.') && onlyQuestionMarksToFieldEnd(pattern, p) && at(p + 1, n));
+        matches = (!atEnd && name[n] != '.' && at(p + 1, n + 1)) ||
+                  ((atEnd || name[n] == '.') && questionMarksOnly[p] && at(p + 1, n));
       } else {
         matches = !atEnd && foldCase(wanted) == foldCase(name[n]) && at(p + 1, n + 1);
       }
