@@ -33,6 +33,19 @@ class StdioCaller : public testing::Test {
   wall_test::WallBoard board;
 };
 
+TEST_F(StdioCaller, InputEndedAtStartIsNoCarrierBeforeAnyFile) {
+  std::filesystem::remove(board.dir / "WALLREC.DAT");
+  std::filesystem::remove(board.dir / "USERREC.DAT");
+  // stdin is a pipe already at its end.
+  const auto result = test_support::runProgram(test_support::builtProgram("src/app/korvali"), {},
+                                               {"PCEXPRESS", "DOOR_COM1=stdio"}, board.dir.path(),
+                                               "", Milliseconds(10000));
+  EXPECT_EQ(result.status.code, 99) << result.err;
+  EXPECT_FALSE(board.dir.exists("WALLREC.DAT"));
+  EXPECT_FALSE(board.dir.exists("USERREC.DAT"));
+  EXPECT_EQ(result.out.find(std::string(kQuestion)), std::string::npos);
+}
+
 TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
   // On a pty that is also the controlling terminal (a board's getty or
   // telnet daemon), and on a socket with no terminal at all.

@@ -91,6 +91,7 @@ class LineBackend : public hw::SerialLine {
   };
 
   void readSome();
+  void lookForEnd();
   void writeSome();
   // One byte for the host, telnet-encoded when the line speaks telnet.
   void queueForHost(std::uint8_t byte);

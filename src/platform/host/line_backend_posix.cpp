@@ -82,6 +82,7 @@ LineBackend::LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet, Utf8
   if (inFd_ < 0) connected_ = false;
   addSource(&reader_);
   addSource(&writer_);
+  lookForEnd();
 }
 
 LineBackend::~LineBackend() {
@@ -149,6 +150,23 @@ void LineBackend::setModemOutputs(bool dtr, bool rts) {
 
 void LineBackend::setBreak(bool on) {
   if (on && kind_ == LineKind::kTty) tcsendbreak(outFd_, 0);
+}
+
+void LineBackend::lookForEnd() {
+  // An input that has already ended (stdio from an empty file or a closed
+  // pipe, a socket its peer has shut) shows as no carrier at the door's
+  // first look, before it opens any file. A tty's carrier is its modem's
+  // to tell, a pty's other end is not open yet.
+  const bool plain =
+      kind_ == LineKind::kStdio || kind_ == LineKind::kDescriptor || kind_ == LineKind::kSocket;
+  if (!plain || !connected_ || inFd_ < 0) return;
+  pollfd p{inFd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  if ((p.revents & POLLIN) != 0) {
+    readSome();  // what is there is kept; a read of nothing is the end
+  } else if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    disconnect();
+  }
 }
 
 void LineBackend::flush(int timeoutMs) {
