@@ -7,6 +7,7 @@
 #include "door/core/door_session.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
+#include "door/io/outside_text.h"
 #include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"
@@ -32,17 +33,6 @@ void saveDropFileIfWaiting() {
   if (core::session().dropLoaded && dropFileSaver != nullptr) dropFileSaver();
 }
 
-// The drop file's name is the board's text: its control bytes are shown,
-// never acted on by the console.
-std::string shownName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '.';
-  }
-  return shown;
-}
-
 void showWaitScreen(std::uint8_t portIndex, const std::string& awaited) {
   const core::DoorSession& s = core::session();
   const auto name = s.drop.userName();
@@ -50,7 +40,7 @@ void showWaitScreen(std::uint8_t portIndex, const std::string& awaited) {
   platform::console::putLine("Waiting for a caller on COM" + std::to_string(portIndex + 1) + ", " +
                              awaited);
   platform::console::putLine(std::string("Node ") + s.nodeDigit + ", caller " +
-                             shownName(name.view()));
+                             harmlessText(name.view()));
   platform::console::putLine("Esc or Ctrl-C ends the wait (no caller, exit code 99).");
 }
 
