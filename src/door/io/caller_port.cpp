@@ -1,5 +1,6 @@
 #include "door/io/caller_port.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "door/io/fatal.h"
 #include "platform/bios/idle.h"
 #include "platform/dos/process.h"
+#include "platform/host/line_setup.h"
 #include "platform/host/settings.h"
 #include "platform/hw/clock.h"
 #include "serial/port.h"
@@ -104,13 +106,19 @@ void waitCallerPortRoom() {
   if (callerPort == nullptr || serial::portCanSend(callerPort)) return;
   const std::int64_t limitMs = std::int64_t{sendTimeoutSeconds()} * 1000;
   const std::int64_t start = platform::hw::monotonicMs();
+  const int portIndex = core::session().drop.comPort() - 1;
   while (!serial::portCanSend(callerPort)) {
     // A caller who is gone, or who takes nothing for the whole bound, ends
-    // the visit as a lost carrier does.
+    // the visit as a lost carrier does. The bound counts from what the
+    // caller last took off the host line: a slow reader drains the line's
+    // buffer for longer than the bound before the port has room again,
+    // and is still there.
     if (core::session().carrierCheck && !serial::portCarrier(callerPort)) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }
-    if (platform::hw::monotonicMs() - start >= limitMs) {
+    const std::int64_t lastProgress =
+        std::max(start, platform::host::lineLastProgressMs(portIndex).value_or(start));
+    if (platform::hw::monotonicMs() - lastProgress >= limitMs) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }
     platform::bios::idleWait(platform::bios::kTimeSliceMs);

@@ -54,6 +54,11 @@ class LineBackend : public hw::SerialLine {
   // (the UART takes the news).
   void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
+  // When the caller last took bytes from the line, or the line last took
+  // one from the UART, on the monotonic clock (hw::monotonicMs): what a
+  // bound on a caller who takes nothing is measured from.
+  std::int64_t lastProgressMs() const { return lastProgressMs_; }
+
   // Sends what is still buffered, waiting at most timeoutMs.
   void flush(int timeoutMs);
   bool connected() const { return connected_; }
@@ -93,6 +98,7 @@ class LineBackend : public hw::SerialLine {
   void readSome();
   void lookForEnd();
   void writeSome();
+  void watchCallerReading();
   // One byte for the host, telnet-encoded when the line speaks telnet.
   void queueForHost(std::uint8_t byte);
   void roundDone();
@@ -120,6 +126,8 @@ class LineBackend : public hw::SerialLine {
   bool cts_ = true;
   bool dtr_ = false;
   bool rts_ = false;
+  std::int64_t lastProgressMs_ = 0;
+  int unreadSeen_ = -1;  // what the kernel held for the caller at the last look
   Reader reader_{*this};
   Writer writer_{*this};
   std::function<void()> listener_;

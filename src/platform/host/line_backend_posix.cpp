@@ -12,8 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+
+#include "platform/hw/clock.h"
 
 namespace platform::host {
 
@@ -48,6 +51,25 @@ std::int64_t nowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Bytes written but not yet read by the caller, where the kernel says: a
+// socket's or a tty's output queue, the unread input at a pty's other end
+// (for a pty the door made); -1 where nothing tells (a pty handed to the
+// door as its slave end).
+int unreadByCaller(int fd, LineKind kind) {
+  int queued = 0;
+  if (kind == LineKind::kPtyMaster) {
+    char name[128];
+    if (ptsname_r(fd, name, sizeof name) != 0) return -1;
+    const int peer = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (peer < 0) return -1;
+    const bool told = ioctl(peer, TIOCINQ, &queued) == 0;
+    close(peer);
+    return told ? queued : -1;
+  }
+  if (ioctl(fd, TIOCOUTQ, &queued) != 0) return -1;
+  return queued;
+}
+
 // Closing a pty's master hangs up the other end, and the kernel drops what
 // the caller has not read yet: wait a while for the caller to take it. The
 // bytes pass a kernel queue before they count as unread, hence the few
@@ -80,6 +102,7 @@ LineBackend::LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet, Utf8
   if (outFd_ != inFd_) savedOutFlags_ = makeNonBlocking(outFd_);
   if (inFd_ >= 0 && telnet_ == Telnet::kOn) output_ = telnetGreeting();
   if (inFd_ < 0) connected_ = false;
+  lastProgressMs_ = hw::monotonicMs();
   addSource(&reader_);
   addSource(&writer_);
   lookForEnd();
@@ -100,6 +123,7 @@ void LineBackend::acceptCaller(int fd) {
   savedInFlags_ = makeNonBlocking(fd);
   connected_ = true;
   waiting_ = false;
+  lastProgressMs_ = hw::monotonicMs();
   if (telnet_ == Telnet::kOn) output_.insert(0, telnetGreeting());
   noteOutputLevel();
 }
@@ -113,6 +137,7 @@ std::uint8_t LineBackend::receive() {
 void LineBackend::transmit(std::uint8_t byte) {
   // Without a connection the byte goes nowhere, as on a dead line.
   if (!connected_) return;
+  lastProgressMs_ = hw::monotonicMs();
   if (utf8_ == Utf8::kOn && !binaryTransfer()) {
     // At most kUtf8BytesPerCp437Byte bytes: no allocation.
     std::string converted;
@@ -256,13 +281,38 @@ void LineBackend::readSome() {
 }
 
 void LineBackend::writeSome() {
-  if (output_.empty()) return;
-  const ssize_t n = write(outFd_, output_.data(), output_.size());
-  if (n > 0) {
-    output_.erase(0, static_cast<std::size_t>(n));
-  } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-    disconnect();  // EPIPE: the caller is gone
+  // In pieces, so that a socket's queue is made of small parts that free
+  // up as the caller reads them, and its length tells how far it has read.
+  constexpr std::size_t kPiece = 256;
+  std::size_t written = 0;
+  while (written < output_.size()) {
+    const std::size_t piece = std::min(kPiece, output_.size() - written);
+    const ssize_t n = write(outFd_, output_.data() + written, piece);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) < piece) break;
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      output_.erase(0, written);
+      disconnect();  // EPIPE: the caller is gone
+      return;
+    }
+    break;
   }
+  if (written == 0) return;
+  output_.erase(0, written);
+  lastProgressMs_ = hw::monotonicMs();
+  unreadSeen_ = -1;  // the queue grew: its next length is the new reference
+}
+
+void LineBackend::watchCallerReading() {
+  // While the door's bytes wait here, the caller reading what the kernel
+  // holds is progress too, though the kernel takes more only in large steps.
+  if (output_.empty() || !connected_ || waiting_ || outFd_ < 0) return;
+  const int unread = unreadByCaller(outFd_, kind_);
+  if (unread >= 0 && unreadSeen_ >= 0 && unread < unreadSeen_) lastProgressMs_ = hw::monotonicMs();
+  unreadSeen_ = unread;
 }
 
 void LineBackend::checkPtyPeer() {
@@ -288,6 +338,7 @@ void LineBackend::roundDone() {
   }
   if (!cts_ && output_.size() < kLineOutputLowMark) cts_ = true;
   noteOutputLevel();
+  watchCallerReading();
   if (listener_) listener_();
 }
 

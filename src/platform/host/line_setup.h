@@ -14,6 +14,7 @@
 // The two options may follow the line in either order, each once.
 // A COM port without a line has no UART.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ bool callerOnStdio();
 // listening line took, or the name of a pty's other end. Nothing once the
 // caller is there, or for a line that never waits.
 std::optional<std::string> awaitedCaller(int portIndex);
+
+// When the caller last took bytes from a COM port's line (index 0 = COM1),
+// or the line last took one from the UART, on hw::monotonicMs; nothing for
+// a port without a line.
+std::optional<std::int64_t> lineLastProgressMs(int portIndex);
 
 // Closes COM(index + 1)'s line (its UART already unplugged).
 void closeSerialLine(int index);

@@ -386,6 +386,13 @@ std::optional<std::string> awaitedCaller(int portIndex) {
   return port.awaited;
 }
 
+std::optional<std::int64_t> lineLastProgressMs(int portIndex) {
+  if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return std::nullopt;
+  const Port& port = ports[static_cast<std::size_t>(portIndex)];
+  if (!port.line) return std::nullopt;
+  return port.line->lastProgressMs();
+}
+
 void closeSerialLine(int index) {
   if (index < 0 || index >= hw::kSerialPortCount) return;
   Port& port = ports[static_cast<std::size_t>(index)];
