@@ -285,6 +285,30 @@ TEST_F(UartDriverTest, RtsFlowControlLosesNothing) {
   EXPECT_EQ(p->overflowCount, 0);
 }
 
+TEST_F(UartDriverTest, RtsDropsOnTheBytePastTheHighMarkAndRisesBelowTheLowMark) {
+  struct Case {
+    std::uint16_t high, low;
+  };
+  for (const Case c : {Case{20, 10}, Case{20, 20}}) {
+    PortRecord* p = open(100, 100);
+    portSetRts(p, true);
+    portEnableFlowControl(p, c.high, c.low, kFlowRxRts);
+    ASSERT_EQ(portError, 0) << c.high << "/" << c.low;
+    for (int i = 0; i < c.high; ++i) remoteSends("x");
+    EXPECT_TRUE(line.rts) << c.high << "/" << c.low;
+    remoteSends("x");
+    EXPECT_FALSE(line.rts) << c.high << "/" << c.low;
+    std::uint8_t b = 0;
+    while (p->inCount > c.low) {
+      portGetByte(p, b);
+      EXPECT_FALSE(line.rts) << p->inCount;
+    }
+    portGetByte(p, b);
+    EXPECT_TRUE(line.rts) << c.high << "/" << c.low;
+    portClose(p);
+  }
+}
+
 TEST_F(UartDriverTest, FullInputBufferCountsLostBytes) {
   PortRecord* p = open(10, 10);
   remoteSends("0123456789ABC");

@@ -33,6 +33,7 @@ TEST(Frame, LinesAre79ColumnsOfBoxParts) {
 TEST(FillDots, DotsOnlyForAPositiveCount) {
   const ControlSettings s = coloured();
   EXPECT_EQ(fillDots("hey", 3, s), "hey|03\xfa\xfa\xfa");
+  EXPECT_EQ(fillDots("hey", 1, s), "hey|03\xfa");  // exactly one fits
   EXPECT_EQ(fillDots("hey", 0, s), "hey|03");
   EXPECT_EQ(fillDots("hey", -2, s), "hey|03");
 }

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         FirstCase{{"/N3"}, kOk, false, '3', {}}, FirstCase{{"-N3"}, kOk, false, '3', {}},
         FirstCase{{"/n:3"}, kOk, false, '3', {}}, FirstCase{{"-n3"}, kOk, false, '3', {}},
         FirstCase{{"/N12"}, kOk, false, '2', {}},  // the last character counts
+        FirstCase{{"/N0"}, kOk, false, '0', {}},
+        FirstCase{{"/N9"}, kOk, false, '9', {}},  // the ends
         FirstCase{{"/N3", "/N4"}, kOk, false, '4', {}}, FirstCase{{"/N"}, kBadNode, false, {}, {}},
         FirstCase{{"/Nx"}, kBadNode, false, {}, {}},
         FirstCase{{"/P:D:\\DROP"}, kOk, false, {}, "D:\\DROP\\"},

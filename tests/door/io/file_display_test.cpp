@@ -133,6 +133,10 @@ TEST_F(FileDisplay, CarrierLossStopsTheDisplaySilently) {
   line().carrier = false;
   showTextFile(path("LONG.ASC"), Paging::Off);
   EXPECT_EQ(line().sent, "");
+  // With -C the carrier is not looked at: the whole file goes out.
+  session().carrierCheck = false;
+  showTextFile(path("LONG.ASC"), Paging::Off);
+  EXPECT_EQ(line().sent, lines(3));
 }
 
 }  // namespace

@@ -5,14 +5,33 @@
 #include <utime.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "dos_fixture.h"
+#include "platform/dos/errors.h"
 #include "platform/dos/files.h"
 
 namespace platform::dos {
 namespace {
+
+// The DOS error number of each host error: it is what a failed file
+// operation ends the program with, so the board sees it as the exit code.
+TEST(FromErrno, HostErrorsGiveTheirDosNumbers) {
+  struct Case {
+    int host;
+    ErrorCode dos;
+  };
+  const Case cases[] = {
+      {0, kOk},     {ENOENT, 2},  {ENOTDIR, 3},   {ENAMETOOLONG, 3}, {ELOOP, 3},
+      {EMFILE, 4},  {ENFILE, 4},  {EACCES, 5},    {EPERM, 5},        {EROFS, 5},
+      {EISDIR, 5},  {ETXTBSY, 5}, {ENOTEMPTY, 5}, {EINVAL, 5},       {EBADF, 6},
+      {ENOMEM, 8},  {ENODEV, 15}, {ENXIO, 15},    {EXDEV, 17},       {EEXIST, 80},
+      {ENOSPC, 39}, {EDQUOT, 39}, {EFBIG, 39},    {EIO, 31},         {EAGAIN, 31},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fromErrno(c.host), c.dos) << c.host;
+}
 
 using testing::DriveCTest;
 
