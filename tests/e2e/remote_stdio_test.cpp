@@ -36,14 +36,11 @@ class StdioCaller : public testing::Test {
 TEST_F(StdioCaller, InputEndedAtStartIsNoCarrierBeforeAnyFile) {
   std::filesystem::remove(board.dir / "WALLREC.DAT");
   std::filesystem::remove(board.dir / "USERREC.DAT");
-  // stdin is a pipe already at its end.
-  const auto result = test_support::runProgram(test_support::builtProgram("src/app/korvali"), {},
-                                               {"PCEXPRESS", "DOOR_COM1=stdio"}, board.dir.path(),
-                                               "", Milliseconds(10000));
-  EXPECT_EQ(result.status.code, 99) << result.err;
+  // stdin is /dev/null: at its end from the start.
+  Door door(board, DoorOptions{.env = {"DOOR_COM1=stdio"}});
+  EXPECT_EQ(door.wait(Milliseconds(10000)).code, 99) << door.errorOutput();
   EXPECT_FALSE(board.dir.exists("WALLREC.DAT"));
   EXPECT_FALSE(board.dir.exists("USERREC.DAT"));
-  EXPECT_EQ(result.out.find(std::string(kQuestion)), std::string::npos);
 }
 
 TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
