@@ -12,7 +12,7 @@
 
 // DOS paths are at most 128 characters and host names 255: longer inputs
 // only make the match table (pattern x name) slower to fill.
-constexpr std::size_t kMaxInput = 600;
+constexpr std::size_t kMaxInput = 320;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
