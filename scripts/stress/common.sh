@@ -1,0 +1,52 @@
+# Shared by the stress campaigns: builds the programs (Release, in
+# build/stress unless KORVALI_STRESS_BUILD says otherwise) and makes a
+# scratch directory that is removed at exit (KORVALI_STRESS_KEEP=1 keeps it).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${KORVALI_STRESS_BUILD:-$root/build/stress}
+
+build_programs() {
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build "$build" --target korvali korvali-drop "$@" >/dev/null
+  korvali=$build/src/app/korvali
+  drop=$build/tools/korvali-drop/korvali-drop
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvali-stress-XXXXXX")
+cleanup() {
+  if [ "${KORVALI_STRESS_KEEP:-0}" = 1 ]; then
+    echo "scratch kept in $scratch" >&2
+  else
+    rm -rf "$scratch"
+  fi
+}
+trap cleanup EXIT
+
+# A wall directory with its control file and empty data files.
+make_wall() {
+  mkdir -p "$1"
+  printf 'Bracketl=[\r\nBracketr=]\r\n' >"$1/KORVALI.CTL"
+  : >"$1/WALLREC.DAT"
+  : >"$1/USERREC.DAT"
+}
+
+# The count of a caller's tally record in a USERREC.DAT (0 when none):
+# 33-byte records, a counted name of 30, a 16-bit little-endian count.
+tally_of() {
+  local file=$1 name=$2 size count=0 i n len rec
+  size=$(stat -c %s "$file")
+  for ((i = 0; i + 33 <= size; i += 33)); do
+    len=$(od -An -tu1 -j "$i" -N1 "$file" | tr -d ' ')
+    rec=$(dd if="$file" bs=1 skip=$((i + 1)) count="$len" 2>/dev/null)
+    if [ "$rec" = "$name" ]; then
+      n=$(od -An -tu2 -j $((i + 31)) -N2 "$file" | tr -d ' ')
+      count=$((count + n))
+    fi
+  done
+  echo "$count"
+}
+
+# Milliseconds on the monotonic-ish wall clock, for durations.
+now_ms() { date +%s%3N; }
