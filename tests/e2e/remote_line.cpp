@@ -179,10 +179,13 @@ Door::Door(const wall_test::WallBoard& board, DoorOptions options) {
   spawn.cwd = board.dir.path();
   spawn.controllingTerminal = options.controllingTerminal;
   spawn.descriptors = options.descriptors;
+  // A test that gives the door a stderr of its own gets an empty errorOutput.
+  const bool stderrGiven = std::ranges::any_of(
+      options.descriptors, [](const std::pair<int, int>& d) { return d.first == 2; });
   const int err =
       ::open((scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (err < 0) throw std::runtime_error("cannot create the stderr file");
-  spawn.descriptors.push_back({2, err});
+  if (!stderrGiven) spawn.descriptors.push_back({2, err});
   if (options.lineFd) spawn.descriptors.push_back({3, *options.lineFd});
   const auto program =
       options.program.empty() ? test_support::builtProgram("src/app/korvali") : options.program;

@@ -85,5 +85,29 @@ TEST(CallerWait, KeyOrSignalEndsTheWaitWithTheDropFileWrittenBack) {
   }
 }
 
+// With stderr on the terminal the console draws on, the pty's name is
+// told on the waiting screen alone: a line on stderr would be written into
+// the middle of that screen.
+TEST(CallerWait, PtyNameStaysOffTheConsoleTerminal) {
+  wall_test::WallBoard board;
+  prepareRemoteBoard(board);
+  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::terminal);
+  Door door(board, DoorOptions{.env = {"DOOR_COM1=pty", "TERM=xterm"},
+                               .descriptors = {
+                                   {0, sysopTerminal}, {1, sysopTerminal}, {2, sysopTerminal}}});
+  ::close(sysopTerminal);
+  CallerEnd sysop(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+  ASSERT_TRUE(sysop.waitForText("Node 0, caller Bobby", Milliseconds(10000)))
+      << sysop.screen().text();
+  sysop.pump(Milliseconds(200));
+  EXPECT_EQ(sysop.screen().screenText(1).rfind("Waiting for a caller on COM1, pty /dev/pts/", 0),
+            0u)
+      << sysop.screen().text();
+  EXPECT_FALSE(sysop.screen().contains("korvali: COM1 on")) << sysop.screen().text();
+  ASSERT_TRUE(sysop.send("\x1b"));
+  EXPECT_TRUE(door.endedWithin(Milliseconds(3000)));
+  EXPECT_EQ(door.wait(Milliseconds(1000)).code, 99);
+}
+
 }  // namespace
 }  // namespace remote_test

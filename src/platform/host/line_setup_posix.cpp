@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/host/local_console.h"
 #include "platform/host/settings.h"
 #include "platform/hw/machine.h"
 
@@ -266,8 +267,12 @@ std::unique_ptr<LineBackend> openLine(int n, const std::string& value, const Lin
         makeRaw(slave);
         close(slave);
       }
-      std::fprintf(stderr, "korvali: COM%d on %s\n", n, peer.c_str());
-      std::fflush(stderr);
+      // On the terminal the console draws on, the line would land in the
+      // middle of its screen, where the waiting screen names the pty anyway.
+      if (!(localConsoleRendering() && isatty(STDERR_FILENO))) {
+        std::fprintf(stderr, "korvali: COM%d on %s\n", n, peer.c_str());
+        std::fflush(stderr);
+      }
       auto line =
           std::make_unique<LineBackend>(fd, fd, LineKind::kPtyMaster, Telnet::kOff, choice.utf8);
       line->setWaitingForCaller(true);
