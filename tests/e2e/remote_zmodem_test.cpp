@@ -258,8 +258,10 @@ INSTANTIATE_TEST_SUITE_P(Relay, ZmodemErrorRun,
                                          ErrorRun{"TenThousandBoth", "10000", "both"},
                                          ErrorRun{"ThousandToRz", "1000", "to-program"},
                                          ErrorRun{"ThousandBoth", "1000", "both"}),
-                         [](const testing::TestParamInfo<ErrorRun>& info) {
-                           return std::string(info.param.name);
+                         // Not "info": GoogleTest's macro has a parameter of
+                         // that name, which GCC says this would shadow.
+                         [](const testing::TestParamInfo<ErrorRun>& run) {
+                           return std::string(run.param.name);
                          });
 
 }  // namespace
