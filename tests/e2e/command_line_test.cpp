@@ -42,7 +42,7 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
            {{"--com9=stdio"}, {}, "unknown option --com9\n"},
            {{},
             {"DOOR_COM1=listen:127.0.0.1:99999"},
-            "korvali: COM1 (listen:127.0.0.1:99999): the port 99999 is outside 1..65535\n"},
+            "korvali: COM1 (listen:127.0.0.1:99999): the port 99999 is outside 0..65535\n"},
            {{"--com2=tcp:bbs.example:0"}, {}, "the port 0 is outside 1..65535\n"},
            {{"--com1=tcp:bbs.example:telnet"}, {}, "the port \"telnet\" is not a number\n"},
            {{"--com1=tcp::23"}, {}, "tcp: needs a host"},

@@ -44,7 +44,9 @@ std::optional<std::string> splitHostPort(std::string_view rest, LineChoice& choi
     return "the port \"" + std::string(port) + "\" is not a number";
   }
   const bool inRange = ec == std::errc{} && number <= 65535 && (number >= 1 || listening);
-  if (!inRange) return "the port " + std::string(port) + " is outside 1..65535";
+  if (!inRange) {
+    return "the port " + std::string(port) + " is outside " + (listening ? "0" : "1") + "..65535";
+  }
   choice.host = std::string(host);
   choice.port = std::string(port);
   return std::nullopt;

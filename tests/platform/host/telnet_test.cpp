@@ -120,8 +120,8 @@ TEST(LineChoiceTest, PortsOutsideTheirRangeAreRefusedWithTheReason) {
     const char* problem;
   };
   for (const Refused r : {
-           Refused{"listen:127.0.0.1:99999", "the port 99999 is outside 1..65535"},
-           Refused{"listen::65536", "the port 65536 is outside 1..65535"},
+           Refused{"listen:127.0.0.1:99999", "the port 99999 is outside 0..65535"},
+           Refused{"listen::65536", "the port 65536 is outside 0..65535"},
            Refused{"tcp:h:0", "the port 0 is outside 1..65535"},
            Refused{"tcp:h:184467440737095516160",
                    "the port 184467440737095516160 is outside 1..65535"},
