@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   if (!error.empty()) {
     std::fprintf(stderr,
                  "zmodem-relay: %s\n"
-                 "usage: zmodem-relay [--connect=HOST:PORT | --fd=N] [--telnet]\n"
+                 "usage: zmodem-relay [--connect=HOST:PORT | --fd=N] [--telnet] [--wait-for=TEXT]\n"
                  "         [--error-every=N] [--seed=S] [--direction=to-program|to-door|both]\n"
                  "         -- PROGRAM [ARGS...]\n",
                  error.c_str());
