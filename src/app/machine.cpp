@@ -1,5 +1,7 @@
 #include "app/machine.h"
 
+#include <string>
+
 #include "platform/bios/idle.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/dos/process.h"
@@ -48,6 +50,21 @@ platform::hw::Uart16550& plugSerialCard(int index, platform::hw::UartVariant var
                                         platform::hw::UartReset reset) {
   serial::installCardPlacement(placeCard);
   return platform::hw::machine().installSerialPort(index, variant, line, reset);
+}
+
+bool connectLateLine(int index, std::string_view text) {
+  if (index < 0 || index >= platform::hw::kSerialPortCount) return false;
+  platform::host::LineBackend*& slot = lines[static_cast<std::size_t>(index)];
+  if (slot != nullptr) return false;
+  platform::hw::UartReset reset;
+  platform::host::LineBackend* line =
+      platform::host::openSerialLine(index, std::string(text), reset);
+  if (line == nullptr) return false;
+  slot = line;
+  platform::hw::Uart16550& uart =
+      plugSerialCard(index, platform::hw::UartVariant::k16550A, line, reset);
+  line->setListener([&uart] { uart.lineChanged(); });
+  return true;
 }
 
 void assembleMachine() {

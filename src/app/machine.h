@@ -4,6 +4,8 @@
 // COM port that has one, interrupt delivery and the idle service on the
 // host poll. The port layer and the door only use ports.
 
+#include <string_view>
+
 #include "platform/hw/serial_line.h"
 #include "platform/hw/uart16550.h"
 
@@ -19,6 +21,12 @@ void assembleMachine();
 // port's standard place. The card then follows the UART driver's
 // resources, so a board's configuration may name another address and IRQ.
 // Tests build their machines with it on an in-memory line.
+// Later in start-up, when the drop file hands the caller's line over:
+// opens the line the text names for COM(index + 1) and plugs its UART in.
+// False when the port has a line already (the sysop's setting wins) or the
+// line cannot be set up (the reason goes to stderr).
+bool connectLateLine(int index, std::string_view line);
+
 platform::hw::Uart16550& plugSerialCard(int index, platform::hw::UartVariant variant,
                                         platform::hw::SerialLine* line,
                                         platform::hw::UartReset reset = {});

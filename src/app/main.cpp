@@ -11,6 +11,7 @@
 #include "app/long_options.h"
 #include "app/machine.h"
 #include "app/usage.h"
+#include "door/core/line_connector.h"
 #include "door/core/send_file_command.h"
 #include "door/core/start_door.h"
 #include "door/io/caller_port.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   zmodem::initTransferCalendar();
   door::core::installSendFileCommand(zmodem::sendFileCommand);
   door::screen::ansiReset();
+  door::core::installLineConnector(app::connectLateLine);
   door::core::startDoor();
   wall::wallMain();
 }

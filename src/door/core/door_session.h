@@ -5,11 +5,19 @@
 // Defaults are the values before start-up runs.
 
 #include <cstdint>
+#include <string>
 
 #include "base/counted_string.h"
 #include "door/core/drop_record.h"
 
 namespace door::core {
+
+// Which kind of drop file the caller's details came from.
+enum class DropFormat : std::uint8_t {
+  board,      // the board's own PCEDOOR.DA<n> record
+  door32Sys,  // DOOR32.SYS
+  doorSys,    // DOOR.SYS
+};
 
 struct DoorSession {
   std::uint16_t idleLimitSeconds = 300;    // without a key before the caller is dropped
@@ -34,6 +42,15 @@ struct DoorSession {
   bool dropLoaded = false;
   bool configLoaded = false;
   char nodeDigit = '0';
+  // The drop file read at start, written back to the same name.
+  DropFormat dropFormat = DropFormat::board;
+  std::string dropPath;
+  // The node: the digit, or any number a DOOR32.SYS or DOOR.SYS gives.
+  std::uint32_t nodeNumber = 0;
+  // DOOR32.SYS: the caller's inherited descriptor (-1 for none) and
+  // whether it speaks telnet.
+  int callerHandle = -1;
+  bool callerTelnet = false;
 
   bool chatActive = false;
   bool chatExitRequested = false;

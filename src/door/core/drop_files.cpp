@@ -1,15 +1,32 @@
 #include "door/core/drop_files.h"
 
+#include <array>
 #include <span>
+#include <vector>
 
+#include "door/core/door32_sys.h"
 #include "door/core/door_session.h"
+#include "door/core/door_sys.h"
+#include "door/core/drop_text.h"
+#include "door/core/line_connector.h"
+#include "door/core/startup_report.h"
 #include "door/core/time.h"
 #include "door/screen/file_services.h"
 #include "platform/dos/path_resolver.h"
+#include "platform/dos/files.h"
 #include "platform/dos/process.h"
+#include "platform/host/settings.h"
 
 namespace door::core {
+namespace dos = platform::dos;
 namespace {
+
+constexpr std::uint8_t kTextReadMode = dos::kAccessRead | dos::kShareDenyWrite;
+// A drop file named on the command line that is not there.
+constexpr std::uint8_t kExitNoDropFile = 2;
+// A text drop file that cannot be used ends the door as a board's drop
+// file too short to read does.
+constexpr std::uint8_t kExitBadDropFile = dos::kDiskReadError;
 
 std::string nodeFileName(std::string_view dir, std::string_view stem) {
   std::string name(dir);
@@ -25,7 +42,7 @@ template <std::size_t N>
 bool loadFirstRecord(const std::string& name, std::string_view kind,
                      std::array<std::uint8_t, N>& image) {
   if (!screen::fileExists(name)) return false;
-  platform::dos::RecordFile file(name, N);
+  dos::RecordFile file(name, N);
   if (!openRecordFile(file)) return false;
   if (const platform::dos::ErrorCode error = file.read(std::span<std::uint8_t>(image));
       error == platform::dos::kDiskReadError) {
@@ -40,6 +57,126 @@ bool loadFirstRecord(const std::string& name, std::string_view kind,
   return true;
 }
 
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The last component of a DOS or host name, upper-cased.
+std::string baseName(std::string_view name) {
+  const std::size_t slash = name.find_last_of("\\/:");
+  std::string base(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  for (char& c : base) c = upper(c);
+  return base;
+}
+
+struct DropChoice {
+  std::string name;
+  DropFormat format = DropFormat::board;
+};
+
+DropFormat formatOfName(std::string_view name) {
+  const std::string base = baseName(name);
+  if (base == kDoor32SysName) return DropFormat::door32Sys;
+  if (base == kDoorSysName) return DropFormat::doorSys;
+  return DropFormat::board;
+}
+
+// The drop file named with --drop (or DOOR_DROP), which must exist; else
+// the first of PCEDOOR.DA<n>, DOOR32.SYS and DOOR.SYS in the drop
+// directory.
+std::optional<DropChoice> locateDropFile() {
+  const DoorSession& s = session();
+  if (const auto named = platform::host::setting("DOOR_DROP", "drop"); named && !named->empty()) {
+    if (!screen::fileExists(*named)) {
+      reportDropFileError("drop file " + *named + " not found", kExitNoDropFile);
+    }
+    return DropChoice{*named, formatOfName(*named)};
+  }
+  const std::array<DropChoice, 3> candidates{{
+      {dropFileName(), DropFormat::board},
+      {std::string(s.dropDir.view()) + std::string(kDoor32SysName), DropFormat::door32Sys},
+      {std::string(s.dropDir.view()) + std::string(kDoorSysName), DropFormat::doorSys},
+  }};
+  for (const DropChoice& c : candidates) {
+    if (screen::fileExists(c.name)) return c;
+  }
+  return std::nullopt;
+}
+
+// The whole of a text drop file, opened as the board's record is (deny
+// write, a few immediate attempts); nothing when it stays locked. At most
+// one byte more than a drop file may hold is read, so that the parser sees
+// a file that is too large.
+std::optional<std::vector<std::uint8_t>> readTextFile(const std::string& name) {
+  screen::setShareMode(screen::OthersRead::Allow, screen::OthersWrite::Deny);
+  dos::Result<dos::Handle> opened;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    opened = dos::open(name, kTextReadMode);
+    if (opened.ok()) break;
+  }
+  if (!opened.ok()) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 4096> chunk{};
+  while (bytes.size() <= kMaxDropTextBytes) {
+    const auto got = dos::read(opened.value, chunk);
+    if (!got.ok()) {
+      dos::close(opened.value);
+      dos::runtimeError(got.error);
+    }
+    if (got.value == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got.value);
+  }
+  dos::ioCheck(dos::close(opened.value));
+  return bytes;
+}
+
+bool loadDoor32Sys(DoorSession& s, const std::string& name) {
+  const auto bytes = readTextFile(name);
+  if (!bytes) return false;
+  const Door32SysResult parsed = parseDoor32Sys(*bytes, name);
+  if (!parsed.drop) reportDropFileError(parsed.error, kExitBadDropFile);
+  fillDropRecord(*parsed.drop, s.drop);
+  s.nodeNumber = parsed.drop->node;
+  if (parsed.drop->commType != Door32Sys::CommType::local) {
+    s.callerHandle = parsed.drop->handle;
+    s.callerTelnet = parsed.drop->commType == Door32Sys::CommType::telnet;
+  }
+  return true;
+}
+
+bool loadDoorSys(DoorSession& s, const std::string& name) {
+  const auto bytes = readTextFile(name);
+  if (!bytes) return false;
+  const DoorSysResult parsed = parseDoorSys(*bytes, name);
+  if (!parsed.drop) reportDropFileError(parsed.error, kExitBadDropFile);
+  fillDropRecord(*parsed.drop, s.drop);
+  s.nodeNumber = parsed.drop->node;
+  return true;
+}
+
+void writeWholeFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const auto created = dos::create(name, 0);
+  dos::ioCheck(created.error);
+  const auto wrote = dos::write(created.value, bytes);
+  if (!wrote.ok() || wrote.value != bytes.size()) {
+    dos::close(created.value);
+    dos::runtimeError(wrote.ok() ? dos::kDiskWriteError : wrote.error);
+  }
+  dos::ioCheck(dos::close(created.value));
+}
+
+void saveDoorSys(const DoorSession& s) {
+  auto bytes = readTextFile(s.dropPath);
+  // Gone or held at the end: the write below reports it.
+  if (!bytes) bytes.emplace();
+  std::optional<std::uint16_t> security;
+  const DoorSysResult before = parseDoorSys(*bytes, s.dropPath);
+  if (before.drop && before.drop->securityLevel != s.drop.accessLevel()) {
+    security = s.drop.accessLevel();
+  }
+  writeWholeFile(s.dropPath, updateDoorSys(*bytes, s.drop.minutesLeft(), security));
+}
+
 }  // namespace
 
 std::string dropFileName() {
@@ -50,10 +187,10 @@ std::string configFileName() {
   return nodeFileName(session().configDir, kConfigStem);
 }
 
-bool openRecordFile(platform::dos::RecordFile& file) {
+bool openRecordFile(dos::RecordFile& file) {
   screen::setShareMode(screen::OthersRead::Allow, screen::OthersWrite::Deny);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (file.reset() == platform::dos::kOk) return true;
+    if (file.reset() == dos::kOk) return true;
   }
   return false;
 }
@@ -67,7 +204,23 @@ void loadConfigFile() {
 
 void loadDropFile() {
   DoorSession& s = session();
-  if (!loadFirstRecord(dropFileName(), "a drop file", s.drop.image())) return;
+  const std::optional<DropChoice> choice = locateDropFile();
+  if (!choice) return;
+  bool loaded = false;
+  switch (choice->format) {
+    case DropFormat::board:
+      loaded = loadFirstRecord(choice->name, "a drop file", s.drop.image());
+      break;
+    case DropFormat::door32Sys:
+      loaded = loadDoor32Sys(s, choice->name);
+      break;
+    case DropFormat::doorSys:
+      loaded = loadDoorSys(s, choice->name);
+      break;
+  }
+  if (!loaded) return;
+  s.dropFormat = choice->format;
+  s.dropPath = choice->name;
   s.ansiEnabled = s.drop.ansiFlag();
   s.localMode = s.drop.localFlag();
   s.timeLimit = s.drop.minutesLeft();
@@ -79,12 +232,35 @@ void loadDropFile() {
 void saveDropFile() {
   DoorSession& s = session();
   if (s.timeTracking) s.drop.setMinutesLeft(timeLeft());
-  platform::dos::RecordFile file(dropFileName(), DropRecord::kSize);
+  switch (s.dropFormat) {
+    case DropFormat::door32Sys:
+      return;  // the format has no field the board reads back
+    case DropFormat::doorSys:
+      saveDoorSys(s);
+      return;
+    case DropFormat::board:
+      break;
+  }
+  dos::RecordFile file(s.dropPath.empty() ? dropFileName() : s.dropPath, DropRecord::kSize);
   // Not checked: when every attempt failed the write below fails, and its
   // I/O error ends the program.
   openRecordFile(file);
-  platform::dos::ioCheck(file.write(std::span<const std::uint8_t>(s.drop.image())));
-  platform::dos::ioCheck(file.close());
+  dos::ioCheck(file.write(std::span<const std::uint8_t>(s.drop.image())));
+  dos::ioCheck(file.close());
+}
+
+void connectInheritedLine() {
+  const DoorSession& s = session();
+  if (s.callerHandle < 0) return;
+  std::string line = "fd:" + std::to_string(s.callerHandle);
+  if (s.callerTelnet) line += ",telnet";
+  if (const auto extra = platform::host::setting("DOOR_DROP_LINE", "drop-line");
+      extra && !extra->empty()) {
+    line += "," + *extra;
+  }
+  // A line the sysop set for COM1 wins over the board's handle: the
+  // connector leaves a port with a line alone.
+  connectCallerLine(0, line);
 }
 
 }  // namespace door::core

@@ -27,10 +27,23 @@ bool openRecordFile(platform::dos::RecordFile& file);
 // or close failure after a successful open ends the program with the I/O
 // error.
 void loadConfigFile();
+// The drop file is the one named by the setting DOOR_DROP (--drop=PATH),
+// which must exist, else the first found in the drop directory of
+// PCEDOOR.DA<n>, DOOR32.SYS and DOOR.SYS; its name decides its format
+// (DOOR32.SYS, DOOR.SYS, anything else the board's own record). A
+// DOOR32.SYS or DOOR.SYS that cannot be used ends the program with a
+// message naming the file and what is wrong.
 void loadDropFile();
 
-// Stores the time left (when tracked) and writes the first record back in
-// place; the rest of a longer file stays as it was.
+// Stores the time left (when tracked) and writes it back where the format
+// has a place for it: the board's record in place (the rest of a longer
+// file stays as it was), DOOR.SYS's time lines; DOOR32.SYS is left alone.
 void saveDropFile();
+
+// DOOR32.SYS with a serial or telnet caller: COM1 goes to the descriptor
+// the board handed over ("fd:N", with ",telnet" for a telnet caller, and
+// what the setting DOOR_DROP_LINE adds, such as "utf8"), unless the sysop
+// gave COM1 a line of its own.
+void connectInheritedLine();
 
 }  // namespace door::core

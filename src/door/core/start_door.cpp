@@ -41,7 +41,10 @@ void readBoardDirectory(DoorSession& s) {
 void applyFirstPass(DoorSession& s, const FirstPass& pass) {
   if (pass.error != StartupError::none) reportStartupError("", pass.error);
   if (pass.showHelp) showHelpScreen();
-  if (pass.nodeDigit) s.nodeDigit = *pass.nodeDigit;
+  if (pass.nodeDigit) {
+    s.nodeDigit = *pass.nodeDigit;
+    s.nodeNumber = static_cast<std::uint32_t>(*pass.nodeDigit - '0');
+  }
   if (pass.dropDir) s.dropDir = *pass.dropDir;
 }
 
@@ -101,14 +104,17 @@ void startDoor() {
   applySecondPass(s, readSecondPass(words));
 
   // Without both files the door knows neither the caller's line nor the
-  // port's resources.
-  if (!s.dropLoaded || !s.configLoaded) {
+  // port's resources. DOOR32.SYS and DOOR.SYS say enough on their own: the
+  // port's resources are then the driver's defaults.
+  const bool dropSaysEnough = s.dropLoaded && s.dropFormat != DropFormat::board;
+  if (!s.dropLoaded || (!s.configLoaded && !dropSaysEnough)) {
     s.localMode = true;
     s.carrierCheck = false;
   }
   if (s.localMode) {
     s.carrierCheck = false;
   } else {
+    if (s.dropFormat == DropFormat::door32Sys) connectInheritedLine();
     io::openCallerPort();
   }
 

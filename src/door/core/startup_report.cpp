@@ -1,5 +1,8 @@
 #include "door/core/startup_report.h"
 
+#include <cstdio>
+#include <string>
+
 #include "door/core/door_session.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
@@ -16,6 +19,12 @@ void reportStartupError(std::string_view parameter, StartupError error) {
   for (const std::string& line : startupErrorLines(error, parameter))
     platform::console::putLine(line);
   platform::dos::exitProgram(static_cast<std::uint8_t>(error));
+}
+
+void reportDropFileError(std::string_view message, std::uint8_t exitCode) {
+  platform::console::putLine("\xfe " + std::string(message));
+  std::fprintf(stderr, "korvali: %.*s\n", static_cast<int>(message.size()), message.data());
+  platform::dos::exitProgram(exitCode);
 }
 
 }  // namespace door::core

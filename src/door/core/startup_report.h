@@ -3,6 +3,7 @@
 // is open: the help screen and the report of a command-line error. Both end
 // the program.
 
+#include <cstdint>
 #include <string_view>
 
 #include "door/core/command_line.h"
@@ -14,5 +15,9 @@ namespace door::core {
 
 // Writes the error report and ends with the error number as exit code.
 [[noreturn]] void reportStartupError(std::string_view parameter, StartupError error);
+
+// A drop file that cannot be used: the message on the local console and
+// on stderr (for the board's log), then the exit code.
+[[noreturn]] void reportDropFileError(std::string_view message, std::uint8_t exitCode);
 
 }  // namespace door::core

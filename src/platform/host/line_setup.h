@@ -45,6 +45,9 @@ std::optional<LineChoice> parseLineChoice(std::string_view text, std::string* pr
 // gives nothing. The line lives until closeSerialLine; the machine plugs a
 // UART in on it.
 LineBackend* openSerialLine(int index, hw::UartReset& reset);
+// The same for a line named by value rather than by the port's setting
+// (a drop file that hands the caller's descriptor over).
+LineBackend* openSerialLine(int index, const std::string& value, hw::UartReset& reset);
 
 // The first COM port whose setting names no line, and what is wrong with
 // it ("COM1 (listen::99999): the port 99999 is outside 1..65535"),

@@ -348,15 +348,21 @@ LineBackend* openSerialLine(int index, hw::UartReset& reset) {
   const std::string option = "com" + std::to_string(n);
   const auto value = setting(env, option);
   if (!value || value->empty()) return nullptr;
+  return openSerialLine(index, *value, reset);
+}
+
+LineBackend* openSerialLine(int index, const std::string& value, hw::UartReset& reset) {
+  if (index < 0 || index >= hw::kSerialPortCount) return nullptr;
+  const int n = index + 1;
   std::string problem;
-  const auto choice = parseLineChoice(*value, &problem);
+  const auto choice = parseLineChoice(value, &problem);
   if (!choice) {
-    complain(n, *value, problem.c_str());
+    complain(n, value, problem.c_str());
     return nullptr;
   }
   Port& port = ports[static_cast<std::size_t>(index)];
   port = Port{};
-  port.line = openLine(n, *value, *choice, port, reset);
+  port.line = openLine(n, value, *choice, port, reset);
   return port.line.get();
 }
 

@@ -1,0 +1,18 @@
+#include "door/core/line_connector.h"
+
+namespace door::core {
+namespace {
+
+LineConnector installed = nullptr;
+
+}  // namespace
+
+void installLineConnector(LineConnector connector) {
+  installed = connector;
+}
+
+bool connectCallerLine(int comIndex, std::string_view line) {
+  return installed != nullptr && installed(comIndex, line);
+}
+
+}  // namespace door::core
