@@ -21,7 +21,10 @@ constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
 
 std::string crlfLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
+  for (const std::string& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
   return text;
 }
 
@@ -48,7 +51,9 @@ class DropFileCaller : public testing::Test {
     ASSERT_TRUE(door.waitForText(std::string(kQuestion), Milliseconds(10000)))
         << door.errorOutput();
     ASSERT_TRUE(door.sendKeys("Y"));
-    ASSERT_TRUE(door.sendKeys(std::string(liner) + "\r"));
+    std::string keys(liner);
+    keys += '\r';
+    ASSERT_TRUE(door.sendKeys(keys));
     ASSERT_TRUE(door.waitForText("Anonymous", Milliseconds(5000)));
     ASSERT_TRUE(door.sendKeys("n"));
     const auto status = door.waitExit(Milliseconds(10000));

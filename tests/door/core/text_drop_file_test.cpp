@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,12 @@ struct BadCase {
   std::string expected;  // part of the message
 };
 
+std::string caseName(const ::testing::TestParamInfo<BadCase>& param) {
+  std::string name = param.param.what;
+  for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
+
 class Door32SysErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(Door32SysErrors, NameTheFileLineAndProblem) {
@@ -139,11 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"node past 65535", 11, "70000", "line 11 (node number)"},
         BadCase{"long line", 4, std::string(300, 'B'), "line 4 is longer than 255"},
         BadCase{"NUL byte", 4, std::string("a\0b", 3), "NUL byte"}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    caseName);
 
 TEST(Door32Sys, TooFewLinesNamesWhatIsMissing) {
   auto lines = door32Lines();
@@ -236,11 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"minutes too large", 19, "32768", "line 19 (minutes left)"},
                       BadCase{"graphics RIP", 20, "RIP", "line 20 (graphics mode): \"RIP\" is "
                                                         "not GR, NG or 7E"}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    caseName);
 
 TEST(TextDropFiles, ACallerWithoutAnyNameIsRefused) {
   auto d32 = door32Lines();

@@ -12,7 +12,10 @@ namespace {
 
 std::string lines(const std::vector<std::string>& l) {
   std::string text;
-  for (const std::string& s : l) text += s + "\r\n";
+  for (const std::string& s : l) {
+    text += s;
+    text += "\r\n";
+  }
   return text;
 }
 
