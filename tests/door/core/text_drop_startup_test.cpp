@@ -125,7 +125,7 @@ TEST_F(TextDropStart, DoorSysGetsTheTimeLeftAndTheSysopsSecurityBack) {
   useBoard(board.path());
   start();
   session().drop.setAccessLevel(55);
-  platform::host::advanceTestClock(7 * 60 * 1000 + 10 * 1000);  // 10:07:10
+  platform::hw::advanceTestClock(7 * 60 * 1000 + 10 * 1000);  // 10:07:10
   EXPECT_EQ(endProgram(), 0);
   auto expected = localDoorSysLines();
   expected[14] = "55";
@@ -139,7 +139,7 @@ TEST_F(TextDropStart, Door32SysIsNotWrittenBack) {
   board.write("DOOR32.SYS", text);
   useBoard(board.path());
   start();
-  platform::host::advanceTestClock(5 * 60 * 1000);
+  platform::hw::advanceTestClock(5 * 60 * 1000);
   EXPECT_EQ(endProgram(), 0);
   EXPECT_EQ(board.read("DOOR32.SYS"), text);
 }
