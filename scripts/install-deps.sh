@@ -2,7 +2,8 @@
 # Checks for the Debian packages that building the door needs and installs
 # the missing ones; with --tests, also those the test suite needs.
 #
-#   scripts/install-deps.sh           compiler, make, CMake, Ninja, ncursesw
+#   scripts/install-deps.sh           compiler, make, CMake, Ninja, ncursesw,
+#                                     nlohmann-json (korvali-wall's export)
 #   scripts/install-deps.sh --tests   and clang, sanitizer runtime,
 #                                     GoogleTest, benchmark, libvterm, peers
 #
@@ -12,7 +13,7 @@
 # command that installs them, and fails.
 set -euo pipefail
 
-packages=(g++ make cmake ninja-build pkg-config libncurses-dev)
+packages=(g++ make cmake ninja-build pkg-config libncurses-dev nlohmann-json3-dev)
 case "${1:-}" in
   "") ;;
   --tests)

@@ -65,8 +65,8 @@ class DropFileCaller : public testing::Test {
 
 TEST_F(DropFileCaller, Door32SysTelnetCallerOnTheInheritedSocketOfNode12) {
   // No DOOR_COM1, no board configuration: the drop file says it all.
-  const std::string drop = crlfLines(
-      {"2", "3", "38400", "Linux Board 2.0", "7", "Annie Example", "Annie", "100", "30", "1", "12"});
+  const std::string drop = crlfLines({"2", "3", "38400", "Linux Board 2.0", "7", "Annie Example",
+                                      "Annie", "100", "30", "1", "12"});
   board.dir.write("DOOR32.SYS", drop);
   auto door = start({});
   addLiner(*door, "node twelve calling");

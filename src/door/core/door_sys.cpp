@@ -22,9 +22,9 @@ constexpr DropField kGraphics{20, "graphics mode"};
 constexpr DropField kPageLength{21, "page length"};
 constexpr DropField kAlias{36, "alias"};
 
-constexpr std::array kRequired{kComPort,  kBaud,    kNode,        kLockRate,    kUserName,
-                               kLocation, kSecurity, kTimesOn,    kSecondsLeft, kMinutesLeft,
-                               kGraphics, kPageLength};
+constexpr std::array kRequired{kComPort,     kBaud,        kNode,     kLockRate,
+                               kUserName,    kLocation,    kSecurity, kTimesOn,
+                               kSecondsLeft, kMinutesLeft, kGraphics, kPageLength};
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxMinutes = std::numeric_limits<std::int16_t>::max();

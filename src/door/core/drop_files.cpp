@@ -12,8 +12,8 @@
 #include "door/core/startup_report.h"
 #include "door/core/time.h"
 #include "door/screen/file_services.h"
-#include "platform/dos/path_resolver.h"
 #include "platform/dos/files.h"
+#include "platform/dos/path_resolver.h"
 #include "platform/dos/process.h"
 #include "platform/host/settings.h"
 

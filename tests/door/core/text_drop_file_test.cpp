@@ -25,8 +25,8 @@ std::string joinLines(const std::vector<std::string>& lines, std::string_view en
 }
 
 std::vector<std::string> door32Lines() {
-  return {"2", "7", "115200", "Mystic BBS 1.12", "42", "Ann Example", "annie", "110", "45", "1",
-          "12"};
+  return {"2",  "7", "115200", "Mystic BBS 1.12", "42", "Ann Example", "annie", "110",
+          "45", "1", "12"};
 }
 
 // The 52 lines of a DOOR.SYS, numbered as the format does.
@@ -134,18 +134,18 @@ TEST_P(Door32SysErrors, NameTheFileLineAndProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Door32SysErrors,
-    ::testing::Values(
-        BadCase{"comm type 3", 1, "3", "line 1 (comm type): \"3\" is not a number from 0 to 2"},
-        BadCase{"negative handle", 2, "-1", "line 2 (comm or socket handle)"},
-        BadCase{"handle past int", 2, "99999999999", "line 2"},
-        BadCase{"baud with letters", 3, "38400bps", "line 3 (baud rate)"},
-        BadCase{"security above 16 bits", 8, "65536", "from 0 to 65535"},
-        BadCase{"minutes above int16", 9, "40000", "line 9 (minutes left)"},
-        BadCase{"empty minutes", 9, "", "line 9 (minutes left): \"\""},
-        BadCase{"emulation 5", 10, "5", "line 10 (emulation)"},
-        BadCase{"node past 65535", 11, "70000", "line 11 (node number)"},
-        BadCase{"long line", 4, std::string(300, 'B'), "line 4 is longer than 255"},
-        BadCase{"NUL byte", 4, std::string("a\0b", 3), "NUL byte"}),
+    ::testing::Values(BadCase{"comm type 3", 1, "3",
+                              "line 1 (comm type): \"3\" is not a number from 0 to 2"},
+                      BadCase{"negative handle", 2, "-1", "line 2 (comm or socket handle)"},
+                      BadCase{"handle past int", 2, "99999999999", "line 2"},
+                      BadCase{"baud with letters", 3, "38400bps", "line 3 (baud rate)"},
+                      BadCase{"security above 16 bits", 8, "65536", "from 0 to 65535"},
+                      BadCase{"minutes above int16", 9, "40000", "line 9 (minutes left)"},
+                      BadCase{"empty minutes", 9, "", "line 9 (minutes left): \"\""},
+                      BadCase{"emulation 5", 10, "5", "line 10 (emulation)"},
+                      BadCase{"node past 65535", 11, "70000", "line 11 (node number)"},
+                      BadCase{"long line", 4, std::string(300, 'B'), "line 4 is longer than 255"},
+                      BadCase{"NUL byte", 4, std::string("a\0b", 3), "NUL byte"}),
     caseName);
 
 TEST(Door32Sys, TooFewLinesNamesWhatIsMissing) {
@@ -170,7 +170,8 @@ TEST(DropLines, RefusesAFileTooLargeForADropFile) {
 }
 
 TEST(DropLines, CtrlZEndsTheTextAndLoneCrEndsALine) {
-  const DropLines lines("X", bytesOf("a\rb\r\nc\x1a" "garbage\n"));
+  const DropLines lines("X", bytesOf("a\rb\r\nc\x1a"
+                                     "garbage\n"));
   ASSERT_TRUE(lines.ok());
   ASSERT_EQ(lines.count(), 3u);
   EXPECT_EQ(lines.text(1), "a");
@@ -237,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"node with letters", 4, "n1", "line 4 (node number)"},
                       BadCase{"negative security", 15, "-5", "line 15 (security level)"},
                       BadCase{"minutes too large", 19, "32768", "line 19 (minutes left)"},
-                      BadCase{"graphics RIP", 20, "RIP", "line 20 (graphics mode): \"RIP\" is "
-                                                        "not GR, NG or 7E"}),
+                      BadCase{"graphics RIP", 20, "RIP",
+                              "line 20 (graphics mode): \"RIP\" is "
+                              "not GR, NG or 7E"}),
     caseName);
 
 TEST(TextDropFiles, ACallerWithoutAnyNameIsRefused) {

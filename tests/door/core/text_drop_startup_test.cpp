@@ -20,8 +20,8 @@ std::string lines(const std::vector<std::string>& l) {
 }
 
 std::string localDoor32(std::string_view alias, int node) {
-  return lines({"0", "0", "0", "Board 1.0", "3", "Ann Example", std::string(alias), "20", "30",
-                "1", std::to_string(node)});
+  return lines({"0", "0", "0", "Board 1.0", "3", "Ann Example", std::string(alias), "20", "30", "1",
+                std::to_string(node)});
 }
 
 std::vector<std::string> localDoorSysLines() {

@@ -1,0 +1,143 @@
+// korvali-wall run as the sysop runs it, on a wall directory that doors
+// are writing to at the same time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/wall_board.h"
+#include "support/process.h"
+
+namespace {
+
+using test_support::runProgram;
+using wall_test::Liner;
+using wall_test::Tally;
+using wall_test::WallBoard;
+
+std::filesystem::path tool() {
+  return test_support::builtProgram("tools/korvali-wall/korvali-wall");
+}
+
+test_support::ProgramResult wallTool(const WallBoard& board, std::vector<std::string> args,
+                                     std::string_view input = {}) {
+  args.insert(args.begin(), "--dir=" + board.dir.path().string());
+  return runProgram(tool(), args, {}, {}, input, test_support::Milliseconds(20000));
+}
+
+class KorvaliWall : public testing::Test {
+ protected:
+  void SetUp() override {
+    board.writeControl("Bracketl=[\r\nBracketr=]\r\nBulPath=TOP\r\n");
+    board.writeWall({{"Other ", "first liner", 3}, {"Bobby ", "second, with \"quotes\"", 1}});
+    board.writeTallies({{"Other", 3}, {"Bobby", 1}, {"Carl", 5}});
+  }
+  WallBoard board;
+};
+
+TEST_F(KorvaliWall, ListTallyAndExportShowTheFiles) {
+  const auto list = wallTool(board, {"list"});
+  ASSERT_EQ(list.status.code, 0) << list.err;
+  EXPECT_NE(list.out.find(" 1  Other "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(" 2  Bobby "), std::string::npos);
+  EXPECT_NE(list.out.find("2 liners"), std::string::npos);
+
+  const auto tally = wallTool(board, {"tally", "--top=2"});
+  EXPECT_EQ(tally.out, std::string(" 1  Carl") + std::string(26, ' ') + "  5\n" + " 2  Other" +
+                           std::string(25, ' ') + "  3\n");
+
+  const auto csv = wallTool(board, {"export", "--csv"});
+  EXPECT_EQ(csv.out,
+            "index,name,liner,times\r\n1,Other ,first liner,3\r\n"
+            "2,Bobby ,\"second, with \"\"quotes\"\"\",1\r\n");
+}
+
+TEST_F(KorvaliWall, BulletinIsWrittenOnRequest) {
+  const auto r = wallTool(board, {"bulletin"});
+  ASSERT_EQ(r.status.code, 0) << r.err;
+  const std::string plain = board.dir.read("TOP.ASC");
+  EXPECT_NE(plain.find("TOP WALL WRITERS BULLETIN"), std::string::npos);
+  EXPECT_LT(plain.find("Carl"), plain.find("Other"));
+  EXPECT_FALSE(board.dir.read("TOP.ANS").empty());
+}
+
+TEST_F(KorvaliWall, ErrorsSayWhatIsWrongAndChangeNothing) {
+  const std::string before = board.wallBytes();
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"delete", "3"}, "", 1, "there is no liner 3: the wall holds 2"},
+      {{"delete", "1", "--match=nope"}, "", 1, "which does not hold \"nope\""},
+      {{"delete", "x"}, "", 2, "delete wants a number"},
+      {{"import", "-"},
+       "[{\"name\":\"a\",\"liner\":\"" + std::string(61, 'y') + "\"}]",
+       1,
+       "a liner longer than 60 characters; the wall is unchanged"},
+      {{"export"}, "", 2, "export wants --json or --csv"},
+      {{"list", "--top=3"}, "", 2, "--top does not go with list"},
+      {{"frob"}, "", 2, "unknown command 'frob'"},
+  };
+  for (const Case& c : cases) {
+    const auto r = wallTool(board, c.args, c.input);
+    EXPECT_EQ(r.status.code, c.code) << c.args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(board.wallBytes(), before);
+
+  test_support::TempDir empty;
+  const auto none = runProgram(tool(), {"--dir=" + empty.path().string(), "list"}, {}, {}, {});
+  EXPECT_EQ(none.status.code, 1);
+  EXPECT_NE(none.err.find("no WALLREC.DAT here"), std::string::npos) << none.err;
+}
+
+// While a door saves liner after liner, the sysop lists, exports, deletes
+// the oldest liner and imports the export again, over and over: every
+// liner, the door's and the sysop's, is on the wall at the end, once.
+TEST_F(KorvaliWall, RoundTripsWhileADoorSavesLosesNothing) {
+  constexpr int kDoorLiners = 5;
+  board.writeDrop("Dora");
+  std::atomic<bool> doorDone = false;
+  std::vector<int> doorCodes;
+  std::thread door([&] {
+    for (int i = 0; i < kDoorLiners; ++i) {
+      doorCodes.push_back(board.run("Ydoor liner " + std::to_string(i) + "\rn").status.code);
+    }
+    doorDone = true;
+  });
+  int rounds = 0;
+  while (!doorDone || rounds < 3) {
+    ASSERT_EQ(wallTool(board, {"list"}).status.code, 0);
+    const auto exported = wallTool(board, {"export", "--json"});
+    ASSERT_EQ(exported.status.code, 0) << exported.err;
+    const auto deleted = wallTool(board, {"delete", "1"});
+    ASSERT_EQ(deleted.status.code, 0) << deleted.err;
+    const auto imported = wallTool(board, {"import", "-"}, exported.out);
+    ASSERT_EQ(imported.status.code, 0) << imported.err;
+    ++rounds;
+  }
+  door.join();
+  EXPECT_EQ(doorCodes, std::vector<int>(kDoorLiners, 0));
+
+  std::vector<Liner> expected{{"Other ", "first liner", 3},
+                              {"Bobby ", "second, with \"quotes\"", 1}};
+  for (int i = 0; i < kDoorLiners; ++i) {
+    expected.push_back({"Dora  ", "door liner " + std::to_string(i), i + 1});
+  }
+  std::vector<Liner> wall = board.wall();
+  const auto order = [](const Liner& a, const Liner& b) { return a.liner < b.liner; };
+  std::sort(wall.begin(), wall.end(), order);
+  std::sort(expected.begin(), expected.end(), order);
+  EXPECT_EQ(wall, expected);
+  EXPECT_EQ(board.tallies(),
+            (std::vector<Tally>{{"Other", 3}, {"Bobby", 1}, {"Carl", 5}, {"Dora", kDoorLiners}}));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "wall_commands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <span>
+#include <sstream>
+#include <vector>
+
+#include "base/counted_string.h"
+#include "door/io/colour_codes.h"
+#include "korvali-wall/wall_text.h"
+#include "platform/console/cp437.h"
+#include "platform/dos/files.h"
+#include "platform/dos/process.h"
+#include "wall/bulletin_text.h"
+#include "wall/control_file.h"
+#include "wall/data_file.h"
+#include "wall/file_names.h"
+#include "wall/records.h"
+#include "wall/render_text.h"
+#include "wall/tally.h"
+
+namespace korvali_wall {
+namespace dos = platform::dos;
+namespace {
+
+using wall::UserTally;
+using wall::WallRecord;
+
+constexpr int kFileProblem = 1;
+constexpr char kControlMark = '\0';
+
+void complain(const std::string& message) {
+  std::cerr << "korvali-wall: " << message << "\n";
+}
+
+bool exists(std::string_view dosName) {
+  return dos::resolvePath(dosName).has_value();
+}
+
+// The data files must be there: the tool never creates a wall.
+bool haveFile(std::string_view dosName) {
+  if (exists(dosName)) return true;
+  complain("no " + std::string(dosName) +
+           " here: run in the wall's directory (where KORVALI.CTL is) or give --dir=DIR");
+  return false;
+}
+
+std::vector<WallRecord> readWall() {
+  return wall::decodeWallFile(wall::readDataFile(wall::kWallFile));
+}
+
+std::vector<UserTally> readTally() {
+  return wall::decodeTallyFile(wall::readDataFile(wall::kTallyFile));
+}
+
+// KORVALI.CTL's settings, or the defaults (no brackets, no colours).
+wall::ControlSettings readSettings() {
+  wall::ControlFileReader reader;
+  if (exists(wall::kControlFile)) {
+    const std::vector<std::uint8_t> bytes = wall::readDataFile(wall::kControlFile);
+    reader.feed(bytes);
+  }
+  reader.finish();
+  return reader.settings();
+}
+
+// Control bytes a caller stored in a liner are marked, so that they show
+// as their glyphs once the colour codes have become escape sequences.
+std::string markControls(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += kControlMark;
+      out += static_cast<char>(b ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A line of the door's text for the sysop's terminal: colour codes as
+// ANSI colour (or removed), CP437 as UTF-8, marked control bytes as glyphs.
+std::string terminalLine(std::string_view doorText, Colour colour) {
+  base::Text text(doorText);
+  door::io::ColourContext context;
+  context.ansiEnabled = colour == Colour::on;
+  door::io::translateColourCodes(text, context);
+  std::string out;
+  const std::string_view t = text.view();
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(t[i]);
+    if (t[i] == kControlMark && i + 1 < t.size()) {
+      platform::console::appendCp437AsUtf8(out, static_cast<std::uint8_t>(t[++i] ^ 0x40));
+    } else if (b == 0x1B) {
+      out += t[i];  // the escape sequences of the colour codes
+    } else {
+      platform::console::appendCp437AsUtf8(out, b);
+    }
+  }
+  if (colour == Colour::on) out += "\x1b[0m";
+  return out;
+}
+
+std::string padded(std::string text, std::size_t columns) {
+  // Columns of UTF-8 text: one per character.
+  std::size_t shown = 0;
+  for (char c : text) shown += (static_cast<std::uint8_t>(c) & 0xC0) != 0x80 ? 1 : 0;
+  if (shown < columns) text.append(columns - shown, ' ');
+  return text;
+}
+
+std::optional<std::string> readInput(const std::string& path) {
+  if (path == "-") {
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& name, const std::string& content) {
+  const auto created = dos::create(name, 0);
+  dos::ioCheck(created.error);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
+  const auto wrote = dos::write(created.value, {bytes, content.size()});
+  dos::ioCheck(wrote.error);
+  if (wrote.value != content.size()) dos::ioCheck(dos::kDiskWriteError);
+  dos::ioCheck(dos::close(created.value));
+}
+
+// The tally from the most liners down; on equal counts the earlier
+// writer first.
+std::vector<UserTally> ranked(std::vector<UserTally> tallies) {
+  std::stable_sort(tallies.begin(), tallies.end(),
+                   [](const UserTally& a, const UserTally& b) { return a.count > b.count; });
+  return tallies;
+}
+
+}  // namespace
+
+int listWall() {
+  if (!haveFile(wall::kWallFile)) return kFileProblem;
+  const std::vector<WallRecord> records = readWall();
+  int index = 1;
+  for (const WallRecord& r : records) {
+    std::cout << (index < 10 ? " " : "") << index << "  " << padded(plainText(r.name.view()), 30)
+              << "  " << padded(plainText(r.liner.view()), 60) << "  " << r.times << "\n";
+    ++index;
+  }
+  std::cout << records.size() << (records.size() == 1 ? " liner\n" : " liners\n");
+  return 0;
+}
+
+int showWall(Colour colour) {
+  if (!haveFile(wall::kWallFile)) return kFileProblem;
+  const wall::ControlSettings settings = readSettings();
+  for (WallRecord r : readWall()) {
+    r.name = std::string_view(markControls(r.name.view()));
+    r.liner = std::string_view(markControls(r.liner.view()));
+    std::cout << terminalLine(wall::wallLine(r, settings), colour) << "\n";
+  }
+  if (exists(wall::kTallyFile)) {
+    wall::FanaticPick pick;
+    for (const UserTally& t : readTally()) pick.consider(t);
+    std::cout << "\n"
+              << terminalLine(wall::fanaticLine(markControls(pick.name()), pick.count(), settings),
+                              colour)
+              << "\n";
+  }
+  return 0;
+}
+
+int deleteLiner(int number, const std::optional<std::string>& match) {
+  if (!haveFile(wall::kWallFile)) return kFileProblem;
+  std::optional<WallRecord> deleted;
+  std::string problem;
+  wall::rewriteDataFile(
+      wall::kWallFile, wall::kWallTemporary, [&](std::span<const std::uint8_t> bytes) {
+        std::vector<WallRecord> records = wall::decodeWallFile(bytes);
+        const auto count = static_cast<int>(records.size());
+        if (number < 1 || number > count) {
+          problem = "there is no liner " + std::to_string(number) + ": the wall holds " +
+                    std::to_string(count);
+        } else if (match && plainText(records[static_cast<std::size_t>(number - 1)].liner.view())
+                                    .find(*match) == std::string::npos) {
+          problem = "liner " + std::to_string(number) + " is now \"" +
+                    plainText(records[static_cast<std::size_t>(number - 1)].liner.view()) +
+                    "\", which does not hold \"" + *match +
+                    "\": nothing deleted (list the wall again)";
+        } else {
+          deleted = records[static_cast<std::size_t>(number - 1)];
+          records.erase(records.begin() + (number - 1));
+        }
+        if (!deleted) return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        return wall::encodeWallFile(records);
+      });
+  if (!deleted) {
+    complain(problem);
+    return kFileProblem;
+  }
+  std::cout << "deleted " << number << ": " << plainText(deleted->name.view()) << "  "
+            << plainText(deleted->liner.view()) << "\n";
+  return 0;
+}
+
+int showTally(int top) {
+  if (!haveFile(wall::kTallyFile)) return kFileProblem;
+  const std::vector<UserTally> tallies = ranked(readTally());
+  int rank = 1;
+  for (const UserTally& t : tallies) {
+    if (rank > top) break;
+    std::cout << (rank < 10 ? " " : "") << rank << "  " << padded(plainText(t.name.view()), 30)
+              << "  " << t.count << "\n";
+    ++rank;
+  }
+  return 0;
+}
+
+int exportWall(Format format) {
+  if (!haveFile(wall::kWallFile)) return kFileProblem;
+  const std::vector<WallRecord> records = readWall();
+  std::cout << (format == Format::json ? wallToJson(records) : wallToCsv(records));
+  return 0;
+}
+
+int exportTally(Format format) {
+  if (!haveFile(wall::kTallyFile)) return kFileProblem;
+  const std::vector<UserTally> tallies = readTally();
+  std::cout << (format == Format::json ? tallyToJson(tallies) : tallyToCsv(tallies));
+  return 0;
+}
+
+int importWall(const std::string& path) {
+  const std::optional<std::string> text = readInput(path);
+  if (!text) {
+    complain("cannot read " + path);
+    return kFileProblem;
+  }
+  const WallImport imported = wallFromText(*text);
+  if (!imported.error.empty()) {
+    complain((path == "-" ? std::string("stdin") : path) + ": " + imported.error +
+             "; the wall is unchanged");
+    return kFileProblem;
+  }
+  if (!haveFile(wall::kWallFile)) return kFileProblem;
+  std::size_t added = 0;
+  std::size_t dropped = 0;
+  wall::rewriteDataFile(
+      wall::kWallFile, wall::kWallTemporary, [&](std::span<const std::uint8_t> bytes) {
+        std::vector<WallRecord> records = wall::decodeWallFile(bytes);
+        const std::vector<WallRecord> missing = missingFrom(records, imported.records);
+        added = missing.size();
+        records.insert(records.end(), missing.begin(), missing.end());
+        // As full as a save leaves it: the oldest go.
+        dropped = records.size() > wall::kWallKeeps ? records.size() - wall::kWallKeeps : 0;
+        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(dropped));
+        return wall::encodeWallFile(records);
+      });
+  std::cout << "added " << added << (added == 1 ? " liner" : " liners")
+            << " (the rest were on the wall already)";
+  if (dropped > 0) std::cout << "; the oldest " << dropped << " made room";
+  std::cout << "\n";
+  return 0;
+}
+
+int writeBulletin() {
+  if (!haveFile(wall::kTallyFile)) return kFileProblem;
+  const wall::ControlSettings settings = readSettings();
+  wall::BulletinRanking ranking;
+  for (const UserTally& t : wall::decodeTallyFile(wall::readDataFile(wall::kBulletinTallyFile))) {
+    ranking.insert(t);
+  }
+  const std::string ansiName = settings.bulletinPath.str() + ".ANS";
+  const std::string plainName = settings.bulletinPath.str() + ".ASC";
+  writeFile(ansiName, wall::bulletinFile(ranking, wall::BulletinMode::Ansi));
+  writeFile(plainName, wall::bulletinFile(ranking, wall::BulletinMode::Plain));
+  std::cout << "wrote " << cp437ToUtf8(ansiName) << " and " << cp437ToUtf8(plainName) << "\n";
+  return 0;
+}
+
+}  // namespace korvali_wall
