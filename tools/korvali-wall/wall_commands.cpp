@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -52,19 +52,36 @@ bool haveFile(std::string_view dosName) {
 }
 
 std::vector<WallRecord> readWall() {
-  return wall::decodeWallFile(wall::readDataFile(wall::kWallFile));
+  std::vector<WallRecord> records;
+  wall::readRecords(
+      wall::kWallFile, wall::kWallRecordSize, [&](std::span<const std::uint8_t> image) {
+        records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
+      });
+  return records;
 }
 
-std::vector<UserTally> readTally() {
-  return wall::decodeTallyFile(wall::readDataFile(wall::kTallyFile));
+std::vector<UserTally> readTally(std::string_view name = wall::kTallyFile) {
+  std::vector<UserTally> tallies;
+  wall::readRecords(name, wall::kUserTallySize, [&](std::span<const std::uint8_t> image) {
+    tallies.push_back(wall::decodeUserTally(image.first<wall::kUserTallySize>()));
+  });
+  return tallies;
 }
 
 // KORVALI.CTL's settings, or the defaults (no brackets, no colours).
 wall::ControlSettings readSettings() {
   wall::ControlFileReader reader;
   if (exists(wall::kControlFile)) {
-    const std::vector<std::uint8_t> bytes = wall::readDataFile(wall::kControlFile);
-    reader.feed(bytes);
+    const auto opened = wall::openWaiting(wall::kControlFile, wall::kSharedReadMode);
+    dos::ioCheck(opened.error);
+    std::array<std::uint8_t, 512> chunk{};
+    for (;;) {
+      const auto got = dos::read(opened.value, chunk);
+      dos::ioCheck(got.error);
+      if (got.value == 0) break;
+      reader.feed(std::span<const std::uint8_t>(chunk).first(got.value));
+    }
+    dos::ioCheck(dos::close(opened.value));
   }
   reader.finish();
   return reader.settings();
@@ -117,13 +134,27 @@ std::string padded(std::string text, std::size_t columns) {
   return text;
 }
 
-std::optional<std::string> readInput(const std::string& path) {
-  if (path == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+// An export of a wall is a few kilobytes; more is not one.
+constexpr std::size_t kMaxImportBytes = 1 << 20;
+
+std::optional<std::string> readInput(const std::string& path, std::string& problem) {
+  std::ifstream file;
+  if (path != "-") {
+    file.open(path, std::ios::binary);
+    if (!file) {
+      problem = "cannot read " + path;
+      return std::nullopt;
+    }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::istream& in = path == "-" ? std::cin : file;
+  std::string text(kMaxImportBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxImportBytes) {
+    problem = (path == "-" ? std::string("stdin") : path) + " is larger than 1 MiB: not an export";
+    return std::nullopt;
+  }
+  return text;
 }
 
 void writeFile(const std::string& name, const std::string& content) {
@@ -182,26 +213,34 @@ int deleteLiner(int number, const std::optional<std::string>& match) {
   if (!haveFile(wall::kWallFile)) return kFileProblem;
   std::optional<WallRecord> deleted;
   std::string problem;
-  wall::rewriteDataFile(
-      wall::kWallFile, wall::kWallTemporary, [&](std::span<const std::uint8_t> bytes) {
-        std::vector<WallRecord> records = wall::decodeWallFile(bytes);
-        const auto count = static_cast<int>(records.size());
-        if (number < 1 || number > count) {
-          problem = "there is no liner " + std::to_string(number) + ": the wall holds " +
-                    std::to_string(count);
-        } else if (match && plainText(records[static_cast<std::size_t>(number - 1)].liner.view())
-                                    .find(*match) == std::string::npos) {
-          problem = "liner " + std::to_string(number) + " is now \"" +
-                    plainText(records[static_cast<std::size_t>(number - 1)].liner.view()) +
-                    "\", which does not hold \"" + *match +
-                    "\": nothing deleted (list the wall again)";
-        } else {
-          deleted = records[static_cast<std::size_t>(number - 1)];
-          records.erase(records.begin() + (number - 1));
-        }
-        if (!deleted) return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-        return wall::encodeWallFile(records);
-      });
+  wall::rewriteDataFile(wall::kWallFile, wall::kWallTemporary, wall::kWallRecordSize,
+                        [&](wall::RecordReader& old, wall::RecordWriter& next) {
+                          const auto count = static_cast<int>(old.count());
+                          if (number > count) {
+                            problem = "there is no liner " + std::to_string(number) +
+                                      ": the wall holds " + std::to_string(count);
+                          }
+                          int index = 0;
+                          // The other liners keep their bytes.
+                          for (auto image = old.next(); !image.empty(); image = old.next()) {
+                            ++index;
+                            if (index != number) {
+                              next.put(image);
+                              continue;
+                            }
+                            const WallRecord record =
+                                wall::decodeWallRecord(image.first<wall::kWallRecordSize>());
+                            const std::string text = plainText(record.liner.view());
+                            if (match && text.find(*match) == std::string::npos) {
+                              problem = "liner " + std::to_string(number) + " is now \"" + text +
+                                        "\", which does not hold \"" + *match +
+                                        "\": nothing deleted (list the wall again)";
+                              next.put(image);
+                            } else {
+                              deleted = record;
+                            }
+                          }
+                        });
   if (!deleted) {
     complain(problem);
     return kFileProblem;
@@ -239,9 +278,10 @@ int exportTally(Format format) {
 }
 
 int importWall(const std::string& path) {
-  const std::optional<std::string> text = readInput(path);
+  std::string problem;
+  const std::optional<std::string> text = readInput(path, problem);
   if (!text) {
-    complain("cannot read " + path);
+    complain(problem);
     return kFileProblem;
   }
   const WallImport imported = wallFromText(*text);
@@ -254,15 +294,20 @@ int importWall(const std::string& path) {
   std::size_t added = 0;
   std::size_t dropped = 0;
   wall::rewriteDataFile(
-      wall::kWallFile, wall::kWallTemporary, [&](std::span<const std::uint8_t> bytes) {
-        std::vector<WallRecord> records = wall::decodeWallFile(bytes);
+      wall::kWallFile, wall::kWallTemporary, wall::kWallRecordSize,
+      [&](wall::RecordReader& old, wall::RecordWriter& next) {
+        std::vector<WallRecord> records;
+        for (auto image = old.next(); !image.empty(); image = old.next()) {
+          records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
+        }
         const std::vector<WallRecord> missing = missingFrom(records, imported.records);
         added = missing.size();
         records.insert(records.end(), missing.begin(), missing.end());
         // As full as a save leaves it: the oldest go.
         dropped = records.size() > wall::kWallKeeps ? records.size() - wall::kWallKeeps : 0;
-        records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(dropped));
-        return wall::encodeWallFile(records);
+        for (std::size_t i = dropped; i < records.size(); ++i) {
+          next.put(wall::encodeWallRecord(records[i]));
+        }
       });
   std::cout << "added " << added << (added == 1 ? " liner" : " liners")
             << " (the rest were on the wall already)";
@@ -275,9 +320,7 @@ int writeBulletin() {
   if (!haveFile(wall::kTallyFile)) return kFileProblem;
   const wall::ControlSettings settings = readSettings();
   wall::BulletinRanking ranking;
-  for (const UserTally& t : wall::decodeTallyFile(wall::readDataFile(wall::kBulletinTallyFile))) {
-    ranking.insert(t);
-  }
+  for (const UserTally& t : readTally(wall::kBulletinTallyFile)) ranking.insert(t);
   const std::string ansiName = settings.bulletinPath.str() + ".ANS";
   const std::string plainName = settings.bulletinPath.str() + ".ASC";
   writeFile(ansiName, wall::bulletinFile(ranking, wall::BulletinMode::Ansi));
