@@ -13,8 +13,12 @@
 #include "serial/port.h"
 #include "serial/uart_driver.h"
 
+// A few times the ring (200 bytes) is enough to fill it, hold the remote
+// and release it again; longer inputs only make each run slower.
+constexpr std::size_t kMaxInput = 512;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
+  if (size < 3 || size > kMaxInput) return 0;
   serial::testing::MemoryLine line;
   platform::hw::resetMachine();
   serial::resetPortLayer();
