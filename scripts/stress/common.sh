@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the stress campaigns: builds the programs (Release, in
 # build/stress unless KORVALI_STRESS_BUILD says otherwise) and makes a
 # scratch directory that is removed at exit (KORVALI_STRESS_KEEP=1 keeps it).
