@@ -130,10 +130,16 @@ std::optional<std::vector<std::uint8_t>> readTextFile(const std::string& name) {
   return bytes;
 }
 
+// The name a message gives a file: its host path when it can be found.
+std::string shownName(const std::string& name) {
+  const dos::Result<std::string> path = dos::resolveExisting(name);
+  return path.ok() ? path.value : name;
+}
+
 bool loadDoor32Sys(DoorSession& s, const std::string& name) {
   const auto bytes = readTextFile(name);
   if (!bytes) return false;
-  const Door32SysResult parsed = parseDoor32Sys(*bytes, name);
+  const Door32SysResult parsed = parseDoor32Sys(*bytes, shownName(name));
   if (!parsed.drop) reportDropFileError(parsed.error, kExitBadDropFile);
   fillDropRecord(*parsed.drop, s.drop);
   s.nodeNumber = parsed.drop->node;
@@ -147,7 +153,7 @@ bool loadDoor32Sys(DoorSession& s, const std::string& name) {
 bool loadDoorSys(DoorSession& s, const std::string& name) {
   const auto bytes = readTextFile(name);
   if (!bytes) return false;
-  const DoorSysResult parsed = parseDoorSys(*bytes, name);
+  const DoorSysResult parsed = parseDoorSys(*bytes, shownName(name));
   if (!parsed.drop) reportDropFileError(parsed.error, kExitBadDropFile);
   fillDropRecord(*parsed.drop, s.drop);
   s.nodeNumber = parsed.drop->node;

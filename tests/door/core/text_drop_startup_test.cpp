@@ -115,7 +115,9 @@ TEST_F(TextDropStart, AMissingOrBrokenDropFileEndsTheDoorNamingIt) {
   board.write("DOOR32.SYS", "0\r\n0\r\n");
   EXPECT_EQ(startWithAndExit({}), dos::kDiskReadError);
   EXPECT_FALSE(session().dropLoaded);
-  EXPECT_NE(consoleText().find("DOOR32.SYS has 2 lines; missing lines 3 (baud rate)"),
+  // Named by its host path, as the sysop finds it.
+  EXPECT_NE(consoleText().find((board / "DOOR32.SYS").string() +
+                               " has 2 lines; missing lines 3 (baud rate)"),
             std::string::npos)
       << consoleText();
 }
