@@ -4,7 +4,9 @@
 # tools/zmodem-relay into rz, clean, at one corrupted byte per 10 000 both
 # ways, at one per 1 000 from the door to rz and at one per 1 000 both
 # ways. Prints one row per run with its time (each run gives up after ten
-# minutes). BENCH_BUILD names the Release build directory (default
+# minutes). KORVALI_ERROR_SEED picks the relay's corruption (default 7);
+# KORVALI_ERROR_RUNS selects runs by name (a gtest filter, default all).
+# BENCH_BUILD names the Release build directory (default
 # build/bench); KORVALI_JOBS caps the parallel build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +19,4 @@ cmake --build "$build" -j "$jobs" --target zmodem_e2e_test korvali zmodem-relay 
 echo "| run | time | result |"
 echo "|---|---|---|"
 KORVALI_LONG_RUNS=1 KORVALI_BUILD_DIR="$PWD/$build" "$build/tests/e2e/zmodem_e2e_test" \
-  --gtest_filter='Relay/ZmodemErrorRun.*' 2>&1 | grep -E '^\| |FAILED|OK \]' || true
+  --gtest_filter="Relay/ZmodemErrorRun.*${KORVALI_ERROR_RUNS:-}" 2>&1 | grep -E '^\| |FAILED|OK \]' || true

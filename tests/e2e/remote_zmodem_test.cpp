@@ -237,8 +237,10 @@ class ZmodemErrorRun : public testing::TestWithParam<ErrorRun> {};
 TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
   if (std::getenv("KORVALI_LONG_RUNS") == nullptr) GTEST_SKIP() << "a long run";
   const ErrorRun& run = GetParam();
+  const char* seed = std::getenv("KORVALI_ERROR_SEED");
   ZmodemCall call(Line::relay, {},
-                  {std::string("--error-every=") + run.every, "--seed=7",
+                  {std::string("--error-every=") + run.every,
+                   std::string("--seed=") + (seed != nullptr ? seed : "7"),
                    std::string("--direction=") + run.direction});
   call.write("big.bin", randomBytes(20 * 1024 * 1024, 5));
   ASSERT_TRUE(call.waitForQuestion());
