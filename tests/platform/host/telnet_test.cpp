@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/line_setup.h"
+#include "platform/host/line_choice.h"
 #include "platform/host/telnet.h"
 
 namespace platform::host {

@@ -1,0 +1,44 @@
+// A fresh pty for the caller; the name of its other end goes to stderr.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/line_open.h"
+#include "platform/host/local_console.h"
+
+namespace platform::host {
+
+OpenedLine openPtyLine(int com, const LineChoice& choice) {
+  const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+    if (fd >= 0) close(fd);
+    return OpenedLine{.failure = "cannot create a pty"};
+  }
+  const char* name = ptsname(fd);
+  const std::string peer = name != nullptr ? name : "";
+  // The caller's side passes bytes raw; the setting stays with the pty.
+  const int slave = open(peer.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave >= 0) {
+    makeRaw(slave);
+    close(slave);
+  }
+  // On the terminal the console draws on, the line would land in the
+  // middle of its screen, where the waiting screen names the pty anyway.
+  if (!(localConsoleRendering() && isatty(STDERR_FILENO))) {
+    std::fprintf(stderr, "korvali: COM%d on %s\n", com, peer.c_str());
+    std::fflush(stderr);
+  }
+  OpenedLine opened;
+  auto line =
+      std::make_unique<LineBackend>(fd, fd, LineKind::kPtyMaster, Telnet::kOff, choice.utf8);
+  line->setWaitingForCaller(true);
+  opened.awaited = "pty " + peer;
+  opened.line = std::move(line);
+  return opened;
+}
+
+}  // namespace platform::host
