@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte < 32 || byte == 127) std::abort();
   }
-  if (editor.state() == door::io::LineEditor::State::Escaped && !text.empty()) std::abort();
+  if (editor.state() == door::io::LineEditor::State::kEscaped && !text.empty()) std::abort();
   return 0;
 }

@@ -23,7 +23,7 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const auto mode = (data[0] & 1) != 0 ? KeyDecoder::Input::Plain : KeyDecoder::Input::Terminal;
+  const auto mode = (data[0] & 1) != 0 ? KeyDecoder::Input::kPlain : KeyDecoder::Input::kTerminal;
   const std::uint8_t splitSeed = data[0];
   ++data;
   --size;

@@ -37,10 +37,10 @@ void makeBulletin() {
   readRecords(kBulletinTallyFile, kUserTallySize, [&](std::span<const std::uint8_t> image) {
     ranking.insert(decodeUserTally(image.first<kUserTallySize>()));
   });
-  writeBulletinFile(ansiName, bulletinFile(ranking, BulletinMode::Ansi));
+  writeBulletinFile(ansiName, bulletinFile(ranking, BulletinMode::kAnsi));
 
   platform::console::putLine("\xfe Making The Bulletin Called " + plainName.str());
-  writeBulletinFile(plainName, bulletinFile(ranking, BulletinMode::Plain));
+  writeBulletinFile(plainName, bulletinFile(ranking, BulletinMode::kPlain));
 }
 
 }  // namespace wall

@@ -36,7 +36,7 @@ std::string nameInFrame() {
 }
 
 std::string ansiRankRow(const BulletinRanking& r, std::size_t k) {
-  constexpr auto m = BulletinMode::Ansi;
+  constexpr auto m = BulletinMode::kAnsi;
   const UserTally& left = r.slot(k);
   const UserTally& right = r.slot(k + kRowsPerColumn);
   return "  \x1b[0;36m[" + number(static_cast<long>(k), 2, m) +
@@ -48,7 +48,7 @@ std::string ansiRankRow(const BulletinRanking& r, std::size_t k) {
 }
 
 std::string plainRankRow(const BulletinRanking& r, std::size_t k) {
-  constexpr auto m = BulletinMode::Plain;
+  constexpr auto m = BulletinMode::kPlain;
   const UserTally& left = r.slot(k);
   const UserTally& right = r.slot(k + kRowsPerColumn);
   return "  [" + number(static_cast<long>(k), 2, m) + "]\xfa[" + bulletinNameField(left.name, m) +
@@ -127,7 +127,7 @@ void BulletinRanking::insert(const UserTally& tally) {
 }
 
 std::string formatBulletinNumber(std::string_view s, std::size_t width, BulletinMode mode) {
-  const bool ansi = mode == BulletinMode::Ansi;
+  const bool ansi = mode == BulletinMode::kAnsi;
   if (s == "0") return (ansi ? std::string(kDarkGrey) : std::string()) + rep(width, 'o');
   if (s.size() >= width) return (ansi ? "\x1b[1;36m" : "") + std::string(s);
   if (ansi)
@@ -138,13 +138,13 @@ std::string formatBulletinNumber(std::string_view s, std::size_t width, Bulletin
 std::string bulletinNameField(std::string_view name, BulletinMode mode) {
   const std::string_view cut = name.substr(0, kNameColumns);
   std::string field = door::io::harmlessText(cut);
-  if (mode == BulletinMode::Ansi) field += kDarkGrey;
+  if (mode == BulletinMode::kAnsi) field += kDarkGrey;
   field.append(kNameColumns - cut.size(), '\xfa');
   return field;
 }
 
 std::string bulletinFile(const BulletinRanking& ranking, BulletinMode mode) {
-  return mode == BulletinMode::Ansi ? ansiFile(ranking) : plainFile(ranking);
+  return mode == BulletinMode::kAnsi ? ansiFile(ranking) : plainFile(ranking);
 }
 
 }  // namespace wall

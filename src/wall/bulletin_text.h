@@ -11,7 +11,7 @@
 
 namespace wall {
 
-enum class BulletinMode { Ansi, Plain };
+enum class BulletinMode { kAnsi, kPlain };
 
 inline constexpr std::size_t kRankedSlots = 30;
 

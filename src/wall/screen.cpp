@@ -14,7 +14,7 @@ void showCustomScreen() {
   WallState& state = wallState();
   door::io::clearScreen();
   if (state.customScreen) {
-    door::io::showFile(kCustomScreen, door::io::Paging::Off);
+    door::io::showFile(kCustomScreen, door::io::Paging::kOff);
   } else {
     door::io::goToXY(1, 2);
     door::io::doorWriteLine(frameTop());

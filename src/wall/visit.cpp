@@ -43,7 +43,7 @@ base::Text enterLiner() {
   base::Text liner;
   const auto maxLength = static_cast<std::uint8_t>(kLinerInputColumns - name.size());
   do {
-    door::io::readLine(liner, maxLength, door::io::ClearFirst::Yes);
+    door::io::readLine(liner, maxLength, door::io::ClearFirst::kYes);
   } while (liner.empty());
 
   blankPrompt();

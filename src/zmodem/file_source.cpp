@@ -119,7 +119,7 @@ bool readSourceBlock(ProtocolTransfer& t, std::uint8_t* block, std::uint16_t& le
     const std::uint16_t want = static_cast<std::uint16_t>(kReadBufferSize - keep);
     dos::Result<std::uint16_t> got{};
     const dos::Result<std::uint32_t> sought =
-        dos::seek(t.file, static_cast<std::int32_t>(t.bufferEnd), dos::SeekOrigin::Start);
+        dos::seek(t.file, static_cast<std::int32_t>(t.bufferEnd), dos::SeekOrigin::kStart);
     if (sought.ok()) got = dos::read(t.file, {t.readBuffer + keep, want});
     if (!sought.ok() || !got.ok()) {
       portReportError(t.port, sought.ok() ? got.error : sought.error);

@@ -47,7 +47,7 @@ class RemoteCaller : public testing::Test {
 };
 
 TEST_F(RemoteCaller, CallerOnAPtyAddsALiner) {
-  auto door = start(test_support::LineKind::pty);
+  auto door = start(test_support::LineKind::kPty);
   ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)))
       << door->errorOutput();
   const int fanatic = rowOf(*door, "Most Fanatic Writer");
@@ -89,7 +89,7 @@ TEST_F(RemoteCaller, ControlBytesInAStoredNameReachALaterCallerAsPlaceholders) {
   board.dir.write("WALLREC.DAT", first.wallBytes());
   board.dir.write("USERREC.DAT", first.tallyFileBytesOnDisk());
 
-  auto door = start(test_support::LineKind::pty);
+  auto door = start(test_support::LineKind::kPty);
   ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)))
       << door->errorOutput();
   EXPECT_GE(rowOf(*door, "Most Fanatic Writer : [Ev?[2J???il]"), 0);
@@ -103,7 +103,7 @@ TEST_F(RemoteCaller, ControlBytesInAStoredNameReachALaterCallerAsPlaceholders) {
 }
 
 TEST_F(RemoteCaller, TelnetCallerOnASocket) {
-  auto door = start(test_support::LineKind::socketPair, "fd:3,telnet");
+  auto door = start(test_support::LineKind::kSocketPair, "fd:3,telnet");
   ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)))
       << door->errorOutput();
   EXPECT_EQ(door->received().substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");
@@ -131,7 +131,7 @@ TEST_F(RemoteCaller, HangingUpAtEachPromptEndsWithCarrierLost) {
     const std::string wallBefore = board.wallBytes();
     const std::string talliesBefore = board.tallyFileBytesOnDisk();
     const std::string dropBefore = board.dir.read("PCEDOOR.DA0");
-    auto door = start(test_support::LineKind::pty);
+    auto door = start(test_support::LineKind::kPty);
     ASSERT_TRUE(door->waitForText(std::string(kQuestion), Milliseconds(10000)));
     ASSERT_TRUE(door->sendKeys(c.keys));
     ASSERT_TRUE(door->waitForText(c.prompt, Milliseconds(5000))) << c.keys;
@@ -173,7 +173,7 @@ TEST_F(RemoteCaller, BoardGivenAddressAndIrqOnCom3AndCom4CarryAVisit) {
     TerminalOptions o;
     o.env = {"PCEXPRESS", "DOOR_COM" + std::to_string(com) + "=fd:3"};
     o.cwd = board.dir.path();
-    o.line = test_support::LineKind::pty;
+    o.line = test_support::LineKind::kPty;
     o.lineDescriptor = 3;
     TerminalProgram door(test_support::builtProgram("src/app/korvali"), o);
     ASSERT_TRUE(door.waitForText(std::string(kQuestion), Milliseconds(10000)))

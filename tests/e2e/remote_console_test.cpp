@@ -48,7 +48,7 @@ class ConsoleSocket : public testing::Test {
     test_support::TerminalOptions o;
     o.args = {socketPath.string()};
     o.env = {"TERM=xterm-256color"};
-    o.charset = test_support::Charset::utf8;
+    o.charset = test_support::Charset::kUtf8;
     return std::make_unique<test_support::TerminalProgram>(
         test_support::builtProgram("tools/korvali-console/korvali-console"), o);
   }
@@ -241,7 +241,7 @@ TEST(ConsoleWhileWaiting, EscFromTheConsoleEndsTheWaitForACaller) {
   test_support::TerminalOptions o;
   o.args = {socketPath.string()};
   o.env = {"TERM=xterm-256color"};
-  o.charset = test_support::Charset::utf8;
+  o.charset = test_support::Charset::kUtf8;
   // Started with the door, before its socket is there: the console gives
   // a starting door a moment.
   auto console = std::make_unique<test_support::TerminalProgram>(

@@ -41,7 +41,7 @@ class DropFileCaller : public testing::Test {
     o.env = std::move(env);
     o.env.push_back("PCEXPRESS");
     o.cwd = board.dir.path();
-    o.line = test_support::LineKind::socketPair;
+    o.line = test_support::LineKind::kSocketPair;
     o.lineDescriptor = 3;
     return std::make_unique<TerminalProgram>(test_support::builtProgram("src/app/korvali"), o);
   }

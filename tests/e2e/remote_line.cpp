@@ -61,7 +61,7 @@ void CallerEnd::hangUp() {
 void CallerEnd::take(std::string_view bytes) {
   received_.append(bytes);
   std::string plain;
-  if (telnet_ == TelnetClient::off) {
+  if (telnet_ == TelnetClient::kOff) {
     plain = bytes;
   } else {
     for (const char ch : bytes) {
@@ -323,7 +323,7 @@ std::pair<int, int> openPty(PtyMode mode) {
     ::close(master);
     throw std::runtime_error("cannot open the pty's other end");
   }
-  if (mode == PtyMode::raw) {
+  if (mode == PtyMode::kRaw) {
     termios t{};
     ::tcgetattr(slave, &t);
     ::cfmakeraw(&t);

@@ -21,7 +21,7 @@ namespace remote_test {
 
 using test_support::Milliseconds;
 
-enum class TelnetClient { off, on };
+enum class TelnetClient { kOff, kOn };
 
 // The caller's end of a line: what arrives goes to received() and, with
 // telnet commands taken out when the caller speaks telnet, to the caller's
@@ -30,8 +30,8 @@ enum class TelnetClient { off, on };
 class CallerEnd {
  public:
   // Takes the descriptor. A sysop's terminal is a utf8 one.
-  explicit CallerEnd(int fd, TelnetClient telnet = TelnetClient::off,
-                     test_support::Charset charset = test_support::Charset::cp437);
+  explicit CallerEnd(int fd, TelnetClient telnet = TelnetClient::kOff,
+                     test_support::Charset charset = test_support::Charset::kCp437);
   ~CallerEnd();
   CallerEnd(const CallerEnd&) = delete;
   CallerEnd& operator=(const CallerEnd&) = delete;
@@ -136,7 +136,7 @@ int connectWithRetry(int port, Door& door, Milliseconds timeout);
 
 // A pty pair of 80 x 25, {our end, the door's end}: raw for a caller's
 // line, as a terminal starts for a sysop's.
-enum class PtyMode { raw, terminal };
-std::pair<int, int> openPty(PtyMode mode = PtyMode::raw);
+enum class PtyMode { kRaw, kTerminal };
+std::pair<int, int> openPty(PtyMode mode = PtyMode::kRaw);
 
 }  // namespace remote_test

@@ -46,8 +46,8 @@ TEST_F(StdioCaller, InputEndedAtStartIsNoCarrierBeforeAnyFile) {
 TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
   // On a pty that is also the controlling terminal (a board's getty or
   // telnet daemon), and on a socket with no terminal at all.
-  for (const auto line : {test_support::LineKind::pty, test_support::LineKind::socketPair}) {
-    SCOPED_TRACE(line == test_support::LineKind::pty ? "pty" : "socket");
+  for (const auto line : {test_support::LineKind::kPty, test_support::LineKind::kSocketPair}) {
+    SCOPED_TRACE(line == test_support::LineKind::kPty ? "pty" : "socket");
     SetUp();
     test_support::TerminalOptions o;
     o.env = {"PCEXPRESS", "DOOR_COM1=stdio", "TERM=xterm"};
@@ -75,7 +75,7 @@ TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
 
 TEST_F(StdioCaller, SysopConsoleAndKeysOnTheControllingTerminal) {
   const auto [callerEnd, doorsLine] = openPty();
-  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::terminal);
+  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::kTerminal);
   // The board's shell puts the caller on stdin and stdout; the sysop's
   // terminal stays the controlling one.
   const auto korvali = test_support::builtProgram("src/app/korvali");
@@ -87,7 +87,7 @@ TEST_F(StdioCaller, SysopConsoleAndKeysOnTheControllingTerminal) {
                                .program = "/bin/sh"});
   ::close(sysopTerminal);
   CallerEnd caller(callerEnd);
-  CallerEnd sysop(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+  CallerEnd sysop(sysopEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
   ASSERT_TRUE(caller.waitForText(kQuestion, Milliseconds(10000))) << door.errorOutput();
   ASSERT_TRUE(sysop.waitForText(kQuestion, Milliseconds(10000)))
       << door.errorOutput() << sysop.screen().text();

@@ -74,14 +74,14 @@ TEST_F(TcpCaller, ListeningDoorShowsTheWallAndTakesALiner) {
     TelnetClient telnet;
     std::string_view typed;  // the liner as the caller's client sends it
   };
-  for (const Case c : {Case{"", TelnetClient::off, "over\xfftcp\r"sv},
+  for (const Case c : {Case{"", TelnetClient::kOff, "over\xfftcp\r"sv},
                        // A telnet client doubles 0xFF and ends the line with CR NUL.
-                       Case{",telnet", TelnetClient::on, "over\xff\xfftcp\r\0"sv}}) {
+                       Case{",telnet", TelnetClient::kOn, "over\xff\xfftcp\r\0"sv}}) {
     SCOPED_TRACE(c.suffix);
     SetUp();
     auto caller = callIn(c.suffix, c.telnet);
     ASSERT_TRUE(caller);
-    if (c.telnet == TelnetClient::on) {
+    if (c.telnet == TelnetClient::kOn) {
       ASSERT_TRUE(
           caller->pumpUntil([&] { return caller->received().size() >= 6; }, Milliseconds(10000)));
       EXPECT_EQ(caller->received().substr(0, 6), "\xff\xfb\x01\xff\xfb\x03");  // WILL ECHO, SGA
@@ -107,7 +107,7 @@ TEST_F(TcpCaller, ListeningDoorShowsTheWallAndTakesALiner) {
     EXPECT_EQ(screen.screenText(22), frameBottom());
     EXPECT_EQ(screen.cursor(), (test_support::CursorPosition{21, 45}));
     const std::string wallBytes = "first\xffliner";
-    if (c.telnet == TelnetClient::on) {
+    if (c.telnet == TelnetClient::kOn) {
       EXPECT_NE(caller->received().find("first\xff\xffliner"), std::string::npos);
     }
     EXPECT_NE(caller->data().find(wallBytes), std::string::npos);
@@ -132,7 +132,7 @@ TEST_F(TcpCaller, ListeningDoorShowsTheWallAndTakesALiner) {
 
 TEST_F(TcpCaller, CallerWhoClosesTheConnectionEndsTheDoor) {
   const std::string wallBefore = board.wallBytes();
-  auto caller = callIn(",telnet", TelnetClient::on);
+  auto caller = callIn(",telnet", TelnetClient::kOn);
   ASSERT_TRUE(caller);
   ASSERT_TRUE(caller->waitForText("Do You Want To Add A Liner?", Milliseconds(10000)));
   ASSERT_TRUE(caller->send("Yhalf"));

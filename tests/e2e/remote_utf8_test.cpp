@@ -32,7 +32,7 @@ TEST(Utf8Caller, SeesTheFrameAsUnicodeAndTypesAnAccentedLetter) {
                    .env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet,utf8"}});
     const int fd = connectWithRetry(port, *door, Milliseconds(10000));
     if (fd >= 0)
-      caller = std::make_unique<CallerEnd>(fd, TelnetClient::on, test_support::Charset::utf8);
+      caller = std::make_unique<CallerEnd>(fd, TelnetClient::kOn, test_support::Charset::kUtf8);
   }
   ASSERT_TRUE(caller) << door->errorOutput();
   ASSERT_TRUE(caller->waitForText("Do You Want To Add A Liner?", Milliseconds(10000)))
@@ -42,8 +42,10 @@ TEST(Utf8Caller, SeesTheFrameAsUnicodeAndTypesAnAccentedLetter) {
   const auto& screen = caller->screen();
   // The expectations use the tests' own CP437 table, not the door's.
   const std::string rule(77, '\xc4');
-  EXPECT_EQ(screen.screenText(2), cp437ToUtf8(std::string(1, '\xda').append(rule).append(1, '\xbf')));
-  EXPECT_EQ(screen.screenText(4), cp437ToUtf8(std::string(1, '\xc0').append(rule).append(1, '\xd9')));
+  EXPECT_EQ(screen.screenText(2),
+            cp437ToUtf8(std::string(1, '\xda').append(rule).append(1, '\xbf')));
+  EXPECT_EQ(screen.screenText(4),
+            cp437ToUtf8(std::string(1, '\xc0').append(rule).append(1, '\xd9')));
   EXPECT_EQ(screen.cell(3, 1).text, "│");
   EXPECT_EQ(screen.cell(3, 79).text, "│");
   EXPECT_EQ(screen.cell(3, 10).pcAttribute() & 0x0F, 15);  // colours still set by ESC sequences
@@ -78,7 +80,7 @@ TEST(Utf8Caller, OnStdioOfAPty) {
   test_support::TerminalOptions o;
   o.env = {"PCEXPRESS", "DOOR_COM1=stdio,utf8", "TERM=xterm"};
   o.cwd = board.dir.path();
-  o.charset = test_support::Charset::utf8;
+  o.charset = test_support::Charset::kUtf8;
   test_support::TerminalProgram door(test_support::builtProgram("src/app/korvali"), o);
   ASSERT_TRUE(door.waitForText("Do You Want To Add A Liner?", Milliseconds(10000)))
       << door.errorOutput() << door.screen().text();

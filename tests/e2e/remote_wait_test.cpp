@@ -91,12 +91,12 @@ TEST(CallerWait, KeyOrSignalEndsTheWaitWithTheDropFileWrittenBack) {
 TEST(CallerWait, PtyNameStaysOffTheConsoleTerminal) {
   wall_test::WallBoard board;
   prepareRemoteBoard(board);
-  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::terminal);
+  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::kTerminal);
   Door door(board, DoorOptions{.env = {"DOOR_COM1=pty", "TERM=xterm"},
                                .descriptors = {
                                    {0, sysopTerminal}, {1, sysopTerminal}, {2, sysopTerminal}}});
   ::close(sysopTerminal);
-  CallerEnd sysop(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+  CallerEnd sysop(sysopEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
   ASSERT_TRUE(sysop.waitForText("Node 0, caller Bobby", Milliseconds(10000)))
       << sysop.screen().text();
   sysop.pump(Milliseconds(200));

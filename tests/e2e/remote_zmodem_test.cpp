@@ -44,7 +44,7 @@ std::string readFile(const fs::path& path) {
 
 // pty: rz on the door's pty line; telnet: TCP with telnet through the relay;
 // relay: the door's pty line into the relay, which runs rz on a pty of its own.
-enum class Line { pty, telnet, relay };
+enum class Line { kPty, kTelnet, kRelay };
 
 // A remote call with a sysop's terminal; the caller's side is rz, started
 // when the transfer begins.
@@ -55,28 +55,28 @@ class ZmodemCall {
     prepareRemoteBoard(board);
     fs::create_directories(outbox());
     fs::create_directories(inbox());
-    auto [sysopEnd, doorConsole] = openPty(PtyMode::terminal);
-    sysop = std::make_unique<CallerEnd>(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+    auto [sysopEnd, doorConsole] = openPty(PtyMode::kTerminal);
+    sysop = std::make_unique<CallerEnd>(sysopEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
     DoorOptions options;
     options.descriptors = {{0, doorConsole}, {1, doorConsole}};
     options.controllingTerminal = true;
     options.env = {"TERM=xterm"};
     rzArgs.insert(rzArgs.begin(), "-y");
     const fs::path rz = "/usr/bin/rz";
-    if (line == Line::pty) {
-      auto [master, slave] = openPty(PtyMode::raw);
+    if (line == Line::kPty) {
+      auto [master, slave] = openPty(PtyMode::kRaw);
       options.env.push_back("DOOR_COM1=fd:3");
       options.lineFd = master;
       callerSlave_ = slave;
       rzArgs_ = rzArgs;
     } else {
       test_support::SpawnOptions relay;
-      if (line == Line::telnet) {
+      if (line == Line::kTelnet) {
         const int port = freeTcpPort();
         options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet");
         relay.args = {"--connect=127.0.0.1:" + std::to_string(port), "--telnet"};
       } else {
-        auto [master, slave] = openPty(PtyMode::raw);
+        auto [master, slave] = openPty(PtyMode::kRaw);
         options.env.push_back("DOOR_COM1=fd:3");
         options.lineFd = master;
         relay.args = {"--fd=3"};
@@ -192,23 +192,23 @@ void sendAndCompare(Line line, std::vector<std::string> rzArgs, const Batch& bat
 }
 
 TEST(ZmodemCall, OverAPtyEveryKindOfFileArrivesIdentical) {
-  sendAndCompare(Line::pty, {}, {"one.bin", {{"one.bin", 70000}}, {"one.bin"}});
-  sendAndCompare(Line::pty, {},
+  sendAndCompare(Line::kPty, {}, {"one.bin", {{"one.bin", 70000}}, {"one.bin"}});
+  sendAndCompare(Line::kPty, {},
                  {"*.zip", {{"a.zip", 1024}, {"b.zip", 0}, {"c.txt", 9}}, {"a.zip", "b.zip"}});
-  sendAndCompare(Line::pty, {}, {"big.bin", {{"big.bin", 20 * 1024 * 1024}}, {"big.bin"}});
+  sendAndCompare(Line::kPty, {}, {"big.bin", {{"big.bin", 20 * 1024 * 1024}}, {"big.bin"}});
 }
 
 TEST(ZmodemCall, OverTelnetEveryByteValueArrivesIdentical) {
-  sendAndCompare(Line::telnet, {},
+  sendAndCompare(Line::kTelnet, {},
                  {"*.bin", {{"a.bin", 300000}, {"e.bin", 0}}, {"a.bin", "e.bin"}});
 }
 
 TEST(ZmodemCall, ReceiverThatWantsControlBytesEscapedGetsEveryFile) {
-  sendAndCompare(Line::pty, {"-e"}, {"x.bin", {{"x.bin", 200000}}, {"x.bin"}});
+  sendAndCompare(Line::kPty, {"-e"}, {"x.bin", {{"x.bin", 200000}}, {"x.bin"}});
 }
 
 TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
-  ZmodemCall call(Line::pty);
+  ZmodemCall call(Line::kPty);
   call.write("big.bin", randomBytes(50 * 1024 * 1024, 3));
   ASSERT_TRUE(call.waitForQuestion());
   const std::vector<std::string> before = call.topRows();
@@ -238,7 +238,7 @@ TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
   if (std::getenv("KORVALI_LONG_RUNS") == nullptr) GTEST_SKIP() << "a long run";
   const ErrorRun& run = GetParam();
   const char* seed = std::getenv("KORVALI_ERROR_SEED");
-  ZmodemCall call(Line::relay, {},
+  ZmodemCall call(Line::kRelay, {},
                   {std::string("--error-every=") + run.every,
                    std::string("--seed=") + (seed != nullptr ? seed : "7"),
                    std::string("--direction=") + run.direction});

@@ -34,15 +34,15 @@ constexpr std::string_view kAltQ = "\x1bq";
 constexpr std::string_view kAltS = "\x1bs";
 constexpr std::string_view kAltT = "\x1bt";
 
-enum class Line { pty, socket, tcp };
+enum class Line { kPty, kSocket, kTcp };
 
 const char* name(Line line) {
   switch (line) {
-    case Line::pty:
+    case Line::kPty:
       return "pty";
-    case Line::socket:
+    case Line::kSocket:
       return "socket";
-    case Line::tcp:
+    case Line::kTcp:
       return "tcp";
   }
   return "?";
@@ -53,16 +53,16 @@ class SysopConsole : public testing::Test {
  protected:
   void SetUp() override { prepareRemoteBoard(board); }
 
-  void start(Line line = Line::pty) {
-    const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::terminal);
+  void start(Line line = Line::kPty) {
+    const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::kTerminal);
     DoorOptions options{.env = {"TERM=xterm"},
                         .descriptors = {{0, sysopTerminal}, {1, sysopTerminal}}};
     int port = 0;
     int callerFd = -1;
-    if (line == Line::tcp) {
+    if (line == Line::kTcp) {
       port = freeTcpPort();
       options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port));
-    } else if (line == Line::pty) {
+    } else if (line == Line::kPty) {
       const auto [ours, doors] = openPty();
       callerFd = ours;
       options.lineFd = doors;
@@ -76,8 +76,8 @@ class SysopConsole : public testing::Test {
     }
     door = std::make_unique<Door>(board, options);
     ::close(sysopTerminal);
-    sysop = std::make_unique<CallerEnd>(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
-    if (line == Line::tcp) callerFd = connectWithRetry(port, *door, kWait);
+    sysop = std::make_unique<CallerEnd>(sysopEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
+    if (line == Line::kTcp) callerFd = connectWithRetry(port, *door, kWait);
     ASSERT_GE(callerFd, 0) << door->errorOutput();
     caller = std::make_unique<CallerEnd>(callerFd);
     ASSERT_TRUE(waitFor([&] { return caller->screen().contains(kQuestion); }))
@@ -229,7 +229,7 @@ TEST_F(SysopConsole, AltTTypesAFileToTheCallerWithMorePauses) {
 }
 
 TEST_F(SysopConsole, AltHEndsWith96AndClosesTheCallersConnection) {
-  for (const Line line : {Line::pty, Line::socket, Line::tcp}) {
+  for (const Line line : {Line::kPty, Line::kSocket, Line::kTcp}) {
     SCOPED_TRACE(name(line));
     SetUp();
     start(line);
@@ -246,7 +246,7 @@ TEST_F(SysopConsole, AltHClosesACallerOnStdio) {
   // The caller on stdin and stdout, the sysop's terminal the controlling
   // one, as a board's shell leaves them.
   const auto [callerEnd, doorsLine] = openPty();
-  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::terminal);
+  const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::kTerminal);
   const auto korvali = test_support::builtProgram("src/app/korvali");
   Door d(board, DoorOptions{.env = {"DOOR_COM1=stdio", "TERM=xterm"},
                             .lineFd = doorsLine,
@@ -256,7 +256,7 @@ TEST_F(SysopConsole, AltHClosesACallerOnStdio) {
                             .program = "/bin/sh"});
   ::close(sysopTerminal);
   CallerEnd c(callerEnd);
-  CallerEnd s(sysopEnd, TelnetClient::off, test_support::Charset::utf8);
+  CallerEnd s(sysopEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
   ASSERT_TRUE(c.waitForText(kQuestion, Milliseconds(10000))) << d.errorOutput();
   ASSERT_TRUE(s.waitForText(kQuestion, Milliseconds(10000)));
   ASSERT_TRUE(s.send(kAltH));

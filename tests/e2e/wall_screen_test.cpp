@@ -51,7 +51,7 @@ TEST(WallScreen, FirstScreenLayout) {
   test_support::TerminalOptions options;
   options.cwd = board.dir.path();
   options.env = {"PCEXPRESS"};
-  options.charset = test_support::Charset::utf8;
+  options.charset = test_support::Charset::kUtf8;
   test_support::TerminalProgram program(test_support::builtProgram("src/app/korvali"), options);
   ASSERT_TRUE(program.waitFor(
       [](const test_support::TerminalScreen& s) {

@@ -20,7 +20,7 @@ const std::string kGoodbye = "\xfe Thanx For Using Just Another Neon Cartograph 
 
 // The console's transcript is UTF-8; the texts here are CP437.
 std::string utf8(std::string_view cp437) {
-  return test_support::cp437ToUtf8(cp437, test_support::Controls::passThrough);
+  return test_support::cp437ToUtf8(cp437, test_support::Controls::kPassThrough);
 }
 
 std::size_t find(const std::string& transcript, std::string_view cp437) {

@@ -60,7 +60,7 @@ std::string cp437ToUtf8(std::string_view bytes, Controls controls) {
   out.reserve(bytes.size());
   for (char ch : bytes) {
     const auto b = static_cast<std::uint8_t>(ch);
-    if (controls == Controls::passThrough && (b < 0x20 || b == 0x7F)) {
+    if (controls == Controls::kPassThrough && (b < 0x20 || b == 0x7F)) {
       out += ch;
     } else {
       appendUtf8(out, cp437Glyph(b));

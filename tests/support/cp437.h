@@ -14,11 +14,11 @@ char32_t cp437Glyph(std::uint8_t byte);
 
 void appendUtf8(std::string& out, char32_t character);
 
-enum class Controls { asGlyphs, passThrough };
+enum class Controls { kAsGlyphs, kPassThrough };
 
 // CP437 bytes as UTF-8. With passThrough, bytes below 0x20 and 0x7F stay
 // as they are (for a terminal, which acts on them); otherwise every byte
 // becomes its glyph.
-std::string cp437ToUtf8(std::string_view bytes, Controls controls = Controls::asGlyphs);
+std::string cp437ToUtf8(std::string_view bytes, Controls controls = Controls::kAsGlyphs);
 
 }  // namespace test_support

@@ -20,7 +20,7 @@ const std::filesystem::path kShell = "/bin/sh";
 
 ProgramResult shell(const std::string& script, std::string_view input = {},
                     Milliseconds timeout = Milliseconds(10000),
-                    StdinEnd end = StdinEnd::closeAfterBytes, const Environment& env = {},
+                    StdinEnd end = StdinEnd::kCloseAfterBytes, const Environment& env = {},
                     const std::filesystem::path& cwd = {}) {
   return runProgram(kShell, {"-c", script}, env, cwd, input, timeout, end);
 }
@@ -53,7 +53,7 @@ TEST(RunProgram, PipesEnvironmentAndDirectory) {
   setenv("KORVALI_HARNESS_GONE", "1", 1);
   TempDir dir;
   const ProgramResult e = shell("printf '%s|%s|' \"$A\" \"${KORVALI_HARNESS_GONE-unset}\"; pwd", {},
-                                Milliseconds(10000), StdinEnd::closeAfterBytes,
+                                Milliseconds(10000), StdinEnd::kCloseAfterBytes,
                                 {"A=b c", "KORVALI_HARNESS_GONE"}, dir.path());
   unsetenv("KORVALI_HARNESS_GONE");
   EXPECT_EQ(e.out, "b c|unset|" + std::filesystem::canonical(dir.path()).string() + "\n");
@@ -68,7 +68,7 @@ TEST(RunProgram, TimeoutKillsTheWholeGroup) {
 }
 
 TEST(RunProgram, StdinCanStayOpen) {
-  const ProgramResult open = shell("cat", "abc", Milliseconds(300), StdinEnd::keepOpen);
+  const ProgramResult open = shell("cat", "abc", Milliseconds(300), StdinEnd::kKeepOpen);
   EXPECT_TRUE(open.status.timedOut);
   EXPECT_EQ(open.out, "abc");
   const ProgramResult closed = shell("cat", "abc", Milliseconds(10000));
@@ -120,7 +120,7 @@ TEST(TerminalProgram, ColouredOutputAndKeysOnAPty) {
 TEST(TerminalProgram, LineOnADescriptorBesideTheLocalConsole) {
   TerminalProgram p(kShell,
                     {.args = {"-c", "printf '\\311\\315' >&5; read k <&5; echo \"local $k\""},
-                     .line = LineKind::socketPair,
+                     .line = LineKind::kSocketPair,
                      .lineDescriptor = 5});
   ASSERT_TRUE(p.waitForText("╔═", Milliseconds(10000))) << p.screen().text();
   ASSERT_TRUE(p.sendKeys("y\n"));

@@ -267,7 +267,7 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
     if (fd >= 0) ::close(fd);
     fd = -1;
   };
-  if (stdinBytes.empty() && stdinEnd == StdinEnd::closeAfterBytes) closeFd(stdinFd);
+  if (stdinBytes.empty() && stdinEnd == StdinEnd::kCloseAfterBytes) closeFd(stdinFd);
 
   const auto deadline = Clock::now() + timeout;
   std::optional<Clock::time_point> drainUntil;
@@ -314,7 +314,7 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
       const ssize_t n = ::write(stdinFd, stdinBytes.data() + written, stdinBytes.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
       if (n < 0 && errno != EAGAIN && errno != EINTR) written = stdinBytes.size();  // reader gone
-      if (written == stdinBytes.size() && stdinEnd == StdinEnd::closeAfterBytes) closeFd(stdinFd);
+      if (written == stdinBytes.size() && stdinEnd == StdinEnd::kCloseAfterBytes) closeFd(stdinFd);
     }
     for (auto [slot, fd, sink] :
          {std::tuple{outSlot, &outFd, &result.out}, std::tuple{errSlot, &errFd, &result.err}}) {

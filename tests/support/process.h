@@ -79,7 +79,7 @@ struct ProgramResult {
   std::string err;  // stderr bytes
 };
 
-enum class StdinEnd { closeAfterBytes, keepOpen };
+enum class StdinEnd { kCloseAfterBytes, kKeepOpen };
 
 // Runs program with args, env changes and working directory (empty: the
 // test's own); writes stdinBytes to its stdin pipe, then closes it unless
@@ -89,6 +89,6 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
                          const Environment& env = {}, const std::filesystem::path& cwd = {},
                          std::string_view stdinBytes = {},
                          Milliseconds timeout = Milliseconds(10000),
-                         StdinEnd stdinEnd = StdinEnd::closeAfterBytes);
+                         StdinEnd stdinEnd = StdinEnd::kCloseAfterBytes);
 
 }  // namespace test_support

@@ -178,7 +178,7 @@ TerminalProgram::TerminalProgram(const std::filesystem::path& program, TerminalO
 
   // The caller's line.
   int lineChildEnd = -1;
-  if (options.line == LineKind::pty) {
+  if (options.line == LineKind::kPty) {
     const PtyPair p = openPty(options.rows, options.columns, true);
     m.line.fd = p.master;
     lineChildEnd = p.slave;
@@ -194,7 +194,7 @@ TerminalProgram::TerminalProgram(const std::filesystem::path& program, TerminalO
 
   if (options.lineDescriptor < 0) {
     spawn.descriptors = {{0, lineChildEnd}, {1, lineChildEnd}};
-    spawn.controllingTerminal = options.line == LineKind::pty;
+    spawn.controllingTerminal = options.line == LineKind::kPty;
   } else {
     if (options.lineDescriptor < 3) throw std::invalid_argument("line descriptor below 3");
     spawn.descriptors = {{options.lineDescriptor, lineChildEnd}};

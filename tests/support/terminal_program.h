@@ -17,7 +17,7 @@
 
 namespace test_support {
 
-enum class LineKind { pty, socketPair };
+enum class LineKind { kPty, kSocketPair };
 
 struct TerminalOptions {
   std::vector<std::string> args;
@@ -25,8 +25,8 @@ struct TerminalOptions {
   std::filesystem::path cwd;  // empty: the test's own
   int rows = 25;
   int columns = 80;
-  Charset charset = Charset::cp437;  // what the caller's terminal expects
-  LineKind line = LineKind::pty;
+  Charset charset = Charset::kCp437;  // what the caller's terminal expects
+  LineKind line = LineKind::kPty;
   // -1: the line is descriptors 0 and 1 (a pty becomes the controlling
   // terminal). Otherwise the child's descriptor number for the line.
   int lineDescriptor = -1;
@@ -34,7 +34,7 @@ struct TerminalOptions {
   // its local console (stdin and stdout, rendered in localScreen()) instead
   // of /dev/null in and a pipe out (localOutput()).
   bool localTerminal = false;
-  Charset localCharset = Charset::utf8;
+  Charset localCharset = Charset::kUtf8;
   // The caller's terminal answers queries such as ESC[6n.
   bool answerQueries = true;
 };

@@ -12,7 +12,7 @@ namespace test_support {
 struct TerminalScreen::Impl {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
-  Charset charset = Charset::cp437;
+  Charset charset = Charset::kCp437;
   int rows = 0;
   int columns = 0;
   std::string replies;
@@ -60,8 +60,8 @@ TerminalScreen::~TerminalScreen() {
 }
 
 void TerminalScreen::feed(std::string_view bytes) {
-  if (impl_->charset == Charset::cp437) {
-    const std::string utf8 = cp437ToUtf8(bytes, Controls::passThrough);
+  if (impl_->charset == Charset::kCp437) {
+    const std::string utf8 = cp437ToUtf8(bytes, Controls::kPassThrough);
     vterm_input_write(impl_->vt, utf8.data(), utf8.size());
   } else {
     vterm_input_write(impl_->vt, bytes.data(), bytes.size());

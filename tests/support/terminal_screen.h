@@ -10,7 +10,7 @@
 
 namespace test_support {
 
-enum class Charset { cp437, utf8 };
+enum class Charset { kCp437, kUtf8 };
 
 struct TerminalCell {
   std::string text = " ";  // the glyph, UTF-8
@@ -36,7 +36,7 @@ struct CursorPosition {
 
 class TerminalScreen {
  public:
-  explicit TerminalScreen(int rows = 25, int columns = 80, Charset charset = Charset::cp437);
+  explicit TerminalScreen(int rows = 25, int columns = 80, Charset charset = Charset::kCp437);
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;

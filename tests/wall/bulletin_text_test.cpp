@@ -65,27 +65,27 @@ TEST(FormatBulletinNumber, BothModes) {
         Case{"105", 5, "\x1b[1;30moo\x1b[36m105", "oo105"},
         Case{"32767", 5, "\x1b[1;36m32767", "32767"},
         Case{"-12345", 5, "\x1b[1;36m-12345", "-12345"}}) {
-    EXPECT_EQ(formatBulletinNumber(c.digits, c.width, BulletinMode::Ansi), c.ansi) << c.digits;
-    EXPECT_EQ(formatBulletinNumber(c.digits, c.width, BulletinMode::Plain), c.plain) << c.digits;
+    EXPECT_EQ(formatBulletinNumber(c.digits, c.width, BulletinMode::kAnsi), c.ansi) << c.digits;
+    EXPECT_EQ(formatBulletinNumber(c.digits, c.width, BulletinMode::kPlain), c.plain) << c.digits;
   }
 }
 
 TEST(BulletinNameField, CutToTwentyAndDotted) {
-  EXPECT_EQ(bulletinNameField("", BulletinMode::Plain), std::string(20, '\xfa'));
-  EXPECT_EQ(bulletinNameField("", BulletinMode::Ansi), "\x1b[1;30m" + std::string(20, '\xfa'));
-  EXPECT_EQ(bulletinNameField("Ann", BulletinMode::Plain), "Ann" + std::string(17, '\xfa'));
+  EXPECT_EQ(bulletinNameField("", BulletinMode::kPlain), std::string(20, '\xfa'));
+  EXPECT_EQ(bulletinNameField("", BulletinMode::kAnsi), "\x1b[1;30m" + std::string(20, '\xfa'));
+  EXPECT_EQ(bulletinNameField("Ann", BulletinMode::kPlain), "Ann" + std::string(17, '\xfa'));
   const std::string long25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
-  EXPECT_EQ(bulletinNameField(long25, BulletinMode::Plain), long25.substr(0, 20));
-  EXPECT_EQ(bulletinNameField(long25, BulletinMode::Ansi), long25.substr(0, 20) + "\x1b[1;30m");
+  EXPECT_EQ(bulletinNameField(long25, BulletinMode::kPlain), long25.substr(0, 20));
+  EXPECT_EQ(bulletinNameField(long25, BulletinMode::kAnsi), long25.substr(0, 20) + "\x1b[1;30m");
   // A stored name's control bytes reach the board's callers as placeholders.
-  EXPECT_EQ(bulletinNameField("\x1b[2J\a\r\n\x7f", BulletinMode::Plain),
+  EXPECT_EQ(bulletinNameField("\x1b[2J\a\r\n\x7f", BulletinMode::kPlain),
             "?[2J????" + std::string(12, '\xfa'));
 }
 
 TEST(BulletinFile, PlainWidthsAsDrawn) {
   BulletinRanking r;
   r.insert({"Somebody", 9});
-  const auto lines = linesOf(bulletinFile(r, BulletinMode::Plain));
+  const auto lines = linesOf(bulletinFile(r, BulletinMode::kPlain));
   ASSERT_EQ(lines.size(), 23u);
   for (std::size_t i : {1u, 2u, 3u, 20u, 21u, 22u}) EXPECT_EQ(lines[i].size(), 79u) << i + 1;
   for (std::size_t i = 5; i < 20; ++i) EXPECT_EQ(lines[i].size(), 77u) << i + 1;
@@ -100,9 +100,9 @@ TEST(BulletinFile, BothFilesMatchTheirRecipes) {
       {"Ann", 5}, {"Bob", 7}, {"Cyd", 5}, {"A Twenty Five Chars Name!", 10}, {"Zed", 0}};
   for (const UserTally& t : tallies) r.insert(t);
   expected = {{"A Twenty Five Chars Name!", 10}, {"Bob", 7}, {"Cyd", 5}, {"Ann", 5}, {"Zed", 0}};
-  EXPECT_EQ(bulletinFile(r, BulletinMode::Ansi),
+  EXPECT_EQ(bulletinFile(r, BulletinMode::kAnsi),
             wall_test::expectedBulletin(expected, true, KORVALI_VERSION));
-  EXPECT_EQ(bulletinFile(r, BulletinMode::Plain),
+  EXPECT_EQ(bulletinFile(r, BulletinMode::kPlain),
             wall_test::expectedBulletin(expected, false, KORVALI_VERSION));
 }
 

@@ -103,7 +103,7 @@ class Session {
   int run();
 
  private:
-  enum class End { None, Detached, DoorEnded, Dropped, Broken, Signal };
+  enum class End { kNone, kDetached, kDoorEnded, kDropped, kBroken, kSignal };
 
   // Reads until the door's first frame; its Hello, or why not.
   bool greet();
@@ -115,9 +115,9 @@ class Session {
 
   int fd_;
   wire::FrameReader reader_{wire::kMaxDoorPayload};
-  KeyDecoder decoder_{KeyDecoder::Input::Terminal};
+  KeyDecoder decoder_{KeyDecoder::Input::kTerminal};
   std::string out_;
-  End end_ = End::None;
+  End end_ = End::kNone;
   std::optional<int> doorExitCode_;
   platform::host::TerminalRenderer* renderer_ = nullptr;  // while drawing
 };
@@ -146,20 +146,20 @@ bool Session::greet() {
     std::vector<wire::Frame> frames = reader_.takeFrames();
     if (frames.empty()) continue;
     const wire::Frame& first = frames.front();
-    if (first.type == wire::FrameType::Refused) {
+    if (first.type == wire::FrameType::kRefused) {
       complain(std::string(first.payload.begin(), first.payload.end()));
       return false;
     }
-    if (first.type != wire::FrameType::Hello || !wire::isOurHello(first.payload)) {
+    if (first.type != wire::FrameType::kHello || !wire::isOurHello(first.payload)) {
       complain("the door speaks another version of the console protocol");
       return false;
     }
     for (std::size_t i = 1; i < frames.size(); ++i) handle(frames[i]);
-    if (end_ == End::Broken) {
+    if (end_ == End::kBroken) {
       complain("the door sent a broken screen");
       return false;
     }
-    wire::appendFrame(out_, wire::FrameType::Hello, wire::helloPayload());
+    wire::appendFrame(out_, wire::FrameType::kHello, wire::helloPayload());
     return true;
   }
 }
@@ -169,40 +169,40 @@ bool Session::readDoor() {
   const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
   if (n <= 0) {
-    if (end_ == End::None) end_ = End::Dropped;
+    if (end_ == End::kNone) end_ = End::kDropped;
     return false;
   }
   reader_.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
   for (const wire::Frame& frame : reader_.takeFrames()) handle(frame);
-  if (reader_.failed()) end_ = End::Broken;
-  return end_ == End::None;
+  if (reader_.failed()) end_ = End::kBroken;
+  return end_ == End::kNone;
 }
 
 void Session::handle(const wire::Frame& frame) {
-  if (end_ != End::None) return;
+  if (end_ != End::kNone) return;
   switch (frame.type) {
-    case wire::FrameType::Bye:
+    case wire::FrameType::kBye:
       if (frame.payload.size() != wire::kByeBytes) {
-        end_ = End::Broken;
+        end_ = End::kBroken;
         return;
       }
       doorExitCode_ = frame.payload[0];
-      end_ = End::DoorEnded;
+      end_ = End::kDoorEnded;
       return;
-    case wire::FrameType::Bell:
+    case wire::FrameType::kBell:
       if (!frame.payload.empty()) {
-        end_ = End::Broken;
+        end_ = End::kBroken;
         return;
       }
       if (renderer_ != nullptr) renderer_->bell();
       return;
-    case wire::FrameType::Screen:
-    case wire::FrameType::Row:
-    case wire::FrameType::Cursor:
-      if (!applyScreenFrame(frame)) end_ = End::Broken;
+    case wire::FrameType::kScreen:
+    case wire::FrameType::kRow:
+    case wire::FrameType::kCursor:
+      if (!applyScreenFrame(frame)) end_ = End::kBroken;
       return;
     default:
-      end_ = End::Broken;
+      end_ = End::kBroken;
       return;
   }
 }
@@ -211,7 +211,7 @@ void Session::readKeys() {
   std::uint8_t buffer[64];
   const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-    end_ = End::Detached;  // the terminal is gone
+    end_ = End::kDetached;  // the terminal is gone
     return;
   }
   if (n > 0) {
@@ -222,14 +222,14 @@ void Session::readKeys() {
 
 void Session::sendKey(const platform::host::DecodedKey& key) {
   if ((key.key & 0xFF) == kDetachCharacter) {
-    end_ = End::Detached;
+    end_ = End::kDetached;
     return;
   }
   const std::uint8_t payload[wire::kKeyBytes] = {static_cast<std::uint8_t>(key.key & 0xFF),
                                                  static_cast<std::uint8_t>(key.key >> 8),
                                                  key.shift};
   if (out_.size() > kMaxQueuedBytes) return;  // the door is not reading
-  wire::appendFrame(out_, wire::FrameType::Key, payload);
+  wire::appendFrame(out_, wire::FrameType::kKey, payload);
 }
 
 void Session::writeSome() {
@@ -240,7 +240,7 @@ void Session::writeSome() {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    if (end_ == End::None) end_ = End::Dropped;
+    if (end_ == End::kNone) end_ = End::kDropped;
     return;
   }
 }
@@ -255,9 +255,9 @@ int Session::run() {
   }
   platform::host::enterRawMode(STDIN_FILENO);
   renderer_ = &renderer;
-  while (end_ == End::None) {
+  while (end_ == End::kNone) {
     if (stopSignal != 0) {
-      end_ = End::Signal;
+      end_ = End::kSignal;
       break;
     }
     writeSome();
@@ -270,10 +270,10 @@ int Session::run() {
                      {STDIN_FILENO, POLLIN, 0}};
     ::poll(fds, 2, waitMs);
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readDoor();
-    if (end_ == End::None && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readKeys();
+    if (end_ == End::kNone && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readKeys();
     decoder_.expire(platform::hw::monotonicMs());
     for (const auto& key : decoder_.takeKeys()) {
-      if (end_ == End::None) sendKey(key);
+      if (end_ == End::kNone) sendKey(key);
     }
     if (resized != 0) resized = 0;
     renderer.render();  // draws what changed, and follows a new size
@@ -283,13 +283,13 @@ int Session::run() {
   renderer.stop();
   platform::host::restoreTerminals();
   switch (end_) {
-    case End::DoorEnded:
+    case End::kDoorEnded:
       std::printf("korvali-console: the door ended (exit code %d).\n", doorExitCode_.value_or(0));
       return kExitDone;
-    case End::Dropped:
+    case End::kDropped:
       std::printf("korvali-console: the door let the console go.\n");
       return kExitDone;
-    case End::Broken:
+    case End::kBroken:
       complain("the door sent a frame this console cannot read");
       return kExitRefused;
     default:

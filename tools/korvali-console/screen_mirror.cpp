@@ -21,16 +21,16 @@ bool setRows(int rows) {
   if (rows == console::screenRows()) return true;
   switch (rows) {
     case 25:
-      bios::setVideoAdapter(bios::VideoAdapter::Vga);
+      bios::setVideoAdapter(bios::VideoAdapter::kVga);
       bios::setVideoMode(bios::kModeColour80);
       return true;
     case 43:
-      bios::setVideoAdapter(bios::VideoAdapter::Ega);
+      bios::setVideoAdapter(bios::VideoAdapter::kEga);
       bios::setVideoMode(bios::kModeColour80);
       bios::loadFont8x8();
       return console::screenRows() == 43;
     case 50:
-      bios::setVideoAdapter(bios::VideoAdapter::Vga);
+      bios::setVideoAdapter(bios::VideoAdapter::kVga);
       bios::setVideoMode(bios::kModeColour80);
       bios::loadFont8x8();
       return console::screenRows() == 50;
@@ -62,7 +62,7 @@ bool setCursor(std::uint8_t row, std::uint8_t column, std::uint8_t flags) {
 bool applyScreenFrame(const wire::Frame& frame) {
   const auto& p = frame.payload;
   switch (frame.type) {
-    case wire::FrameType::Screen: {
+    case wire::FrameType::kScreen: {
       if (p.size() < wire::kScreenHeaderBytes) return false;
       const int rows = p[0];
       if (p.size() != wire::kScreenHeaderBytes + static_cast<std::size_t>(rows) * wire::kRowBytes ||
@@ -75,11 +75,11 @@ bool applyScreenFrame(const wire::Frame& frame) {
       }
       return setCursor(p[1], p[2], p[3]);
     }
-    case wire::FrameType::Row:
+    case wire::FrameType::kRow:
       if (p.size() != wire::kRowFrameBytes || p[0] >= console::screenRows()) return false;
       setRow(p[0], p.data() + 1);
       return true;
-    case wire::FrameType::Cursor:
+    case wire::FrameType::kCursor:
       return p.size() == wire::kCursorBytes && setCursor(p[0], p[1], p[2]);
     default:
       return false;

@@ -120,7 +120,7 @@ Command parse(int argc, char** argv) {
       cmd.dir = needsValue();
     } else if (name == "json" || name == "csv") {
       noValue();
-      const Format f = name == "json" ? Format::json : Format::csv;
+      const Format f = name == "json" ? Format::kJson : Format::kCsv;
       if (cmd.format && *cmd.format != f) usageError("--json and --csv exclude each other");
       cmd.format = f;
     } else if (name == "tally") {
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   } else if (cmd.name == "show") {
     allowOnly(cmd, false, false, true, false, false);
     wantOperands(cmd, 0, "");
-    status = korvali_wall::showWall(cmd.plain ? Colour::off : Colour::on);
+    status = korvali_wall::showWall(cmd.plain ? Colour::kOff : Colour::kOn);
   } else if (cmd.name == "delete") {
     allowOnly(cmd, false, false, false, false, true);
     wantOperands(cmd, 1, "the number of the liner (as list shows it)");

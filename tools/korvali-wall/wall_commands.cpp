@@ -108,7 +108,7 @@ std::string markControls(std::string_view text) {
 std::string terminalLine(std::string_view doorText, Colour colour) {
   base::Text text(doorText);
   door::io::ColourContext context;
-  context.ansiEnabled = colour == Colour::on;
+  context.ansiEnabled = colour == Colour::kOn;
   door::io::translateColourCodes(text, context);
   std::string out;
   const std::string_view t = text.view();
@@ -122,7 +122,7 @@ std::string terminalLine(std::string_view doorText, Colour colour) {
       platform::console::appendCp437AsUtf8(out, b);
     }
   }
-  if (colour == Colour::on) out += "\x1b[0m";
+  if (colour == Colour::kOn) out += "\x1b[0m";
   return out;
 }
 
@@ -266,14 +266,14 @@ int showTally(int top) {
 int exportWall(Format format) {
   if (!haveFile(wall::kWallFile)) return kFileProblem;
   const std::vector<WallRecord> records = readWall();
-  std::cout << (format == Format::json ? wallToJson(records) : wallToCsv(records));
+  std::cout << (format == Format::kJson ? wallToJson(records) : wallToCsv(records));
   return 0;
 }
 
 int exportTally(Format format) {
   if (!haveFile(wall::kTallyFile)) return kFileProblem;
   const std::vector<UserTally> tallies = readTally();
-  std::cout << (format == Format::json ? tallyToJson(tallies) : tallyToCsv(tallies));
+  std::cout << (format == Format::kJson ? tallyToJson(tallies) : tallyToCsv(tallies));
   return 0;
 }
 
@@ -323,8 +323,8 @@ int writeBulletin() {
   for (const UserTally& t : readTally(wall::kBulletinTallyFile)) ranking.insert(t);
   const std::string ansiName = settings.bulletinPath.str() + ".ANS";
   const std::string plainName = settings.bulletinPath.str() + ".ASC";
-  writeFile(ansiName, wall::bulletinFile(ranking, wall::BulletinMode::Ansi));
-  writeFile(plainName, wall::bulletinFile(ranking, wall::BulletinMode::Plain));
+  writeFile(ansiName, wall::bulletinFile(ranking, wall::BulletinMode::kAnsi));
+  writeFile(plainName, wall::bulletinFile(ranking, wall::BulletinMode::kPlain));
   std::cout << "wrote " << cp437ToUtf8(ansiName) << " and " << cp437ToUtf8(plainName) << "\n";
   return 0;
 }

@@ -10,8 +10,8 @@
 
 namespace korvali_wall {
 
-enum class Format { json, csv };
-enum class Colour { on, off };
+enum class Format { kJson, kCsv };
+enum class Colour { kOn, kOff };
 
 // Each returns the exit code: 0 done, 1 a file problem (said on stderr).
 int listWall();

@@ -148,7 +148,7 @@ std::optional<std::string> utf8ToCp437(std::string_view text) {
     const auto b = static_cast<std::uint8_t>(ch);
     char32_t c = 0;
     if (reader.inCharacter()) {
-      if (reader.next(b) != platform::host::Utf8Reader::Next::Done) {
+      if (reader.next(b) != platform::host::Utf8Reader::Next::kDone) {
         if (reader.inCharacter()) continue;
         return std::nullopt;
       }

@@ -70,14 +70,14 @@ FirstPass readFirstPass(std::span<const std::string> words) {
   for (const std::string& word : words) {
     if (isLongOption(word)) continue;
     if (!hasSwitchPrefix(word)) {
-      pass.error = StartupError::badArgument;
+      pass.error = StartupError::kBadArgument;
       return pass;
     }
     switch (upperAscii(word[1])) {
       case 'N': {
         const char digit = word.back();
         if (digit < '0' || digit > '9') {
-          pass.error = StartupError::badNode;
+          pass.error = StartupError::kBadNode;
           return pass;
         }
         pass.nodeDigit = digit;
@@ -85,7 +85,7 @@ FirstPass readFirstPass(std::span<const std::string> words) {
       }
       case 'P':
         if (word.size() < kMinValueWordLength) {
-          pass.error = StartupError::badArgument;
+          pass.error = StartupError::kBadArgument;
           return pass;
         }
         pass.dropDir = directoryPrefix(switchValue(word), true);
@@ -105,7 +105,7 @@ SecondPass readSecondPass(std::span<const std::string> words) {
   for (const std::string& word : words) {
     if (isLongOption(word)) continue;
     if (!hasSwitchPrefix(word)) {
-      pass.error = StartupError::badArgument;
+      pass.error = StartupError::kBadArgument;
       return pass;
     }
     switch (upperAscii(word[1])) {
@@ -126,12 +126,12 @@ SecondPass readSecondPass(std::span<const std::string> words) {
         break;
       case 'T': {
         if (word.size() < kMinValueWordLength) {
-          pass.error = StartupError::badArgument;
+          pass.error = StartupError::kBadArgument;
           return pass;
         }
         const std::optional<std::int32_t> minutes = decimal(switchValue(word));
         if (!minutes) {
-          pass.error = StartupError::badNumber;
+          pass.error = StartupError::kBadNumber;
           pass.errorParameter = "/T";
           return pass;
         }
@@ -171,17 +171,17 @@ std::vector<std::string> helpScreenLines(std::string_view toolkitVersion) {
 std::vector<std::string> startupErrorLines(StartupError error, std::string_view parameter) {
   std::string message;
   switch (error) {
-    case StartupError::badArgument:
+    case StartupError::kBadArgument:
       message = "Unknown or incorrect argument on command line.";
       break;
-    case StartupError::badNumber:
+    case StartupError::kBadNumber:
       message =
           "Invalid or missing value in " + std::string(parameter) + ":n. 'n' should be a number.";
       break;
-    case StartupError::badNode:
+    case StartupError::kBadNode:
       message = "Invalid or missing value in /N:n. 'n' should be 0..9";
       break;
-    case StartupError::none:
+    case StartupError::kNone:
       break;
   }
   return {

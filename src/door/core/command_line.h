@@ -17,10 +17,10 @@ namespace door::core {
 
 // The error numbers are the program's exit codes.
 enum class StartupError : std::uint8_t {
-  none = 0,
-  badArgument = 2,  // bad prefix, too short
-  badNumber = 3,    // a switch value that is not a number
-  badNode = 4,      // a node that is not 0..9
+  kNone = 0,
+  kBadArgument = 2,  // bad prefix, too short
+  kBadNumber = 3,    // a switch value that is not a number
+  kBadNode = 4,      // a node that is not 0..9
 };
 
 using Directory = base::CountedString<79>;
@@ -35,7 +35,7 @@ bool isLongOption(std::string_view word);
 Directory directoryPrefix(std::string_view text, bool emptyIsRoot);
 
 struct FirstPass {
-  StartupError error = StartupError::none;
+  StartupError error = StartupError::kNone;
   bool showHelp = false;             // "?" was met; later words were not read
   std::optional<char> nodeDigit;     // N, the last one given
   std::optional<Directory> dropDir;  // P, the last one given
@@ -43,7 +43,7 @@ struct FirstPass {
 FirstPass readFirstPass(std::span<const std::string> words);
 
 struct SecondPass {
-  StartupError error = StartupError::none;
+  StartupError error = StartupError::kNone;
   std::string_view errorParameter;        // the switch named by error 3
   bool noAnsi = false;                    // A
   bool noCarrierCheck = false;            // C

@@ -69,7 +69,7 @@ void fillDropRecord(const Door32Sys& d, DropRecord& record) {
   record.setBaudRate(d.baudRate);
   record.setLockRate(d.baudRate);
   record.setAnsiFlag(d.emulation != 0);
-  const bool local = d.commType == Door32Sys::CommType::local;
+  const bool local = d.commType == Door32Sys::CommType::kLocal;
   record.setLocalFlag(local);
   record.setComPort(local ? 0 : kCallerComPort);
   record.setScreenLines(25);

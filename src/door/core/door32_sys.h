@@ -31,8 +31,8 @@ namespace door::core {
 inline constexpr std::string_view kDoor32SysName = "DOOR32.SYS";
 
 struct Door32Sys {
-  enum class CommType : std::uint8_t { local = 0, serial = 1, telnet = 2 };
-  CommType commType = CommType::local;
+  enum class CommType : std::uint8_t { kLocal = 0, kSerial = 1, kTelnet = 2 };
+  CommType commType = CommType::kLocal;
   int handle = -1;
   std::int32_t baudRate = 0;
   base::CountedString<80> boardName;

@@ -14,9 +14,9 @@ namespace door::core {
 
 // Which kind of drop file the caller's details came from.
 enum class DropFormat : std::uint8_t {
-  board,      // the board's own PCEDOOR.DA<n> record
-  door32Sys,  // DOOR32.SYS
-  doorSys,    // DOOR.SYS
+  kBoard,      // the board's own PCEDOOR.DA<n> record
+  kDoor32Sys,  // DOOR32.SYS
+  kDoorSys,    // DOOR.SYS
 };
 
 struct DoorSession {
@@ -43,7 +43,7 @@ struct DoorSession {
   bool configLoaded = false;
   char nodeDigit = '0';
   // The drop file read at start, written back to the same name.
-  DropFormat dropFormat = DropFormat::board;
+  DropFormat dropFormat = DropFormat::kBoard;
   std::string dropPath;
   // The node: the digit, or any number a DOOR32.SYS or DOOR.SYS gives.
   std::uint32_t nodeNumber = 0;

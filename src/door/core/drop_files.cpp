@@ -71,14 +71,14 @@ std::string baseName(std::string_view name) {
 
 struct DropChoice {
   std::string name;
-  DropFormat format = DropFormat::board;
+  DropFormat format = DropFormat::kBoard;
 };
 
 DropFormat formatOfName(std::string_view name) {
   const std::string base = baseName(name);
-  if (base == kDoor32SysName) return DropFormat::door32Sys;
-  if (base == kDoorSysName) return DropFormat::doorSys;
-  return DropFormat::board;
+  if (base == kDoor32SysName) return DropFormat::kDoor32Sys;
+  if (base == kDoorSysName) return DropFormat::kDoorSys;
+  return DropFormat::kBoard;
 }
 
 // The drop file named with --drop (or DOOR_DROP), which must exist; else
@@ -93,9 +93,9 @@ std::optional<DropChoice> locateDropFile() {
     return DropChoice{*named, formatOfName(*named)};
   }
   const std::array<DropChoice, 3> candidates{{
-      {dropFileName(), DropFormat::board},
-      {std::string(s.dropDir.view()) + std::string(kDoor32SysName), DropFormat::door32Sys},
-      {std::string(s.dropDir.view()) + std::string(kDoorSysName), DropFormat::doorSys},
+      {dropFileName(), DropFormat::kBoard},
+      {std::string(s.dropDir.view()) + std::string(kDoor32SysName), DropFormat::kDoor32Sys},
+      {std::string(s.dropDir.view()) + std::string(kDoorSysName), DropFormat::kDoorSys},
   }};
   for (const DropChoice& c : candidates) {
     if (screen::fileExists(c.name)) return c;
@@ -108,7 +108,7 @@ std::optional<DropChoice> locateDropFile() {
 // one byte more than a drop file may hold is read, so that the parser sees
 // a file that is too large.
 std::optional<std::vector<std::uint8_t>> readTextFile(const std::string& name) {
-  screen::setShareMode(screen::OthersRead::Allow, screen::OthersWrite::Deny);
+  screen::setShareMode(screen::OthersRead::kAllow, screen::OthersWrite::kDeny);
   dos::Result<dos::Handle> opened;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     opened = dos::open(name, kTextReadMode);
@@ -143,9 +143,9 @@ bool loadDoor32Sys(DoorSession& s, const std::string& name) {
   if (!parsed.drop) reportDropFileError(parsed.error, kExitBadDropFile);
   fillDropRecord(*parsed.drop, s.drop);
   s.nodeNumber = parsed.drop->node;
-  if (parsed.drop->commType != Door32Sys::CommType::local) {
+  if (parsed.drop->commType != Door32Sys::CommType::kLocal) {
     s.callerHandle = parsed.drop->handle;
-    s.callerTelnet = parsed.drop->commType == Door32Sys::CommType::telnet;
+    s.callerTelnet = parsed.drop->commType == Door32Sys::CommType::kTelnet;
   }
   return true;
 }
@@ -194,7 +194,7 @@ std::string configFileName() {
 }
 
 bool openRecordFile(dos::RecordFile& file) {
-  screen::setShareMode(screen::OthersRead::Allow, screen::OthersWrite::Deny);
+  screen::setShareMode(screen::OthersRead::kAllow, screen::OthersWrite::kDeny);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (file.reset() == dos::kOk) return true;
   }
@@ -214,13 +214,13 @@ void loadDropFile() {
   if (!choice) return;
   bool loaded = false;
   switch (choice->format) {
-    case DropFormat::board:
+    case DropFormat::kBoard:
       loaded = loadFirstRecord(choice->name, "a drop file", s.drop.image());
       break;
-    case DropFormat::door32Sys:
+    case DropFormat::kDoor32Sys:
       loaded = loadDoor32Sys(s, choice->name);
       break;
-    case DropFormat::doorSys:
+    case DropFormat::kDoorSys:
       loaded = loadDoorSys(s, choice->name);
       break;
   }
@@ -239,12 +239,12 @@ void saveDropFile() {
   DoorSession& s = session();
   if (s.timeTracking) s.drop.setMinutesLeft(timeLeft());
   switch (s.dropFormat) {
-    case DropFormat::door32Sys:
+    case DropFormat::kDoor32Sys:
       return;  // the format has no field the board reads back
-    case DropFormat::doorSys:
+    case DropFormat::kDoorSys:
       saveDoorSys(s);
       return;
-    case DropFormat::board:
+    case DropFormat::kBoard:
       break;
   }
   dos::RecordFile file(s.dropPath.empty() ? dropFileName() : s.dropPath, DropRecord::kSize);

@@ -81,7 +81,7 @@ void typeFilePrompt() {
   const PromptText name = readPromptName(kTypeFileTitle);
   if (name.empty() || !screen::fileExists(name)) return;
   io::doorNewLine();
-  io::showFile(name, io::Paging::On);
+  io::showFile(name, io::Paging::kOn);
 }
 
 void sendFilePrompt() {

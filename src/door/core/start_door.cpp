@@ -39,7 +39,7 @@ void readBoardDirectory(DoorSession& s) {
 }
 
 void applyFirstPass(DoorSession& s, const FirstPass& pass) {
-  if (pass.error != StartupError::none) reportStartupError("", pass.error);
+  if (pass.error != StartupError::kNone) reportStartupError("", pass.error);
   if (pass.showHelp) showHelpScreen();
   if (pass.nodeDigit) {
     s.nodeDigit = *pass.nodeDigit;
@@ -49,7 +49,7 @@ void applyFirstPass(DoorSession& s, const FirstPass& pass) {
 }
 
 void applySecondPass(DoorSession& s, const SecondPass& pass) {
-  if (pass.error != StartupError::none) reportStartupError(pass.errorParameter, pass.error);
+  if (pass.error != StartupError::kNone) reportStartupError(pass.errorParameter, pass.error);
   if (pass.noAnsi) s.ansiEnabled = false;
   if (pass.noCarrierCheck) s.carrierCheck = false;
   if (pass.noDirectVideo) platform::console::setDirectVideo(false);
@@ -106,7 +106,7 @@ void startDoor() {
   // Without both files the door knows neither the caller's line nor the
   // port's resources. DOOR32.SYS and DOOR.SYS say enough on their own: the
   // port's resources are then the driver's defaults.
-  const bool dropSaysEnough = s.dropLoaded && s.dropFormat != DropFormat::board;
+  const bool dropSaysEnough = s.dropLoaded && s.dropFormat != DropFormat::kBoard;
   if (!s.dropLoaded || (!s.configLoaded && !dropSaysEnough)) {
     s.localMode = true;
     s.carrierCheck = false;
@@ -114,7 +114,7 @@ void startDoor() {
   if (s.localMode) {
     s.carrierCheck = false;
   } else {
-    if (s.dropFormat == DropFormat::door32Sys) connectInheritedLine();
+    if (s.dropFormat == DropFormat::kDoor32Sys) connectInheritedLine();
     io::openCallerPort();
   }
 

@@ -17,7 +17,7 @@ using base::kEsc;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 void showScreen(std::string_view name) {
-  io::showFile(session().config.screensDir().str() + std::string(name), io::Paging::Off);
+  io::showFile(session().config.screensDir().str() + std::string(name), io::Paging::kOff);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ bool atLineEnd(screen::SharedTextFile& file) {
   return next == kCr || next == kEndOfText;
 }
 
-enum class Answer : bool { Continue, Stop };
+enum class Answer : bool { kContinue, kStop };
 
 Answer askMore() {
   saveCursor();
@@ -55,10 +55,10 @@ Answer askMore() {
   const std::uint8_t key = readKey();
   if (key == 'N' || key == 'n') {
     doorNewLine();
-    return Answer::Stop;
+    return Answer::kStop;
   }
   restoreCursor();  // the next line overwrites the prompt
-  return Answer::Continue;
+  return Answer::kContinue;
 }
 
 }  // namespace
@@ -86,8 +86,8 @@ void showFile(std::string_view name, Paging paging) {
 void showTextFile(std::string_view name, Paging paging) {
   screen::SharedTextFile file;
   // Deny none: other nodes may show the same screen at the same time.
-  screen::assignSharedText(file, cutName(name), screen::OthersRead::Allow,
-                           screen::OthersWrite::Allow);
+  screen::assignSharedText(file, cutName(name), screen::OthersRead::kAllow,
+                           screen::OthersWrite::kAllow);
   if (!openDisplayFile(file)) return;
 
   const core::DoorSession& s = core::session();
@@ -112,8 +112,8 @@ void showTextFile(std::string_view name, Paging paging) {
     platform::dos::ioCheck(screen::skipLine(file));
     doorNewLine();
     ++lines;
-    if (paging == Paging::On && lines == pageLines) {
-      if (askMore() == Answer::Stop) {
+    if (paging == Paging::kOn && lines == pageLines) {
+      if (askMore() == Answer::kStop) {
         finish();
         purgeInput();
         return;

@@ -12,7 +12,7 @@ struct SharedTextFile;
 
 namespace door::io {
 
-enum class Paging : bool { Off, On };
+enum class Paging : bool { kOff, kOn };
 
 // Shows the file named exactly so, else NAME.ANS (ANSI callers only), else
 // NAME.ASC; nothing and no message when none exists.

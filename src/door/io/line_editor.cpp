@@ -16,10 +16,10 @@ std::string_view LineEditor::feed(std::uint8_t key) {
   if (finished()) return {};
   switch (key) {
     case kKeyEnter:
-      state_ = State::Entered;
+      state_ = State::kEntered;
       return {};
     case kKeyEscape:
-      state_ = State::Escaped;
+      state_ = State::kEscaped;
       text_.clear();
       return {};
     case kKeyBackspace:

@@ -16,7 +16,7 @@ inline constexpr std::uint8_t kKeyDelete = 127;  // what many terminals send for
 
 class LineEditor {
  public:
-  enum class State : std::uint8_t { Editing, Entered, Escaped };
+  enum class State : std::uint8_t { kEditing, kEntered, kEscaped };
 
   // The text is cut to maxLength first; editing continues after it.
   LineEditor(const base::Text& text, std::uint8_t maxLength);
@@ -26,14 +26,14 @@ class LineEditor {
   std::string_view feed(std::uint8_t key);
 
   State state() const { return state_; }
-  bool finished() const { return state_ != State::Editing; }
+  bool finished() const { return state_ != State::kEditing; }
   // The edited text; empty after Esc.
   const base::Text& text() const { return text_; }
 
  private:
   base::Text text_;
   std::uint8_t maxLength_;
-  State state_ = State::Editing;
+  State state_ = State::kEditing;
   char echo_[1] = {0};
 };
 

@@ -7,7 +7,7 @@
 namespace door::io {
 
 void readLine(base::Text& text, std::uint8_t maxLength, ClearFirst clearFirst) {
-  if (clearFirst == ClearFirst::Yes) text.clear();
+  if (clearFirst == ClearFirst::kYes) text.clear();
   text.truncate(maxLength);
   if (!text.empty()) doorWrite(text.view());
   LineEditor editor(text, maxLength);

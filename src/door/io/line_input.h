@@ -7,7 +7,7 @@
 
 namespace door::io {
 
-enum class ClearFirst : bool { No, Yes };
+enum class ClearFirst : bool { kNo, kYes };
 
 // Edits text (cut to maxLength; shown first when not empty) until Enter
 // or Esc; Esc leaves it empty. Backspace or DEL rubs out the last

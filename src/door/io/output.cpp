@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 using base::kBel;
 
-enum class LineEnd : bool { None, CrLf };
+enum class LineEnd : bool { kNone, kCrLf };
 
 void write(std::string_view text, LineEnd lineEnd) {
   const core::DoorSession& s = core::session();
@@ -28,7 +28,7 @@ void write(std::string_view text, LineEnd lineEnd) {
 
   base::Text out{text};
   translateColourCodes(out, context);
-  if (lineEnd == LineEnd::CrLf) out += kLineEnd;
+  if (lineEnd == LineEnd::kCrLf) out += kLineEnd;
   if (out.empty()) return;
 
   if (!s.localMode) {
@@ -47,11 +47,11 @@ void write(std::string_view text, LineEnd lineEnd) {
 }  // namespace
 
 void doorWrite(std::string_view text) {
-  write(text, LineEnd::None);
+  write(text, LineEnd::kNone);
 }
 
 void doorWriteLine(std::string_view text) {
-  write(text, LineEnd::CrLf);
+  write(text, LineEnd::kCrLf);
 }
 
 void doorNewLine() {

@@ -13,19 +13,19 @@ namespace door::screen {
 // not directories. An invalid name is simply not found.
 bool fileExists(std::string_view name);
 
-enum class OthersRead : bool { Deny, Allow };
-enum class OthersWrite : bool { Deny, Allow };
+enum class OthersRead : bool { kDeny, kAllow };
+enum class OthersWrite : bool { kDeny, kAllow };
 
 // Read/write access with the sharing that lets others do what is allowed:
 // 0x42 deny none, 0x22 deny write, 0x32 deny read, 0x12 deny both.
 constexpr std::uint8_t shareModeByte(OthersRead read, OthersWrite write) {
   using namespace platform::dos;
   std::uint8_t sharing = kShareDenyAll;
-  if (read == OthersRead::Allow && write == OthersWrite::Allow) {
+  if (read == OthersRead::kAllow && write == OthersWrite::kAllow) {
     sharing = kShareDenyNone;
-  } else if (read == OthersRead::Allow) {
+  } else if (read == OthersRead::kAllow) {
     sharing = kShareDenyWrite;
-  } else if (write == OthersWrite::Allow) {
+  } else if (write == OthersWrite::kAllow) {
     sharing = kShareDenyRead;
   }
   return static_cast<std::uint8_t>(sharing | kAccessReadWrite);

@@ -29,7 +29,7 @@ ErrorCode noFlush(SharedTextFile&) {
 }
 
 ErrorCode fail(SharedTextFile& file, ErrorCode error) {
-  file.state = TextFileState::Closed;
+  file.state = TextFileState::kClosed;
   file.handle = dos::kNoHandle;
   return ioResult(error);
 }
@@ -44,14 +44,14 @@ dos::Result<dos::Handle> createThenOpen(std::string_view name, std::uint8_t open
 }
 
 ErrorCode requireInput(const SharedTextFile& file) {
-  if (file.state == TextFileState::Closed) return dos::kFileNotOpen;
-  if (file.state != TextFileState::Input) return dos::kFileNotOpenForInput;
+  if (file.state == TextFileState::kClosed) return dos::kFileNotOpen;
+  if (file.state != TextFileState::kInput) return dos::kFileNotOpenForInput;
   return dos::kOk;
 }
 
 ErrorCode requireOutput(const SharedTextFile& file) {
-  if (file.state == TextFileState::Closed) return dos::kFileNotOpen;
-  if (file.state != TextFileState::Output) return dos::kFileNotOpenForOutput;
+  if (file.state == TextFileState::kClosed) return dos::kFileNotOpen;
+  if (file.state != TextFileState::kOutput) return dos::kFileNotOpenForOutput;
   return dos::kOk;
 }
 
@@ -97,7 +97,7 @@ ErrorCode readToLineEnd(SharedTextFile& file, Keep keep) {
 
 ErrorCode startOpen(SharedTextFile& file, TextFileState wanted) {
   if (file.open == nullptr) return dos::kFileNotAssigned;
-  if (file.state != TextFileState::Closed) {
+  if (file.state != TextFileState::kClosed) {
     if (ErrorCode e = closeText(file)) return e;
   }
   file.state = wanted;
@@ -111,15 +111,15 @@ std::string_view SharedTextFile::nameView() const {
 }
 
 SharedTextFile::~SharedTextFile() {
-  if (state != TextFileState::Closed && close != nullptr) (void)closeText(*this);
+  if (state != TextFileState::kClosed && close != nullptr) (void)closeText(*this);
 }
 
 void assignSharedText(SharedTextFile& file, std::string_view name, OthersRead read,
                       OthersWrite write) {
   setShareMode(read, write);
-  if (file.state != TextFileState::Closed) (void)closeText(file);
+  if (file.state != TextFileState::kClosed) (void)closeText(file);
   file.handle = dos::kNoHandle;
-  file.state = TextFileState::Closed;
+  file.state = TextFileState::kClosed;
   file.bufferPos = 0;
   file.bufferEnd = 0;
   file.open = sharedTextOpen;
@@ -136,16 +136,16 @@ void assignSharedText(SharedTextFile& file, std::string_view name, OthersRead re
 ErrorCode sharedTextOpen(SharedTextFile& file) {
   std::uint8_t access = 0;
   switch (file.state) {
-    case TextFileState::Input:
+    case TextFileState::kInput:
       access = dos::kAccessRead;
       break;
-    case TextFileState::Output:
+    case TextFileState::kOutput:
       access = dos::kAccessWrite;
       break;
-    case TextFileState::Append:
+    case TextFileState::kAppend:
       access = dos::kAccessReadWrite;
       break;
-    case TextFileState::Closed:
+    case TextFileState::kClosed:
       return dos::kFileNotOpen;
   }
   file.openMode = static_cast<std::uint8_t>((dos::defaultOpenMode() & kSharingBits) | access);
@@ -154,33 +154,33 @@ ErrorCode sharedTextOpen(SharedTextFile& file) {
   file.bufferEnd = 0;
   dos::Result<dos::Handle> opened;
   switch (file.state) {
-    case TextFileState::Input:
+    case TextFileState::kInput:
       opened = dos::open(name, file.openMode);
       if (!opened.ok()) return fail(file, opened.error);
       file.read = sharedTextRead;
       file.flush = noFlush;
       break;
-    case TextFileState::Output:
+    case TextFileState::kOutput:
       opened = createThenOpen(name, file.openMode);
       if (!opened.ok()) return fail(file, opened.error);
       file.write = sharedTextWrite;
       file.flush = sharedTextWrite;
       break;
-    case TextFileState::Append: {
+    case TextFileState::kAppend: {
       opened = dos::open(name, file.openMode);
       if (!opened.ok()) opened = createThenOpen(name, file.openMode);
       if (!opened.ok()) return fail(file, opened.error);
-      const dos::Result<std::uint32_t> end = dos::seek(opened.value, 0, dos::SeekOrigin::End);
+      const dos::Result<std::uint32_t> end = dos::seek(opened.value, 0, dos::SeekOrigin::kEnd);
       if (!end.ok()) {
         (void)dos::close(opened.value);
         return fail(file, end.error);
       }
-      file.state = TextFileState::Output;
+      file.state = TextFileState::kOutput;
       file.write = sharedTextWrite;
       file.flush = sharedTextWrite;
       break;
     }
-    case TextFileState::Closed:
+    case TextFileState::kClosed:
       break;
   }
   file.close = sharedTextClose;
@@ -213,19 +213,19 @@ ErrorCode sharedTextWrite(SharedTextFile& file) {
 
 ErrorCode sharedTextClose(SharedTextFile& file) {
   if (ErrorCode e = dos::close(file.handle)) return ioResult(e);
-  file.state = TextFileState::Closed;
+  file.state = TextFileState::kClosed;
   file.handle = dos::kNoHandle;
   return dos::kOk;
 }
 
 ErrorCode resetText(SharedTextFile& file) {
-  return startOpen(file, TextFileState::Input);
+  return startOpen(file, TextFileState::kInput);
 }
 ErrorCode rewriteText(SharedTextFile& file) {
-  return startOpen(file, TextFileState::Output);
+  return startOpen(file, TextFileState::kOutput);
 }
 ErrorCode appendText(SharedTextFile& file) {
-  return startOpen(file, TextFileState::Append);
+  return startOpen(file, TextFileState::kAppend);
 }
 
 dos::Result<bool> textEof(SharedTextFile& file) {
@@ -283,14 +283,14 @@ ErrorCode writeLine(SharedTextFile& file, std::string_view text) {
 }
 
 ErrorCode flushText(SharedTextFile& file) {
-  if (file.state == TextFileState::Closed) return dos::kFileNotOpen;
+  if (file.state == TextFileState::kClosed) return dos::kFileNotOpen;
   return file.flush(file);
 }
 
 ErrorCode closeText(SharedTextFile& file) {
-  if (file.state == TextFileState::Closed || file.close == nullptr) return dos::kFileNotOpen;
+  if (file.state == TextFileState::kClosed || file.close == nullptr) return dos::kFileNotOpen;
   ErrorCode flushed = dos::kOk;
-  if (file.state == TextFileState::Output) flushed = file.write(file);
+  if (file.state == TextFileState::kOutput) flushed = file.write(file);
   const ErrorCode closed = file.close(file);
   return flushed != dos::kOk ? flushed : closed;
 }

@@ -19,7 +19,7 @@ namespace door::screen {
 using platform::dos::ErrorCode;
 
 // Append is asked for by appendText and becomes Output once open.
-enum class TextFileState : std::uint8_t { Closed, Input, Output, Append };
+enum class TextFileState : std::uint8_t { kClosed, kInput, kOutput, kAppend };
 
 struct SharedTextFile;
 using TextFileOperation = ErrorCode (*)(SharedTextFile&);
@@ -34,7 +34,7 @@ struct SharedTextFile {
   SharedTextFile& operator=(const SharedTextFile&) = delete;
 
   platform::dos::Handle handle = platform::dos::kNoHandle;
-  TextFileState state = TextFileState::Closed;
+  TextFileState state = TextFileState::kClosed;
   std::array<std::uint8_t, kBufferSize> buffer{};
   std::uint16_t bufferPos = 0;  // next byte to read, or bytes waiting to be written
   std::uint16_t bufferEnd = 0;  // valid bytes after a read

@@ -11,12 +11,12 @@ constexpr int kRowsVga8x8 = 50;
 
 bool adapterHasMode(VideoAdapter adapter, std::uint8_t mode) {
   switch (adapter) {
-    case VideoAdapter::Mda:
+    case VideoAdapter::kMda:
       return mode == kModeMono80;
-    case VideoAdapter::Cga:
+    case VideoAdapter::kCga:
       return mode == kModeMono80Grey || mode == kModeColour80;
-    case VideoAdapter::Ega:
-    case VideoAdapter::Vga:
+    case VideoAdapter::kEga:
+    case VideoAdapter::kVga:
       return mode == kModeMono80Grey || mode == kModeColour80 || mode == kModeMono80;
   }
   return false;
@@ -31,7 +31,7 @@ void wholeScreenWindow() {
 
 void setVideoAdapter(VideoAdapter adapter) {
   videoState().adapter = adapter;
-  setVideoMode(adapter == VideoAdapter::Mda ? kModeMono80 : kModeColour80);
+  setVideoMode(adapter == VideoAdapter::kMda ? kModeMono80 : kModeColour80);
 }
 
 VideoAdapter videoAdapter() {
@@ -58,9 +58,9 @@ void setVideoMode(std::uint8_t mode) {
 
 void loadFont8x8() {
   VideoState& v = videoState();
-  if (v.adapter == VideoAdapter::Vga) {
+  if (v.adapter == VideoAdapter::kVga) {
     v.rows = kRowsVga8x8;
-  } else if (v.adapter == VideoAdapter::Ega) {
+  } else if (v.adapter == VideoAdapter::kEga) {
     v.rows = kRowsEga8x8;
   } else {
     return;
@@ -73,7 +73,7 @@ void loadFont8x8() {
 EgaInfo egaInformation() {
   const VideoState& v = videoState();
   EgaInfo info;
-  info.present = v.adapter == VideoAdapter::Vga || v.adapter == VideoAdapter::Ega;
+  info.present = v.adapter == VideoAdapter::kVga || v.adapter == VideoAdapter::kEga;
   info.monochrome = v.mode == kModeMono80;
   return info;
 }

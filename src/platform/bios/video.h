@@ -12,7 +12,7 @@ inline constexpr std::uint8_t kModeMono80 = 7;
 // The display adapter of the virtual PC (VGA unless a test says
 // otherwise). A CGA or MDA has no 8x8 font mode and no EGA information
 // call; an MDA has only mode 7, a CGA no mode 7.
-enum class VideoAdapter : std::uint8_t { Vga, Ega, Cga, Mda };
+enum class VideoAdapter : std::uint8_t { kVga, kEga, kCga, kMda };
 void setVideoAdapter(VideoAdapter adapter);  // sets the adapter's start mode
 VideoAdapter videoAdapter();
 

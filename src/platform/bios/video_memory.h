@@ -22,7 +22,7 @@ inline constexpr std::uint8_t kCursorHiddenBit = 0x20;
 
 struct VideoState {
   std::array<Row, kMaxRows> cells{};
-  VideoAdapter adapter = VideoAdapter::Vga;
+  VideoAdapter adapter = VideoAdapter::kVga;
   int rows = 25;
   std::uint8_t mode = 3;
   // Absolute cursor, 0-based, as the BIOS keeps it.

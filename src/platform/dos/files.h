@@ -47,7 +47,7 @@ inline constexpr std::uint8_t kAttrVolume = 0x08;
 inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 
-enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };
+enum class SeekOrigin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
 // The host path a DOS name stands for, resolved case-insensitively
 // component by component; nothing when a directory on the way is missing

@@ -24,16 +24,16 @@ namespace {
 constexpr std::size_t kMaxTransfer = 0xFFFF;
 
 bool readable(Access access) {
-  return access != Access::Write;
+  return access != Access::kWrite;
 }
 bool writable(Access access) {
-  return access != Access::Read;
+  return access != Access::kRead;
 }
 
 int hostOpenFlags(Access access) {
   // Write-only opens still read on the host, so that they can hold their
   // sharing locks; DOS-level access is checked per call.
-  return (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  return (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 }
 
 // Checks that fd is an ordinary file and puts it into blocking mode.
@@ -87,13 +87,13 @@ Result<Handle> openOnce(std::string_view dosName, const OpenMode& mode, std::str
   if (!path.ok()) return {.value = kNoHandle, .error = path.error};
   hostPath = path.value;
   if (!handleTable().hasFreeSlot()) return {.value = kNoHandle, .error = kTooManyOpenFiles};
-  Announce announce = Announce::Yes;
+  Announce announce = Announce::kYes;
   int fd = ::open(path.value.c_str(), hostOpenFlags(mode.access));
-  if (fd < 0 && errno == EACCES && mode.access == Access::Write) {
+  if (fd < 0 && errno == EACCES && mode.access == Access::kWrite) {
     // A file the host lets us write but not read: its sharing is checked
     // but cannot be held against later opens.
     fd = ::open(path.value.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    announce = Announce::No;
+    announce = Announce::kNo;
   }
   if (fd < 0) return {.value = kNoHandle, .error = fromErrno(errno)};
   return adopt(fd, mode, announce);
@@ -117,7 +117,7 @@ Result<Handle> open(std::string_view dosName, std::uint8_t openMode) {
 
 namespace {
 
-enum class CreateKind : std::uint8_t { Truncate, NewOnly };
+enum class CreateKind : std::uint8_t { kTruncate, kNewOnly };
 
 Result<Handle> createFile(std::string_view dosName, std::uint8_t attributes, CreateKind kind) {
   if ((attributes & (kAttrVolume | kAttrDirectory)) != 0) {
@@ -127,14 +127,14 @@ Result<Handle> createFile(std::string_view dosName, std::uint8_t attributes, Cre
   if (!path.ok()) return {.value = kNoHandle, .error = path.error};
   if (!handleTable().hasFreeSlot()) return {.value = kNoHandle, .error = kTooManyOpenFiles};
   const mode_t permissions = (attributes & kAttrReadOnly) != 0 ? 0444 : 0666;
-  const int exclusive = kind == CreateKind::NewOnly ? O_EXCL : 0;
-  const int fd = ::open(path.value.c_str(), hostOpenFlags(Access::ReadWrite) | O_CREAT | exclusive,
+  const int exclusive = kind == CreateKind::kNewOnly ? O_EXCL : 0;
+  const int fd = ::open(path.value.c_str(), hostOpenFlags(Access::kReadWrite) | O_CREAT | exclusive,
                         permissions);
   if (fd < 0) return {.value = kNoHandle, .error = fromErrno(errno)};
-  const OpenMode mode{.access = Access::ReadWrite, .sharing = Sharing::Compatibility};
-  Result<Handle> handle = adopt(fd, mode, Announce::Yes);
+  const OpenMode mode{.access = Access::kReadWrite, .sharing = Sharing::kCompatibility};
+  Result<Handle> handle = adopt(fd, mode, Announce::kYes);
   // Truncated only once no other open denies writing to it.
-  if (handle.ok() && kind == CreateKind::Truncate &&
+  if (handle.ok() && kind == CreateKind::kTruncate &&
       ::ftruncate(handleTable().find(handle.value)->fd, 0) != 0) {
     const ErrorCode error = fromErrno(errno);
     close(handle.value);
@@ -146,11 +146,11 @@ Result<Handle> createFile(std::string_view dosName, std::uint8_t attributes, Cre
 }  // namespace
 
 Result<Handle> create(std::string_view dosName, std::uint8_t attributes) {
-  return createFile(dosName, attributes, CreateKind::Truncate);
+  return createFile(dosName, attributes, CreateKind::kTruncate);
 }
 
 Result<Handle> createNew(std::string_view dosName, std::uint8_t attributes) {
-  return createFile(dosName, attributes, CreateKind::NewOnly);
+  return createFile(dosName, attributes, CreateKind::kNewOnly);
 }
 
 Result<Handle> createUnique(std::string_view directory, std::uint8_t attributes,
@@ -168,7 +168,7 @@ Result<Handle> createUnique(std::string_view directory, std::uint8_t attributes,
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(next++));
     const std::string candidate = prefix + digits;
-    made = createFile(candidate, attributes, CreateKind::NewOnly);
+    made = createFile(candidate, attributes, CreateKind::kNewOnly);
     if (made.ok() && name != nullptr) *name = candidate;
   }
   return made;
@@ -228,13 +228,13 @@ Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin
   if (file == nullptr) return {.error = kInvalidHandle};
   int whence = SEEK_SET;
   switch (origin) {
-    case SeekOrigin::Start:
+    case SeekOrigin::kStart:
       whence = SEEK_SET;
       break;
-    case SeekOrigin::Current:
+    case SeekOrigin::kCurrent:
       whence = SEEK_CUR;
       break;
-    case SeekOrigin::End:
+    case SeekOrigin::kEnd:
       whence = SEEK_END;
       break;
     default:

@@ -14,7 +14,7 @@ namespace platform::dos {
 
 struct OpenFile {
   int fd = -1;
-  Access access = Access::Read;
+  Access access = Access::kRead;
   bool inUse() const { return fd >= 0; }
 };
 

@@ -33,7 +33,8 @@ std::optional<std::string> driveRoot(char drive) {
     envName += drive;
     std::string optionName = "drive-";
     optionName += static_cast<char>(drive - 'A' + 'a');
-    if (std::optional<std::string> root = host::setting(envName, optionName); root && !root->empty()) {
+    if (std::optional<std::string> root = host::setting(envName, optionName);
+        root && !root->empty()) {
       mappings.root[index] = std::move(*root);
     }
   }
@@ -70,7 +71,7 @@ std::optional<std::string> findEntry(const std::string& directory, const std::st
   return best;
 }
 
-enum class LastPart { MustExist, MayBeNew, NotLookedUp };
+enum class LastPart { kMustExist, kMayBeNew, kNotLookedUp };
 
 struct Walk {
   std::string directory;  // host path of the directory holding the last part
@@ -103,13 +104,13 @@ Result<Walk> walk(const DosPath& path, LastPart lastPart) {
   if (count == 0) return result;
   walked.hasLast = true;
   const std::string& last = path.components.back();
-  if (lastPart == LastPart::NotLookedUp) {
+  if (lastPart == LastPart::kNotLookedUp) {
     walked.last = last;
     return result;
   }
   if (std::optional<std::string> entry = findEntry(walked.directory, last)) {
     walked.last = *entry;
-  } else if (lastPart == LastPart::MayBeNew) {
+  } else if (lastPart == LastPart::kMayBeNew) {
     walked.last = last;
   } else {
     result.error = kFileNotFound;
@@ -141,11 +142,11 @@ Result<std::string> resolve(std::string_view dosName, LastPart lastPart) {
 }  // namespace
 
 Result<std::string> resolveExisting(std::string_view dosName) {
-  return resolve(dosName, LastPart::MustExist);
+  return resolve(dosName, LastPart::kMustExist);
 }
 
 Result<std::string> resolveForCreate(std::string_view dosName) {
-  return resolve(dosName, LastPart::MayBeNew);
+  return resolve(dosName, LastPart::kMayBeNew);
 }
 
 Result<SearchPath> resolveSearch(std::string_view dosPattern) {
@@ -157,7 +158,7 @@ Result<SearchPath> resolveSearch(std::string_view dosPattern) {
   }
   DosPath& path = parsed.value;
   if (path.trailingSeparator) path.components.emplace_back();  // an empty pattern
-  Result<Walk> walked = walk(path, LastPart::NotLookedUp);
+  Result<Walk> walked = walk(path, LastPart::kNotLookedUp);
   if (!walked.ok()) {
     result.error = walked.error;
     return result;

@@ -76,7 +76,7 @@ ErrorCode RecordFile::read(std::span<std::uint8_t> record) {
   if (got.value != recordSize_) {
     // A partial record at the end is not there for the reader; stay at the
     // last whole record.
-    dos::seek(handle_, -static_cast<std::int32_t>(got.value), SeekOrigin::Current);
+    dos::seek(handle_, -static_cast<std::int32_t>(got.value), SeekOrigin::kCurrent);
     return kDiskReadError;
   }
   return kOk;
@@ -99,7 +99,7 @@ ErrorCode RecordFile::seek(std::uint32_t recordIndex) {
   if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     return kDiskReadError;
   }
-  return dos::seek(handle_, static_cast<std::int32_t>(position), SeekOrigin::Start).error;
+  return dos::seek(handle_, static_cast<std::int32_t>(position), SeekOrigin::kStart).error;
 }
 
 Result<std::uint32_t> RecordFile::recordCount() {
@@ -113,7 +113,7 @@ Result<bool> RecordFile::eof() {
   if (!isOpen()) return {.error = kFileNotOpen};
   const Result<std::uint32_t> size = dos::fileSize(handle_);
   if (!size.ok()) return {.error = size.error};
-  const Result<std::uint32_t> position = dos::seek(handle_, 0, SeekOrigin::Current);
+  const Result<std::uint32_t> position = dos::seek(handle_, 0, SeekOrigin::kCurrent);
   if (!position.ok()) return {.error = position.error};
   return {.value = std::uint64_t{position.value} + recordSize_ > size.value};
 }

@@ -11,7 +11,7 @@
 
 namespace platform::dos {
 
-enum class Announce : bool { No = false, Yes = true };
+enum class Announce : bool { kNo = false, kYes = true };
 
 // Claims the sharing of mode for the open host descriptor fd (which must
 // be open for reading when announce is Yes). kSharingViolation when

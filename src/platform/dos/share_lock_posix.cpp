@@ -30,12 +30,12 @@ bool locksUnsupported(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
 }
 
-enum class Outcome { Done, Unsupported, Failed };
+enum class Outcome { kDone, kUnsupported, kFailed };
 
 Outcome holdByte(int fd, off_t byte) {
   struct flock request = lockRequest(F_RDLCK, byte, 1);
-  if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return Outcome::Done;
-  return locksUnsupported(errno) ? Outcome::Unsupported : Outcome::Failed;
+  if (::fcntl(fd, F_OFD_SETLK, &request) == 0) return Outcome::kDone;
+  return locksUnsupported(errno) ? Outcome::kUnsupported : Outcome::kFailed;
 }
 
 // True when another open holds the byte.
@@ -55,7 +55,7 @@ void releaseAll(int fd) {
 ErrorCode claimSharing(int fd, const OpenMode& mode, Announce announce) {
   const AccessSet uses = accessesUsed(mode);
   const AccessSet denies = accessesDenied(mode);
-  if (announce == Announce::Yes) {
+  if (announce == Announce::kYes) {
     const struct {
       bool wanted;
       off_t byte;
@@ -66,11 +66,11 @@ ErrorCode claimSharing(int fd, const OpenMode& mode, Announce announce) {
     for (const auto& claim : claims) {
       if (!claim.wanted) continue;
       const Outcome outcome = holdByte(fd, claim.byte);
-      if (outcome == Outcome::Unsupported) {
+      if (outcome == Outcome::kUnsupported) {
         releaseAll(fd);
         return kOk;
       }
-      if (outcome == Outcome::Failed) {
+      if (outcome == Outcome::kFailed) {
         releaseAll(fd);
         return kSharingViolation;
       }

@@ -13,8 +13,8 @@ Result<OpenMode> decodeOpenMode(std::uint8_t modeByte) {
   Result<OpenMode> result;
   const std::uint8_t access = modeByte & kAccessMask;
   const auto sharing = static_cast<std::uint8_t>((modeByte & kSharingMask) >> kSharingShift);
-  if (access > static_cast<std::uint8_t>(Access::ReadWrite) ||
-      sharing > static_cast<std::uint8_t>(Sharing::DenyNone)) {
+  if (access > static_cast<std::uint8_t>(Access::kReadWrite) ||
+      sharing > static_cast<std::uint8_t>(Sharing::kDenyNone)) {
     result.error = kInvalidAccessCode;
     return result;
   }
@@ -24,19 +24,19 @@ Result<OpenMode> decodeOpenMode(std::uint8_t modeByte) {
 }
 
 AccessSet accessesUsed(const OpenMode& mode) {
-  return {.read = mode.access != Access::Write, .write = mode.access != Access::Read};
+  return {.read = mode.access != Access::kWrite, .write = mode.access != Access::kRead};
 }
 
 AccessSet accessesDenied(const OpenMode& mode) {
   switch (mode.sharing) {
-    case Sharing::DenyAll:
+    case Sharing::kDenyAll:
       return {.read = true, .write = true};
-    case Sharing::DenyWrite:
+    case Sharing::kDenyWrite:
       return {.read = false, .write = true};
-    case Sharing::DenyRead:
+    case Sharing::kDenyRead:
       return {.read = true, .write = false};
-    case Sharing::Compatibility:
-    case Sharing::DenyNone:
+    case Sharing::kCompatibility:
+    case Sharing::kDenyNone:
       break;
   }
   return {};

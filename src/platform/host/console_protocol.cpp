@@ -7,14 +7,14 @@ namespace {
 
 bool knownType(std::uint8_t type) {
   switch (static_cast<FrameType>(type)) {
-    case FrameType::Hello:
-    case FrameType::Refused:
-    case FrameType::Screen:
-    case FrameType::Row:
-    case FrameType::Cursor:
-    case FrameType::Bye:
-    case FrameType::Bell:
-    case FrameType::Key:
+    case FrameType::kHello:
+    case FrameType::kRefused:
+    case FrameType::kScreen:
+    case FrameType::kRow:
+    case FrameType::kCursor:
+    case FrameType::kBye:
+    case FrameType::kBell:
+    case FrameType::kKey:
       return true;
   }
   return false;

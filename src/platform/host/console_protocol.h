@@ -18,14 +18,14 @@ inline constexpr std::uint8_t kVersion = 1;
 inline constexpr std::string_view kMagic = "KVCS";
 
 enum class FrameType : std::uint8_t {
-  Hello = 0x01,    // both ways first: the magic and the version byte
-  Refused = 0x02,  // door: why it will not serve this console (text), then it closes
-  Screen = 0x10,   // door: the whole screen
-  Row = 0x11,      // door: one row that changed
-  Cursor = 0x12,   // door: the cursor moved or was hidden or shown
-  Bye = 0x13,      // door: it is ending, with its exit code
-  Bell = 0x14,     // door: the console's bell rang (no payload)
-  Key = 0x20,      // console: one key for the door's keyboard
+  kHello = 0x01,    // both ways first: the magic and the version byte
+  kRefused = 0x02,  // door: why it will not serve this console (text), then it closes
+  kScreen = 0x10,   // door: the whole screen
+  kRow = 0x11,      // door: one row that changed
+  kCursor = 0x12,   // door: the cursor moved or was hidden or shown
+  kBye = 0x13,      // door: it is ending, with its exit code
+  kBell = 0x14,     // door: the console's bell rang (no payload)
+  kKey = 0x20,      // console: one key for the door's keyboard
 };
 
 inline constexpr std::size_t kHeaderBytes = 3;
@@ -47,7 +47,7 @@ inline constexpr std::size_t kMaxDoorPayload = kScreenHeaderBytes + kMaxRows * k
 inline constexpr std::size_t kMaxConsolePayload = kHelloBytes;
 
 struct Frame {
-  FrameType type = FrameType::Hello;
+  FrameType type = FrameType::kHello;
   std::vector<std::uint8_t> payload;
 };
 

@@ -181,7 +181,7 @@ void ConsoleServer::stop(std::uint8_t exitCode) {
   if (fd_ >= 0) {
     queueChanges();
     const std::vector<std::uint8_t> code{exitCode};
-    queue(wire::FrameType::Bye, code);
+    queue(wire::FrameType::kBye, code);
     // A short while for the last words; a console that takes nothing
     // keeps the door no longer.
     const std::int64_t end = hw::monotonicMs() + kGoodbyeMs;
@@ -208,7 +208,7 @@ void ConsoleServer::acceptConsole() {
   if (fd_ >= 0) {
     // One console at a time: the newcomer is told why, in one try.
     std::string refusal;
-    wire::appendFrame(refusal, wire::FrameType::Refused, kBusy);
+    wire::appendFrame(refusal, wire::FrameType::kRefused, kBusy);
     [[maybe_unused]] const ssize_t ignored =
         ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
     ::close(fd);
@@ -224,7 +224,7 @@ void ConsoleServer::attach(int fd) {
   out_.clear();
   pendingKeys_.clear();
   sentBells_ = bios::terminalBellsRung();  // bells before the attach are past
-  wire::appendFrame(out_, wire::FrameType::Hello, wire::helloPayload());
+  wire::appendFrame(out_, wire::FrameType::kHello, wire::helloPayload());
   queueScreen();
   addSource(&attached_);
 }
@@ -293,14 +293,14 @@ void ConsoleServer::readSome() {
 void ConsoleServer::handle(const wire::Frame& frame) {
   if (!greeted_) {
     // The first frame must be a Hello of our version, nothing else.
-    if (frame.type != wire::FrameType::Hello || !wire::isOurHello(frame.payload)) {
+    if (frame.type != wire::FrameType::kHello || !wire::isOurHello(frame.payload)) {
       detach();
       return;
     }
     greeted_ = true;
     return;
   }
-  if (frame.type != wire::FrameType::Key || frame.payload.size() != wire::kKeyBytes) {
+  if (frame.type != wire::FrameType::kKey || frame.payload.size() != wire::kKeyBytes) {
     detach();
     return;
   }
@@ -361,7 +361,7 @@ void ConsoleServer::queueScreen() {
     appendRowCells(payload, sent_[static_cast<std::size_t>(row)]);
   }
   sentRows_ = rows;
-  queue(wire::FrameType::Screen, payload);
+  queue(wire::FrameType::kScreen, payload);
 }
 
 void ConsoleServer::queueChanges() {
@@ -378,17 +378,18 @@ void ConsoleServer::queueChanges() {
     payload.clear();
     payload.push_back(static_cast<std::uint8_t>(row));
     appendRowCells(payload, now);
-    queue(wire::FrameType::Row, payload);
+    queue(wire::FrameType::kRow, payload);
   }
   if (fd_ >= 0 && bios::terminalBellsRung() != sentBells_) {
     sentBells_ = bios::terminalBellsRung();
-    queue(wire::FrameType::Bell, {});
+    queue(wire::FrameType::kBell, {});
   }
   const CursorImage cursor = currentCursor();
   if (fd_ >= 0 && cursor != sentCursor_) {
     sentCursor_ = cursor;
-    queue(wire::FrameType::Cursor, {static_cast<std::uint8_t>(cursor.row),
-                                    static_cast<std::uint8_t>(cursor.column), cursorFlags(cursor)});
+    queue(wire::FrameType::kCursor,
+          {static_cast<std::uint8_t>(cursor.row), static_cast<std::uint8_t>(cursor.column),
+           cursorFlags(cursor)});
   }
 }
 

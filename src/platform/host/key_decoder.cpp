@@ -32,42 +32,42 @@ std::optional<NamedKey> tildeKey(int n) {
   switch (n) {
     case 1:
     case 7:
-      return NamedKey::Home;
+      return NamedKey::kHome;
     case 2:
-      return NamedKey::Ins;
+      return NamedKey::kIns;
     case 3:
-      return NamedKey::Del;
+      return NamedKey::kDel;
     case 4:
     case 8:
-      return NamedKey::End;
+      return NamedKey::kEnd;
     case 5:
-      return NamedKey::PgUp;
+      return NamedKey::kPgUp;
     case 6:
-      return NamedKey::PgDn;
+      return NamedKey::kPgDn;
     case 11:
-      return NamedKey::F1;
+      return NamedKey::kF1;
     case 12:
-      return NamedKey::F2;
+      return NamedKey::kF2;
     case 13:
-      return NamedKey::F3;
+      return NamedKey::kF3;
     case 14:
-      return NamedKey::F4;
+      return NamedKey::kF4;
     case 15:
-      return NamedKey::F5;
+      return NamedKey::kF5;
     case 17:
-      return NamedKey::F6;
+      return NamedKey::kF6;
     case 18:
-      return NamedKey::F7;
+      return NamedKey::kF7;
     case 19:
-      return NamedKey::F8;
+      return NamedKey::kF8;
     case 20:
-      return NamedKey::F9;
+      return NamedKey::kF9;
     case 21:
-      return NamedKey::F10;
+      return NamedKey::kF10;
     case 23:
-      return NamedKey::F11;
+      return NamedKey::kF11;
     case 24:
-      return NamedKey::F12;
+      return NamedKey::kF12;
     default:
       return std::nullopt;
   }
@@ -77,25 +77,25 @@ std::optional<NamedKey> tildeKey(int n) {
 std::optional<NamedKey> letterKey(std::uint8_t final) {
   switch (final) {
     case 'A':
-      return NamedKey::Up;
+      return NamedKey::kUp;
     case 'B':
-      return NamedKey::Down;
+      return NamedKey::kDown;
     case 'C':
-      return NamedKey::Right;
+      return NamedKey::kRight;
     case 'D':
-      return NamedKey::Left;
+      return NamedKey::kLeft;
     case 'H':
-      return NamedKey::Home;
+      return NamedKey::kHome;
     case 'F':
-      return NamedKey::End;
+      return NamedKey::kEnd;
     case 'P':
-      return NamedKey::F1;
+      return NamedKey::kF1;
     case 'Q':
-      return NamedKey::F2;
+      return NamedKey::kF2;
     case 'R':
-      return NamedKey::F3;
+      return NamedKey::kF3;
     case 'S':
-      return NamedKey::F4;
+      return NamedKey::kF4;
     default:
       return std::nullopt;
   }
@@ -104,7 +104,7 @@ std::optional<NamedKey> letterKey(std::uint8_t final) {
 }  // namespace
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t nowMs) {
-  if (state_ != State::Ground && nowMs >= lastByteMs_ + kEscapeWaitMs) completePending();
+  if (state_ != State::kGround && nowMs >= lastByteMs_ + kEscapeWaitMs) completePending();
   lastByteMs_ = nowMs;
   step(byte);
 }
@@ -114,16 +114,16 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
 }
 
 std::optional<std::int64_t> KeyDecoder::deadlineMs() const {
-  if (state_ == State::Ground) return std::nullopt;
+  if (state_ == State::kGround) return std::nullopt;
   return lastByteMs_ + kEscapeWaitMs;
 }
 
 void KeyDecoder::expire(std::int64_t nowMs) {
-  if (state_ != State::Ground && nowMs >= lastByteMs_ + kEscapeWaitMs) completePending();
+  if (state_ != State::kGround && nowMs >= lastByteMs_ + kEscapeWaitMs) completePending();
 }
 
 void KeyDecoder::finish() {
-  if (state_ != State::Ground) completePending();
+  if (state_ != State::kGround) completePending();
 }
 
 std::vector<DecodedKey> KeyDecoder::takeKeys() {
@@ -149,67 +149,67 @@ void KeyDecoder::startSequence(State state) {
 
 void KeyDecoder::completePending() {
   const auto altLetter = [this](std::uint8_t letter, std::uint8_t shift) {
-    if (altPrefix_) emit(keyWord(NamedKey::Esc, {}));
+    if (altPrefix_) emit(keyWord(NamedKey::kEsc, {}));
     emit(*altKeyWord(letter), shift);
   };
   switch (state_) {
-    case State::Escape:
-      emit(keyWord(NamedKey::Esc, {}));
+    case State::kEscape:
+      emit(keyWord(NamedKey::kEsc, {}));
       break;
-    case State::EscapeEscape:
-      emit(keyWord(NamedKey::Esc, {}));
-      emit(keyWord(NamedKey::Esc, {}));
+    case State::kEscapeEscape:
+      emit(keyWord(NamedKey::kEsc, {}));
+      emit(keyWord(NamedKey::kEsc, {}));
       break;
-    case State::Csi:
+    case State::kCsi:
       // Nothing after "\e[": that was Alt-[.
       if (parameterCount_ == 0 && !broken_) altLetter('[', kAlt);
       break;
-    case State::Ss3:
+    case State::kSs3:
       if (parameterCount_ == 0 && !broken_) altLetter('O', kAlt | kLeftShift);
       break;
-    case State::Ground:
-    case State::CsiLinux:
-    case State::Utf8:
+    case State::kGround:
+    case State::kCsiLinux:
+    case State::kUtf8:
       break;
   }
-  state_ = State::Ground;
+  state_ = State::kGround;
   altPrefix_ = false;
 }
 
 void KeyDecoder::step(std::uint8_t byte) {
   switch (state_) {
-    case State::Ground:
+    case State::kGround:
       ground(byte);
       break;
-    case State::Escape:
+    case State::kEscape:
       escape(byte);
       break;
-    case State::EscapeEscape:
+    case State::kEscapeEscape:
       if (byte == '[' || byte == 'O') {
         altPrefix_ = true;
-        startSequence(byte == '[' ? State::Csi : State::Ss3);
+        startSequence(byte == '[' ? State::kCsi : State::kSs3);
       } else {
-        emit(keyWord(NamedKey::Esc, {}));
-        state_ = State::Escape;
+        emit(keyWord(NamedKey::kEsc, {}));
+        state_ = State::kEscape;
         escape(byte);
       }
       break;
-    case State::Csi:
+    case State::kCsi:
       csi(byte);
       break;
-    case State::CsiLinux:
-      state_ = State::Ground;
+    case State::kCsiLinux:
+      state_ = State::kGround;
       if (byte >= 'A' && byte <= 'E') {
-        emitNamed(static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (byte - 'A')), {});
+        emitNamed(static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + (byte - 'A')), {});
       } else if (!isFinal(byte) && !isParameter(byte) && !isIntermediate(byte)) {
         ground(byte);
       }
       altPrefix_ = false;
       break;
-    case State::Ss3:
+    case State::kSs3:
       ss3(byte);
       break;
-    case State::Utf8:
+    case State::kUtf8:
       utf8(byte);
       break;
   }
@@ -219,12 +219,12 @@ void KeyDecoder::ground(std::uint8_t byte) {
   const bool afterCr = lastWasCr_;
   lastWasCr_ = byte == kCr;
   if (byte == kEsc) {
-    state_ = State::Escape;
+    state_ = State::kEscape;
     return;
   }
-  if (input_ == Input::Plain) {
+  if (input_ == Input::kPlain) {
     if (byte == kLf) {
-      if (!afterCr) emit(keyWord(NamedKey::Enter, {}));
+      if (!afterCr) emit(keyWord(NamedKey::kEnter, {}));
       return;
     }
     if (byte >= 0x80) {
@@ -232,7 +232,7 @@ void KeyDecoder::ground(std::uint8_t byte) {
       return;
     }
   } else if (byte >= 0x80) {
-    if (utf8_.start(byte)) state_ = State::Utf8;
+    if (utf8_.start(byte)) state_ = State::kUtf8;
     return;  // stray continuation bytes and invalid leads are dropped
   }
   const bool control = byte < 0x20 && byte != kBs && byte != kTab && byte != kCr;
@@ -242,18 +242,18 @@ void KeyDecoder::ground(std::uint8_t byte) {
 void KeyDecoder::escape(std::uint8_t byte) {
   switch (byte) {
     case '[':
-      startSequence(State::Csi);
+      startSequence(State::kCsi);
       return;
     case 'O':
-      startSequence(State::Ss3);
+      startSequence(State::kSs3);
       return;
     case kEsc:
-      state_ = State::EscapeEscape;
+      state_ = State::kEscapeEscape;
       return;
     default:
       break;
   }
-  state_ = State::Ground;
+  state_ = State::kGround;
   // Alt-Enter typed as Esc CR LF in plain input is one key, as CR LF is.
   lastWasCr_ = byte == kCr;
   if (byte >= 0x80) {  // Alt with a non-ASCII character: the character alone
@@ -285,17 +285,17 @@ void KeyDecoder::csi(std::uint8_t byte) {
   }
   if (isFinal(byte)) {
     if (byte == '[' && parameterCount_ == 0 && !broken_) {
-      state_ = State::CsiLinux;
+      state_ = State::kCsiLinux;
       return;
     }
     finishCsi(byte);
-    state_ = State::Ground;
+    state_ = State::kGround;
     altPrefix_ = false;
     return;
   }
   // A control byte or non-ASCII byte breaks the sequence off; it counts
   // on its own (an ESC starts the next sequence).
-  state_ = State::Ground;
+  state_ = State::kGround;
   altPrefix_ = false;
   ground(byte);
 }
@@ -326,7 +326,7 @@ void KeyDecoder::finishCsi(std::uint8_t final) {
   if (final == 'Z') {
     Modifiers shifted = modifiers;
     shifted.shift = true;
-    emitNamed(NamedKey::Tab, shifted);
+    emitNamed(NamedKey::kTab, shifted);
     return;
   }
   if (const auto key = letterKey(final)) emitNamed(*key, modifiers);
@@ -346,7 +346,7 @@ void KeyDecoder::ss3(std::uint8_t byte) {
     return;
   }
   if (!isFinal(byte)) {
-    state_ = State::Ground;
+    state_ = State::kGround;
     altPrefix_ = false;
     ground(byte);
     return;
@@ -360,25 +360,25 @@ void KeyDecoder::ss3(std::uint8_t byte) {
     }
     const Modifiers modifiers = modifiersFromParameter(modifier);
     if (byte == 'M') {
-      emitNamed(NamedKey::Enter, modifiers);  // keypad Enter
+      emitNamed(NamedKey::kEnter, modifiers);  // keypad Enter
     } else if (const auto key = letterKey(byte)) {
       emitNamed(*key, modifiers);
     }
   }
-  state_ = State::Ground;
+  state_ = State::kGround;
   altPrefix_ = false;
 }
 
 void KeyDecoder::utf8(std::uint8_t byte) {
   switch (utf8_.next(byte)) {
-    case Utf8Reader::Next::More:
+    case Utf8Reader::Next::kMore:
       return;
-    case Utf8Reader::Next::Done:
-      state_ = State::Ground;
+    case Utf8Reader::Next::kDone:
+      state_ = State::kGround;
       if (const auto glyph = console::unicodeToCp437(utf8_.character())) emit(*glyph);
       return;
-    case Utf8Reader::Next::Broken:
-      state_ = State::Ground;  // the character broke off: drop it
+    case Utf8Reader::Next::kBroken:
+      state_ = State::kGround;  // the character broke off: drop it
       step(byte);
       return;
   }

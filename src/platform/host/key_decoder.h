@@ -33,11 +33,11 @@ class KeyDecoder {
   static constexpr std::int64_t kEscapeWaitMs = 50;
 
   enum class Input : std::uint8_t {
-    Terminal,  // UTF-8; CR is Enter, LF is Ctrl-Enter
-    Plain,     // CP437 bytes; CR, LF and CR LF are each one Enter
+    kTerminal,  // UTF-8; CR is Enter, LF is Ctrl-Enter
+    kPlain,     // CP437 bytes; CR, LF and CR LF are each one Enter
   };
 
-  explicit KeyDecoder(Input input = Input::Terminal) : input_(input) {}
+  explicit KeyDecoder(Input input = Input::kTerminal) : input_(input) {}
 
   // Bytes that arrived at nowMs (the clock in use, monotonic). A pending
   // sequence whose deadline passed before them is completed first.
@@ -57,13 +57,13 @@ class KeyDecoder {
 
  private:
   enum class State : std::uint8_t {
-    Ground,
-    Escape,        // after ESC
-    EscapeEscape,  // after ESC ESC
-    Csi,           // after ESC [
-    CsiLinux,      // after ESC [ [ (Linux console F1..F5)
-    Ss3,           // after ESC O
-    Utf8,          // inside a multi-byte UTF-8 character
+    kGround,
+    kEscape,        // after ESC
+    kEscapeEscape,  // after ESC ESC
+    kCsi,           // after ESC [
+    kCsiLinux,      // after ESC [ [ (Linux console F1..F5)
+    kSs3,           // after ESC O
+    kUtf8,          // inside a multi-byte UTF-8 character
   };
 
   static constexpr std::size_t kMaxParameterBytes = 16;
@@ -81,7 +81,7 @@ class KeyDecoder {
   void emitNamed(NamedKey key, Modifiers modifiers);
 
   Input input_;
-  State state_ = State::Ground;
+  State state_ = State::kGround;
   bool altPrefix_ = false;  // ESC ESC [ ...: the sequence is Alt-modified
   bool broken_ = false;     // the sequence is not one we know; drop it
   std::array<std::uint8_t, kMaxParameterBytes> parameters_{};

@@ -100,15 +100,15 @@ std::uint16_t asciiKeyWord(std::uint8_t byte) {
       return word(kScanTwo, 0);  // Ctrl-@ is Ctrl-2 on the PC
     case 0x08:
     case 0x7F:
-      return keyWord(NamedKey::Backspace, {});
+      return keyWord(NamedKey::kBackspace, {});
     case 0x09:
-      return keyWord(NamedKey::Tab, {});
+      return keyWord(NamedKey::kTab, {});
     case 0x0D:
-      return keyWord(NamedKey::Enter, {});
+      return keyWord(NamedKey::kEnter, {});
     case 0x0A:
-      return keyWord(NamedKey::Enter, Modifiers{false, false, true});
+      return keyWord(NamedKey::kEnter, Modifiers{false, false, true});
     case 0x1B:
-      return keyWord(NamedKey::Esc, {});
+      return keyWord(NamedKey::kEsc, {});
     default:
       break;
   }
@@ -124,14 +124,14 @@ std::optional<std::uint16_t> altKeyWord(std::uint8_t byte) {
   switch (byte) {
     case 0x08:
     case 0x7F:
-      return keyWord(NamedKey::Backspace, Modifiers{false, true, false});
+      return keyWord(NamedKey::kBackspace, Modifiers{false, true, false});
     case 0x09:
-      return keyWord(NamedKey::Tab, Modifiers{false, true, false});
+      return keyWord(NamedKey::kTab, Modifiers{false, true, false});
     case 0x0A:
     case 0x0D:
-      return keyWord(NamedKey::Enter, Modifiers{false, true, false});
+      return keyWord(NamedKey::kEnter, Modifiers{false, true, false});
     case 0x1B:
-      return keyWord(NamedKey::Esc, Modifiers{false, true, false});
+      return keyWord(NamedKey::kEsc, Modifiers{false, true, false});
     default:
       break;
   }

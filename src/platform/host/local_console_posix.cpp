@@ -72,7 +72,7 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
   if (options.inputFd >= 0) {
     if (inputTerminal) enterRawMode(options.inputFd);
     keys_ = std::make_unique<KeyboardFeed>(
-        options.inputFd, inputTerminal ? KeyDecoder::Input::Terminal : KeyDecoder::Input::Plain);
+        options.inputFd, inputTerminal ? KeyDecoder::Input::kTerminal : KeyDecoder::Input::kPlain);
     addSource(keys_.get());
   }
   addSource(this);

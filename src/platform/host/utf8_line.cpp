@@ -27,8 +27,8 @@ void Utf8Decoder::feed(std::span<const std::uint8_t> bytes, std::string& cp437) 
   for (const std::uint8_t b : bytes) {
     if (reader_.inCharacter()) {
       const Utf8Reader::Next next = reader_.next(b);
-      if (next == Utf8Reader::Next::More) continue;
-      if (next == Utf8Reader::Next::Done) {
+      if (next == Utf8Reader::Next::kMore) continue;
+      if (next == Utf8Reader::Next::kDone) {
         finish(cp437);
         continue;
       }

@@ -52,15 +52,15 @@ bool Utf8Reader::start(std::uint8_t lead) {
 }
 
 Utf8Reader::Next Utf8Reader::next(std::uint8_t byte) {
-  if (remaining_ == 0) return Next::Broken;
+  if (remaining_ == 0) return Next::kBroken;
   if (byte < low_ || byte > high_) {
     remaining_ = 0;
-    return Next::Broken;
+    return Next::kBroken;
   }
   character_ = (character_ << kContinuationShift) | (byte & kContinuationBits);
   low_ = kContinuationLow;
   high_ = kContinuationHigh;
-  return --remaining_ == 0 ? Next::Done : Next::More;
+  return --remaining_ == 0 ? Next::kDone : Next::kMore;
 }
 
 }  // namespace platform::host

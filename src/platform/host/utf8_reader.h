@@ -12,9 +12,9 @@ namespace platform::host {
 class Utf8Reader {
  public:
   enum class Next : std::uint8_t {
-    More,    // the character needs further bytes
-    Done,    // character() is complete
-    Broken,  // the byte does not continue the character, which is dropped
+    kMore,    // the character needs further bytes
+    kDone,    // character() is complete
+    kBroken,  // the byte does not continue the character, which is dropped
   };
 
   // Starts a character with a byte 0x80..0xFF. False (and nothing under

@@ -34,9 +34,9 @@ TEST_P(FirstPassTable, ReadsNodePathAndHelp) {
   }
 }
 
-constexpr auto kOk = StartupError::none;
-constexpr auto kBad = StartupError::badArgument;
-constexpr auto kBadNode = StartupError::badNode;
+constexpr auto kOk = StartupError::kNone;
+constexpr auto kBad = StartupError::kBadArgument;
+constexpr auto kBadNode = StartupError::kBadNode;
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, FirstPassTable,
@@ -76,7 +76,7 @@ TEST_P(SecondPassTimeTable, ReadsTimeLimit) {
   const SecondPass pass = readSecondPass(c.words);
   EXPECT_EQ(pass.error, c.error);
   EXPECT_EQ(pass.timeLimit, c.timeLimit);
-  if (c.error == StartupError::badNumber) {
+  if (c.error == StartupError::kBadNumber) {
     EXPECT_EQ(pass.errorParameter, "/T");
   }
 }
@@ -88,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         SecondCase{{"/t45"}, kOk, 45}, SecondCase{{"/T300"}, kOk, 44},  // low 8 bits of 300
         SecondCase{{"/T:0"}, kOk, 0}, SecondCase{{"/T:-1"}, kOk, 60},   // 255 after the cut
         SecondCase{{"/T:30", "/T:20"}, kOk, 20},
-        SecondCase{{"/T:abc"}, StartupError::badNumber, {}},
-        SecondCase{{"/T:"}, StartupError::badNumber, {}},
-        SecondCase{{"/T:12x"}, StartupError::badNumber, {}},
-        SecondCase{{"/T:99999999999"}, StartupError::badNumber, {}}, SecondCase{{"/T"}, kBad, {}},
+        SecondCase{{"/T:abc"}, StartupError::kBadNumber, {}},
+        SecondCase{{"/T:"}, StartupError::kBadNumber, {}},
+        SecondCase{{"/T:12x"}, StartupError::kBadNumber, {}},
+        SecondCase{{"/T:99999999999"}, StartupError::kBadNumber, {}}, SecondCase{{"/T"}, kBad, {}},
         SecondCase{{"/N12", "/P:", "/?", "/X"}, kOk, {}},  // first-pass and unknown letters
         SecondCase{{"--time=5", "/T5"}, kOk, 5}, SecondCase{{"/T5", "X"}, kBad, 5}));
 
@@ -152,11 +152,11 @@ TEST(StartupTexts, ErrorReports) {
     return std::vector<std::string>{"Abnormal Termination Of Program:", second, "",
                                     "Use /? Or -? For Help With Command Line Switches...", ""};
   };
-  EXPECT_EQ(startupErrorLines(StartupError::badArgument, ""),
+  EXPECT_EQ(startupErrorLines(StartupError::kBadArgument, ""),
             report("ERROR #2, Unknown or incorrect argument on command line."));
-  EXPECT_EQ(startupErrorLines(StartupError::badNumber, "/T"),
+  EXPECT_EQ(startupErrorLines(StartupError::kBadNumber, "/T"),
             report("ERROR #3, Invalid or missing value in /T:n. 'n' should be a number."));
-  EXPECT_EQ(startupErrorLines(StartupError::badNode, ""),
+  EXPECT_EQ(startupErrorLines(StartupError::kBadNode, ""),
             report("ERROR #4, Invalid or missing value in /N:n. 'n' should be 0..9"));
 }
 

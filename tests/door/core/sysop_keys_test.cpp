@@ -226,7 +226,7 @@ TEST_F(SysopKeys, ScreenLinesToggleKeepsTheBarAndItsWindow) {
 }
 
 TEST_F(SysopKeys, ScreenLinesStayAt25WithoutAnEga) {
-  bios::setVideoAdapter(bios::VideoAdapter::Cga);
+  bios::setVideoAdapter(bios::VideoAdapter::kCga);
   for (int i = 0; i < 2; ++i) {
     press(key::kEnd, kLeftShift);
     EXPECT_FALSE(session().extendedLines);

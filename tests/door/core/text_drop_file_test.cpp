@@ -55,7 +55,7 @@ TEST(Door32Sys, ReadsEveryField) {
   const auto r = parseDoor32Sys(bytesOf(joinLines(door32Lines())));
   ASSERT_TRUE(r.drop) << r.error;
   const Door32Sys& d = *r.drop;
-  EXPECT_EQ(d.commType, Door32Sys::CommType::telnet);
+  EXPECT_EQ(d.commType, Door32Sys::CommType::kTelnet);
   EXPECT_EQ(d.handle, 7);
   EXPECT_EQ(d.baudRate, 115200);
   EXPECT_EQ(d.boardName.view(), "Mystic BBS 1.12");

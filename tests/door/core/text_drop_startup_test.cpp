@@ -69,7 +69,7 @@ TEST_F(TextDropStart, DropDirectoryIsSearchedInOrder) {
   board.write("door.sys", lines(localDoorSysLines()));
   useBoard(board.path());
   start();
-  EXPECT_EQ(session().dropFormat, DropFormat::doorSys);
+  EXPECT_EQ(session().dropFormat, DropFormat::kDoorSys);
   EXPECT_EQ(session().drop.userName().view(), "Bob Example");
   EXPECT_EQ(session().nodeNumber, 23u);
 
@@ -77,7 +77,7 @@ TEST_F(TextDropStart, DropDirectoryIsSearchedInOrder) {
   dos::resetProcess();
   board.write("Door32.Sys", localDoor32("annie", 12));
   start();
-  EXPECT_EQ(session().dropFormat, DropFormat::door32Sys);
+  EXPECT_EQ(session().dropFormat, DropFormat::kDoor32Sys);
   EXPECT_EQ(session().drop.userName().view(), "annie");
   EXPECT_EQ(session().nodeNumber, 12u);
 
@@ -85,7 +85,7 @@ TEST_F(TextDropStart, DropDirectoryIsSearchedInOrder) {
   dos::resetProcess();
   board.write("PCEDOOR.DA0", toString(localCaller(40)));
   start();
-  EXPECT_EQ(session().dropFormat, DropFormat::board);
+  EXPECT_EQ(session().dropFormat, DropFormat::kBoard);
   EXPECT_EQ(session().drop.userName().view(), "Ann");
 }
 

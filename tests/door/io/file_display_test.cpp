@@ -32,20 +32,20 @@ TEST_F(FileDisplay, CallersModePicksTheForm) {
   dir.write("CUSTOM.ANS", "ansi");
   dir.write("CUSTOM.ASC", "plain");
   goRemote(true);
-  showFile(path("CUSTOM"), Paging::Off);
+  showFile(path("CUSTOM"), Paging::kOff);
   EXPECT_EQ(line().sent, "ansi\r\n");
 
   line().sent.clear();
   session().ansiEnabled = false;
-  showFile(path("CUSTOM"), Paging::Off);
+  showFile(path("CUSTOM"), Paging::kOff);
   EXPECT_EQ(line().sent, "plain\r\n");
 }
 
 TEST_F(FileDisplay, PlainCallerGetsNothingFromAnAnsiOnlyScreen) {
   dir.write("CUSTOM.ANS", "ansi");
   goRemote(false);
-  showFile(path("CUSTOM"), Paging::Off);
-  showFile(path("MISSING"), Paging::Off);
+  showFile(path("CUSTOM"), Paging::kOff);
+  showFile(path("MISSING"), Paging::kOff);
   EXPECT_EQ(line().sent, "");
   EXPECT_EQ(localTranscript(), "");
 }
@@ -56,7 +56,7 @@ TEST_F(FileDisplay, ExactNameIsShownToEveryCaller) {
   for (bool ansi : {true, false}) {
     goRemote(ansi);
     line().sent.clear();
-    showFile(path("CUSTOM"), Paging::Off);
+    showFile(path("CUSTOM"), Paging::kOff);
     EXPECT_EQ(line().sent, "both\r\n") << ansi;
   }
 }
@@ -66,14 +66,14 @@ TEST_F(FileDisplay, BytesGoOutRawAndLineEndsAreTheDoors) {
   // it stands, and a last line without CR LF still gets one.
   dir.write("RAW.ANS", "|15a\x07\r\n\r\nb");
   goRemote(false);
-  showTextFile(path("RAW.ANS"), Paging::Off);
+  showTextFile(path("RAW.ANS"), Paging::kOff);
   EXPECT_EQ(line().sent, "|15a\x07\r\n\r\nb\r\n");
 }
 
 TEST_F(FileDisplay, CtrlZEndsTheText) {
   dir.write("Z.ASC", "shown\x1ahidden\r\n");
   goRemote(false);
-  showTextFile(path("Z.ASC"), Paging::Off);
+  showTextFile(path("Z.ASC"), Paging::kOff);
   EXPECT_EQ(line().sent, "shown\r\n");
 }
 
@@ -82,7 +82,7 @@ TEST_F(FileDisplay, MorePromptAfterScreenLinesLessOne) {
   goRemote(false);
   session().drop.setScreenLines(4);
   receive("Y");
-  showTextFile(path("LONG.ASC"), Paging::On);
+  showTextFile(path("LONG.ASC"), Paging::kOn);
   EXPECT_EQ(line().sent, lines(3) + "\x1b[sMore [Y/n] >\x1b[u" + "L4\r\nL5\r\n");
 }
 
@@ -93,7 +93,7 @@ TEST_F(FileDisplay, EmptyLinesAndTheLastLineCount) {
   goRemote(false);
   session().drop.setScreenLines(3);
   receive(" ");
-  showTextFile(path("GAPS.ASC"), Paging::On);
+  showTextFile(path("GAPS.ASC"), Paging::kOn);
   EXPECT_EQ(line().sent, "a\r\n\r\nb\r\n\x1b[sMore [Y/n] >\x1b[u");
 }
 
@@ -104,7 +104,7 @@ TEST_F(FileDisplay, NoEndsTheDisplayAndDiscardsTypeAhead) {
   platform::bios::pushKey('n');
   platform::bios::pushKey('q');
   receive("more");
-  showTextFile(path("LONG.ASC"), Paging::On);
+  showTextFile(path("LONG.ASC"), Paging::kOn);
   EXPECT_EQ(line().sent, lines(2) + "\x1b[sMore [Y/n] >\r\n");
   EXPECT_TRUE(line().incoming.empty());
   EXPECT_FALSE(platform::bios::keyWaiting());
@@ -114,7 +114,7 @@ TEST_F(FileDisplay, NoDropFileNeverPauses) {
   dir.write("LONG.ASC", lines(600));
   goRemote(false);
   session().drop.setScreenLines(0);
-  showTextFile(path("LONG.ASC"), Paging::On);
+  showTextFile(path("LONG.ASC"), Paging::kOn);
   EXPECT_EQ(line().sent, lines(600));
 }
 
@@ -122,7 +122,7 @@ TEST_F(FileDisplay, LocalModeShowsOnTheConsoleOnly) {
   dir.write("HELLO.ASC", "hi\r\n");
   goRemote(false);
   session().localMode = true;
-  showTextFile(path("HELLO.ASC"), Paging::Off);
+  showTextFile(path("HELLO.ASC"), Paging::kOff);
   EXPECT_EQ(line().sent, "");
   EXPECT_EQ(localTranscript(), "hi\r\n");
 }
@@ -131,11 +131,11 @@ TEST_F(FileDisplay, CarrierLossStopsTheDisplaySilently) {
   dir.write("LONG.ASC", lines(3));
   goRemote(false);
   line().carrier = false;
-  showTextFile(path("LONG.ASC"), Paging::Off);
+  showTextFile(path("LONG.ASC"), Paging::kOff);
   EXPECT_EQ(line().sent, "");
   // With -C the carrier is not looked at: the whole file goes out.
   session().carrierCheck = false;
-  showTextFile(path("LONG.ASC"), Paging::Off);
+  showTextFile(path("LONG.ASC"), Paging::kOff);
   EXPECT_EQ(line().sent, lines(3));
 }
 

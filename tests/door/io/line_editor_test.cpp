@@ -24,7 +24,7 @@ TEST(LineEditor, EchoesAndStoresUntilEnter) {
   const Edited r = edit("", 20, "Hi |there@\r");
   EXPECT_EQ(r.echo, "Hi |there@");
   EXPECT_EQ(r.text, "Hi |there@");
-  EXPECT_EQ(r.state, LineEditor::State::Entered);
+  EXPECT_EQ(r.state, LineEditor::State::kEntered);
 }
 
 TEST(LineEditor, IgnoresKeysPastMaxLength) {
@@ -51,7 +51,7 @@ TEST(LineEditor, EscapeEmptiesTheText) {
   const Edited r = edit("old", 10, "new\x1b");
   EXPECT_EQ(r.echo, "new");  // what was typed stays on the screen
   EXPECT_EQ(r.text, "");
-  EXPECT_EQ(r.state, LineEditor::State::Escaped);
+  EXPECT_EQ(r.state, LineEditor::State::kEscaped);
 }
 
 TEST(LineEditor, ControlBytesAreNeitherStoredNorEchoed) {

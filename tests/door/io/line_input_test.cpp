@@ -16,7 +16,7 @@ TEST_F(LineInput, EditsWithEchoToTheCallerAndTheConsole) {
       "ab\x08"
       "c|\r");
   base::Text text;
-  readLine(text, 20, ClearFirst::Yes);
+  readLine(text, 20, ClearFirst::kYes);
   EXPECT_EQ(text.view(), "ac|");
   EXPECT_EQ(line().sent,
             "ab\x08 \x08"
@@ -27,12 +27,12 @@ TEST_F(LineInput, ExistingTextIsShownFirstAndKeptUnlessCleared) {
   goRemote(true);
   receive("!\r");
   base::Text text = "|15hello";
-  readLine(text, 6, ClearFirst::No);
+  readLine(text, 6, ClearFirst::kNo);
   EXPECT_EQ(text.view(), "|15hel");  // cut to 6; the full text had no room for "!"
   EXPECT_EQ(line().sent, "\x1b[0;1;37mhel");
 
   receive("x\r");
-  readLine(text, 6, ClearFirst::Yes);
+  readLine(text, 6, ClearFirst::kYes);
   EXPECT_EQ(text.view(), "x");
 }
 
@@ -40,7 +40,7 @@ TEST_F(LineInput, EscapeReturnsEmptyAndWritesNothingMore) {
   goRemote(false);
   receive("abc\x1b");
   base::Text text;
-  readLine(text, 10, ClearFirst::Yes);
+  readLine(text, 10, ClearFirst::kYes);
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(line().sent, "abc");
 }
@@ -49,7 +49,7 @@ TEST_F(LineInput, ControlBytesCannotReachTheWall) {
   goRemote(true);
   receive("\x0c\x07\n\x01x\x7f\x7fy\r");
   base::Text text;
-  readLine(text, 30, ClearFirst::Yes);
+  readLine(text, 30, ClearFirst::kYes);
   EXPECT_EQ(text.view(), "y");
   EXPECT_EQ(line().sent, "x\x08 \x08y");
 }

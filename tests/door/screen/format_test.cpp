@@ -90,10 +90,10 @@ TEST(TextFormat, PadAndCentre) {
 }
 
 TEST(ShareMode, ByteForEachSharing) {
-  EXPECT_EQ(shareModeByte(OthersRead::Allow, OthersWrite::Allow), 0x42);
-  EXPECT_EQ(shareModeByte(OthersRead::Allow, OthersWrite::Deny), 0x22);
-  EXPECT_EQ(shareModeByte(OthersRead::Deny, OthersWrite::Allow), 0x32);
-  EXPECT_EQ(shareModeByte(OthersRead::Deny, OthersWrite::Deny), 0x12);
+  EXPECT_EQ(shareModeByte(OthersRead::kAllow, OthersWrite::kAllow), 0x42);
+  EXPECT_EQ(shareModeByte(OthersRead::kAllow, OthersWrite::kDeny), 0x22);
+  EXPECT_EQ(shareModeByte(OthersRead::kDeny, OthersWrite::kAllow), 0x32);
+  EXPECT_EQ(shareModeByte(OthersRead::kDeny, OthersWrite::kDeny), 0x12);
 }
 
 TEST(SgrParameter, ColoursModesAndReset) {

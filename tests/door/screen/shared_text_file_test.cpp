@@ -26,8 +26,8 @@ class SharedTextFileTest : public ::testing::Test {
 
   std::string path(std::string_view name) const { return (dir / name).string(); }
 
-  void assign(SharedTextFile& file, std::string_view name, OthersRead read = OthersRead::Allow,
-              OthersWrite write = OthersWrite::Allow) {
+  void assign(SharedTextFile& file, std::string_view name, OthersRead read = OthersRead::kAllow,
+              OthersWrite write = OthersWrite::kAllow) {
     assignSharedText(file, path(name), read, write);
   }
 
@@ -121,7 +121,7 @@ TEST_F(SharedTextFileTest, RewriteAppendAndCreateOnAppend) {
   EXPECT_EQ(dir.read("OUT.TXT"), big + "end\r\n");
 
   ASSERT_EQ(appendText(file), dos::kOk);
-  EXPECT_EQ(file.state, TextFileState::Output);
+  EXPECT_EQ(file.state, TextFileState::kOutput);
   EXPECT_EQ(file.openMode, 0x42);
   EXPECT_EQ(writeText(file, "more"), dos::kOk);
   EXPECT_EQ(closeText(file), dos::kOk);
@@ -170,7 +170,7 @@ TEST_F(SharedTextFileTest, ErrorsAsIoResults) {
   SharedTextFile file;
   assign(file, "MISSING.TXT");
   EXPECT_EQ(resetText(file), dos::kFileNotFound);
-  EXPECT_EQ(file.state, TextFileState::Closed);
+  EXPECT_EQ(file.state, TextFileState::kClosed);
   EXPECT_EQ(file.handle, dos::kNoHandle);
   EXPECT_EQ(closeText(file), dos::kFileNotOpen);
   char c = 0;
@@ -216,7 +216,7 @@ TEST_F(SharedTextFileTest, SharingWithAnotherHolder) {
       EXPECT_EQ(line.str(), "hello");
       EXPECT_EQ(closeText(file), dos::kOk);
     } else {
-      EXPECT_EQ(file.state, TextFileState::Closed);
+      EXPECT_EQ(file.state, TextFileState::kClosed);
     }
     dos::close(holder.value);
   }
@@ -225,7 +225,7 @@ TEST_F(SharedTextFileTest, SharingWithAnotherHolder) {
 TEST_F(SharedTextFileTest, OurDenyWriteKeepsWritersOut) {
   dir.write("DROP.TXT", "x");
   SharedTextFile file;
-  assign(file, "DROP.TXT", OthersRead::Allow, OthersWrite::Deny);
+  assign(file, "DROP.TXT", OthersRead::kAllow, OthersWrite::kDeny);
   EXPECT_EQ(dos::defaultOpenMode(), 0x22);
   ASSERT_EQ(resetText(file), dos::kOk);
   EXPECT_EQ(file.openMode, 0x20);
@@ -240,9 +240,9 @@ TEST_F(SharedTextFileTest, OurDenyWriteKeepsWritersOut) {
 
 TEST_F(SharedTextFileTest, NameIsCutTo79Characters) {
   SharedTextFile file;
-  assignSharedText(file, std::string(100, 'N'), OthersRead::Allow, OthersWrite::Allow);
+  assignSharedText(file, std::string(100, 'N'), OthersRead::kAllow, OthersWrite::kAllow);
   EXPECT_EQ(file.nameView(), std::string(79, 'N'));
-  assignSharedText(file, std::string_view("AB\0CD", 5), OthersRead::Allow, OthersWrite::Allow);
+  assignSharedText(file, std::string_view("AB\0CD", 5), OthersRead::kAllow, OthersWrite::kAllow);
   EXPECT_EQ(file.nameView(), "AB");
 }
 

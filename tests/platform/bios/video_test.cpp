@@ -34,10 +34,10 @@ TEST_F(VideoTest, EightByEightFontByAdapter) {
     int rows;
     bool ega;
   };
-  const Case cases[] = {{VideoAdapter::Vga, 50, true},
-                        {VideoAdapter::Ega, 43, true},
-                        {VideoAdapter::Cga, 25, false},
-                        {VideoAdapter::Mda, 25, false}};
+  const Case cases[] = {{VideoAdapter::kVga, 50, true},
+                        {VideoAdapter::kEga, 43, true},
+                        {VideoAdapter::kCga, 25, false},
+                        {VideoAdapter::kMda, 25, false}};
   for (const Case& c : cases) {
     setVideoAdapter(c.adapter);
     loadFont8x8();
@@ -50,10 +50,10 @@ TEST_F(VideoTest, EightByEightFontByAdapter) {
 }
 
 TEST_F(VideoTest, AdaptersRefuseModesTheyLack) {
-  setVideoAdapter(VideoAdapter::Mda);
+  setVideoAdapter(VideoAdapter::kMda);
   setVideoMode(kModeColour80);
   EXPECT_EQ(videoMode(), kModeMono80);
-  setVideoAdapter(VideoAdapter::Cga);
+  setVideoAdapter(VideoAdapter::kCga);
   setVideoMode(kModeMono80);
   EXPECT_EQ(videoMode(), kModeColour80);
   setVideoMode(0x13);  // graphics: not a mode of this console

@@ -55,10 +55,10 @@ TEST_F(FilesTest, CreateWriteSeekReadRoundTrip) {
   EXPECT_GE(created.value, 5);
   EXPECT_EQ(write(created.value, bytesOf("hello world")).value, 11);
   EXPECT_EQ(fileSize(created.value).value, 11u);
-  EXPECT_EQ(seek(created.value, -5, SeekOrigin::End).value, 6u);
+  EXPECT_EQ(seek(created.value, -5, SeekOrigin::kEnd).value, 6u);
   EXPECT_EQ(readAll(created.value), "world");
-  EXPECT_EQ(seek(created.value, 0, SeekOrigin::Start).value, 0u);
-  EXPECT_EQ(seek(created.value, 2, SeekOrigin::Current).value, 2u);
+  EXPECT_EQ(seek(created.value, 0, SeekOrigin::kStart).value, 0u);
+  EXPECT_EQ(seek(created.value, 2, SeekOrigin::kCurrent).value, 2u);
   EXPECT_EQ(readAll(created.value), "llo world");
   EXPECT_EQ(commit(created.value), kOk);
   EXPECT_EQ(close(created.value), kOk);

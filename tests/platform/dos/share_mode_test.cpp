@@ -12,11 +12,11 @@ TEST(OpenModeTest, DecodesTheModeByte) {
     OpenMode mode;
   };
   const Case cases[] = {
-      {0x02, kOk, {Access::ReadWrite, Sharing::Compatibility}},
-      {0x22, kOk, {Access::ReadWrite, Sharing::DenyWrite}},
-      {0x40, kOk, {Access::Read, Sharing::DenyNone}},
-      {0x11, kOk, {Access::Write, Sharing::DenyAll}},
-      {0xB0, kOk, {Access::Read, Sharing::DenyRead}},  // inherit bit ignored
+      {0x02, kOk, {Access::kReadWrite, Sharing::kCompatibility}},
+      {0x22, kOk, {Access::kReadWrite, Sharing::kDenyWrite}},
+      {0x40, kOk, {Access::kRead, Sharing::kDenyNone}},
+      {0x11, kOk, {Access::kWrite, Sharing::kDenyAll}},
+      {0xB0, kOk, {Access::kRead, Sharing::kDenyRead}},  // inherit bit ignored
       {0x03, kInvalidAccessCode, {}},
       {0x50, kInvalidAccessCode, {}},
   };
@@ -34,9 +34,9 @@ TEST(OpenModeTest, DecodesTheModeByte) {
 // read/write/read-write for each of deny-all, deny-write, deny-read,
 // deny-none (compatibility behaves as deny-none).
 TEST(SharingTest, CompatibilityTable) {
-  const Sharing sharings[] = {Sharing::DenyAll, Sharing::DenyWrite, Sharing::DenyRead,
-                              Sharing::DenyNone};
-  const Access accesses[] = {Access::Read, Access::Write, Access::ReadWrite};
+  const Sharing sharings[] = {Sharing::kDenyAll, Sharing::kDenyWrite, Sharing::kDenyRead,
+                              Sharing::kDenyNone};
+  const Access accesses[] = {Access::kRead, Access::kWrite, Access::kReadWrite};
   // 'Y' = may open. Indexed [held][wanted], both sharing-major.
   const char* const table[12] = {
       // held deny-all
@@ -69,12 +69,12 @@ TEST(SharingTest, CompatibilityTable) {
 }
 
 TEST(SharingTest, CompatibilityModeDeniesNothing) {
-  const OpenMode compat{Access::ReadWrite, Sharing::Compatibility};
+  const OpenMode compat{Access::kReadWrite, Sharing::kCompatibility};
   EXPECT_TRUE(sharingCompatible(compat, compat));
-  EXPECT_TRUE(sharingCompatible(compat, {Access::ReadWrite, Sharing::DenyNone}));
-  EXPECT_FALSE(sharingCompatible(compat, {Access::Read, Sharing::DenyWrite}));
-  EXPECT_TRUE(sharingCompatible({Access::Read, Sharing::Compatibility},
-                                {Access::Read, Sharing::DenyWrite}));
+  EXPECT_TRUE(sharingCompatible(compat, {Access::kReadWrite, Sharing::kDenyNone}));
+  EXPECT_FALSE(sharingCompatible(compat, {Access::kRead, Sharing::kDenyWrite}));
+  EXPECT_TRUE(sharingCompatible({Access::kRead, Sharing::kCompatibility},
+                                {Access::kRead, Sharing::kDenyWrite}));
 }
 
 }  // namespace

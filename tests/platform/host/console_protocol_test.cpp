@@ -14,9 +14,9 @@ std::span<const std::uint8_t> bytesOf(const std::string& s) {
 
 std::string streamOfThreeFrames() {
   std::string out;
-  appendFrame(out, FrameType::Hello, helloPayload());
-  appendFrame(out, FrameType::Bye, std::string_view("\x63", 1));
-  appendFrame(out, FrameType::Refused, std::string_view());  // empty payload
+  appendFrame(out, FrameType::kHello, helloPayload());
+  appendFrame(out, FrameType::kBye, std::string_view("\x63", 1));
+  appendFrame(out, FrameType::kRefused, std::string_view());  // empty payload
   return out;
 }
 
@@ -29,11 +29,11 @@ TEST(ConsoleFrames, EverySplitReadsTheSameFrames) {
     reader.feed(bytesOf(stream.substr(split)));
     const std::vector<Frame> frames = reader.takeFrames();
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[0].type, FrameType::Hello);
+    EXPECT_EQ(frames[0].type, FrameType::kHello);
     EXPECT_TRUE(isOurHello(frames[0].payload));
-    EXPECT_EQ(frames[1].type, FrameType::Bye);
+    EXPECT_EQ(frames[1].type, FrameType::kBye);
     EXPECT_EQ(frames[1].payload, std::vector<std::uint8_t>{0x63});
-    EXPECT_EQ(frames[2].type, FrameType::Refused);
+    EXPECT_EQ(frames[2].type, FrameType::kRefused);
     EXPECT_TRUE(frames[2].payload.empty());
     EXPECT_FALSE(reader.failed());
   }

@@ -76,14 +76,14 @@ class ConsoleServerTest : public testing::Test {
 TEST_F(ConsoleServerTest, ConsoleThatStopsReadingIsDroppedAndAnotherMayAttach) {
   const int stalled = connectConsole();
   std::string hello;
-  wire::appendFrame(hello, wire::FrameType::Hello, wire::helloPayload());
+  wire::appendFrame(hello, wire::FrameType::kHello, wire::helloPayload());
   ASSERT_EQ(::send(stalled, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
-  EXPECT_EQ(firstFrame(stalled).type, wire::FrameType::Hello);
+  EXPECT_EQ(firstFrame(stalled).type, wire::FrameType::kHello);
 
   // While it attached, another is told no.
   const int second = connectConsole();
   const wire::Frame refusal = firstFrame(second);
-  EXPECT_EQ(refusal.type, wire::FrameType::Refused);
+  EXPECT_EQ(refusal.type, wire::FrameType::kRefused);
   ::close(second);
 
   // The whole screen changes every round, as a door scrolling text does;
@@ -111,14 +111,14 @@ TEST_F(ConsoleServerTest, ConsoleThatStopsReadingIsDroppedAndAnotherMayAttach) {
   ::close(stalled);
 
   const int next = connectConsole();
-  EXPECT_EQ(firstFrame(next).type, wire::FrameType::Hello);
+  EXPECT_EQ(firstFrame(next).type, wire::FrameType::kHello);
   ::close(next);
 }
 
 TEST_F(ConsoleServerTest, BellAndChangedRowGoToTheConsole) {
   const int fd = connectConsole();
   std::string hello;
-  wire::appendFrame(hello, wire::FrameType::Hello, wire::helloPayload());
+  wire::appendFrame(hello, wire::FrameType::kHello, wire::helloPayload());
   ASSERT_EQ(::send(fd, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
   wire::FrameReader reader(wire::kMaxDoorPayload);
   std::vector<wire::Frame> frames;
@@ -134,17 +134,17 @@ TEST_F(ConsoleServerTest, BellAndChangedRowGoToTheConsole) {
   };
   const auto seen = [&](auto match) { return std::any_of(frames.begin(), frames.end(), match); };
   ASSERT_TRUE(pumpUntil([&] {
-    return seen([](const wire::Frame& f) { return f.type == wire::FrameType::Screen; });
+    return seen([](const wire::Frame& f) { return f.type == wire::FrameType::kScreen; });
   }));
 
   bios::ringTerminalBell();
   console::putString("news");
   EXPECT_TRUE(pumpUntil([&] {
     return seen(
-        [](const wire::Frame& f) { return f.type == wire::FrameType::Bell && f.payload.empty(); });
+        [](const wire::Frame& f) { return f.type == wire::FrameType::kBell && f.payload.empty(); });
   }));
   EXPECT_TRUE(seen([](const wire::Frame& f) {
-    return f.type == wire::FrameType::Row && f.payload.size() == wire::kRowFrameBytes &&
+    return f.type == wire::FrameType::kRow && f.payload.size() == wire::kRowFrameBytes &&
            f.payload[0] == 0 && f.payload[1] == 'n' && f.payload[7] == 's';
   }));
   EXPECT_FALSE(reader.failed());

@@ -20,7 +20,7 @@ std::span<const std::uint8_t> bytes(const std::string& s) {
 // Decodes the input whole, then byte by byte, and expects the same keys;
 // the input ends with finish() (a pending lone Esc completes).
 std::vector<DecodedKey> decode(const std::string& input,
-                               KeyDecoder::Input mode = KeyDecoder::Input::Terminal) {
+                               KeyDecoder::Input mode = KeyDecoder::Input::kTerminal) {
   KeyDecoder whole(mode);
   whole.feed(bytes(input), 0);
   whole.finish();
@@ -217,13 +217,13 @@ TEST(KeyDecoder, UnfinishedSequencesOnTimeout) {
 TEST(KeyDecoder, PlainInputTakesBytesAsTheyAre) {
   using Mode = KeyDecoder::Input;
   EXPECT_EQ(
-      decode("Y\r\n\n\r\x82", Mode::Plain),
+      decode("Y\r\n\n\r\x82", Mode::kPlain),
       (std::vector<DecodedKey>{{0x1559, 0}, {0x1C0D, 0}, {0x1C0D, 0}, {0x1C0D, 0}, {0x0082, 0}}));
   // Escape sequences still work, and a final Esc is delivered at the end.
-  EXPECT_EQ(decode("\x1b[1;2A\x1b", Mode::Plain),
+  EXPECT_EQ(decode("\x1b[1;2A\x1b", Mode::kPlain),
             (std::vector<DecodedKey>{{0x4800, S}, {0x011B, 0}}));
   // Alt-Enter with a line end of either kind is one key.
-  EXPECT_EQ(decode("\x1b\r\n\x1b\n", Mode::Plain),
+  EXPECT_EQ(decode("\x1b\r\n\x1b\n", Mode::kPlain),
             (std::vector<DecodedKey>{{0x1C00, A}, {0x1C00, A}}));
 }
 

@@ -34,7 +34,7 @@ class KeyboardFeedTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardFeedTest, ALoneEscArrivesAfterItsPauseOnTheTestClock) {
-  KeyboardFeed input(fds_[0], KeyDecoder::Input::Terminal);
+  KeyboardFeed input(fds_[0], KeyDecoder::Input::kTerminal);
   addSource(&input);
   send("\x1b[A");
   EXPECT_EQ(bios::readKey(), 0x4800);
@@ -46,7 +46,7 @@ TEST_F(KeyboardFeedTest, ALoneEscArrivesAfterItsPauseOnTheTestClock) {
 }
 
 TEST_F(KeyboardFeedTest, EndOfInputStopsWatching) {
-  KeyboardFeed input(fds_[0], KeyDecoder::Input::Plain);
+  KeyboardFeed input(fds_[0], KeyDecoder::Input::kPlain);
   addSource(&input);
   send("\x1b");
   close(fds_[1]);
