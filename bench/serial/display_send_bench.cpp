@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/bench_board.h"
+#include "support/door_process.h"
 
 namespace {
 
@@ -118,20 +119,7 @@ std::size_t readUntil(int fd, Done done) {
 Run runDoor(const std::filesystem::path& board) {
   Pty pty = openRawPty();
   const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    ::dup2(pty.slave, 3);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (::chdir(board.c_str()) != 0) ::_exit(127);
-    ::unsetenv("PCEXPRESS");
-    ::setenv("DOOR_COM1", "fd:3", 1);
-    ::execl(KORVALI_PROGRAM, KORVALI_PROGRAM, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t pid = bench_support::startDoorOnHandedLine(KORVALI_PROGRAM, board, pty.slave);
   ::close(pty.slave);
   Run run;
   run.bytes = readUntil(pty.master, [](std::size_t, const std::string& tail) {

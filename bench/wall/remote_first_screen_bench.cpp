@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/bench_board.h"
+#include "support/door_process.h"
 
 namespace {
 
@@ -103,20 +104,7 @@ struct Run {
 Run runDoor(const std::filesystem::path& board, LineKind kind) {
   Line line = openLine(kind);
   const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    ::dup2(line.handed, 3);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (::chdir(board.c_str()) != 0) ::_exit(127);
-    ::unsetenv("PCEXPRESS");
-    ::setenv("DOOR_COM1", "fd:3", 1);
-    ::execl(KORVALI_PROGRAM, KORVALI_PROGRAM, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t pid = bench_support::startDoorOnHandedLine(KORVALI_PROGRAM, board, line.handed);
   ::close(line.handed);
   Run run;
   run.bytes = readUntil(

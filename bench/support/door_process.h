@@ -1,0 +1,15 @@
+#pragma once
+// Starts the door as a board would for a remote caller: the caller's line
+// handed over as descriptor 3, nothing else open, in the board directory.
+
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace bench_support {
+
+// Forks and runs program in board with DOOR_COM1=fd:3 on the given
+// descriptor; returns the child's pid (the caller closes its copy of line).
+pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& board, int line);
+
+}  // namespace bench_support
