@@ -1,6 +1,7 @@
 #pragma once
 // Where the sysop's console lives: on stdin/stdout, or on the controlling
-// terminal when the caller's line is stdin/stdout.
+// terminal when the caller's line is stdin/stdout. With neither, its lines
+// go to stderr when that is not the caller's.
 
 #include "platform/host/local_console.h"
 

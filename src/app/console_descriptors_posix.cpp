@@ -1,6 +1,7 @@
 #include "app/console_descriptors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,22 @@ bool isControllingTerminal(int fd) {
   return isatty(fd) != 0 && tcgetsid(fd) == getsid(0);
 }
 
+bool sameFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// stderr, when it is the board's log rather than the caller's line: a
+// daemon that hands the caller over as stdin, stdout and stderr alike, or
+// a caller's terminal, must not get the sysop's lines.
+int logDescriptor() {
+  if (isatty(STDERR_FILENO) != 0) return -1;
+  if (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)) return -1;
+  return STDERR_FILENO;
+}
+
 }  // namespace
 
 platform::host::LocalConsoleOptions consoleDescriptors() {
@@ -23,10 +40,11 @@ platform::host::LocalConsoleOptions consoleDescriptors() {
   // A caller who came in through a getty or a telnet daemon has the
   // controlling terminal as stdin/stdout: that is the caller's line, not a
   // sysop's screen.
-  constexpr platform::host::LocalConsoleOptions kNowhere{.inputFd = -1, .outputFd = -1};
-  if (isControllingTerminal(STDIN_FILENO) || isControllingTerminal(STDOUT_FILENO)) return kNowhere;
+  const platform::host::LocalConsoleOptions nowhere{
+      .inputFd = -1, .outputFd = -1, .logFd = logDescriptor()};
+  if (isControllingTerminal(STDIN_FILENO) || isControllingTerminal(STDOUT_FILENO)) return nowhere;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return kNowhere;
+  if (tty < 0) return nowhere;
   return {.inputFd = tty, .outputFd = tty};
 }
 

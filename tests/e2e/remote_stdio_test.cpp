@@ -3,6 +3,8 @@
 // controlling terminal when that is another terminal, else nowhere.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -41,6 +43,31 @@ TEST_F(StdioCaller, InputEndedAtStartIsNoCarrierBeforeAnyFile) {
   EXPECT_EQ(door.wait(Milliseconds(10000)).code, 99) << door.errorOutput();
   EXPECT_FALSE(board.dir.exists("WALLREC.DAT"));
   EXPECT_FALSE(board.dir.exists("USERREC.DAT"));
+}
+
+TEST_F(StdioCaller, StartUpLinesReachStderrWhenNoConsoleShowsThem) {
+  for (const char* name : {"KORVALI.CTL", "WALLREC.DAT"}) std::filesystem::remove(board.dir / name);
+  constexpr std::string_view kNotPresent =
+      "The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo";
+  // A board that gives the caller's socket as stderr too keeps it the
+  // caller's: the sysop's lines are not the caller's to see.
+  for (const bool stderrIsTheCaller : {false, true}) {
+    SCOPED_TRACE(stderrIsTheCaller ? "stderr is the caller's socket" : "stderr is a log");
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    DoorOptions options{.env = {"DOOR_COM1=stdio"}, .descriptors = {{0, pair[1]}, {1, pair[1]}}};
+    if (stderrIsTheCaller) options.descriptors.push_back({2, pair[1]});
+    Door door(board, options);
+    ::close(pair[1]);
+    CallerEnd caller(pair[0]);
+    EXPECT_TRUE(caller.waitForClose(Milliseconds(10000)));
+    EXPECT_EQ(door.wait(Milliseconds(10000)).code, 0);
+    EXPECT_EQ(caller.received().find("KORVALI.CTL"), std::string::npos) << caller.received();
+    if (stderrIsTheCaller) continue;
+    EXPECT_EQ(door.errorOutput(),
+              "korvali: Checking Files\nkorvali: " + std::string(kNotPresent) + "\n");
+    EXPECT_FALSE(board.dir.exists("WALLREC.DAT"));
+  }
 }
 
 TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {

@@ -23,7 +23,9 @@ void reportStartupError(std::string_view parameter, StartupError error) {
 
 void reportDropFileError(std::string_view message, std::uint8_t exitCode) {
   platform::console::putLine("\xfe " + std::string(message));
-  std::fprintf(stderr, "korvali: %.*s\n", static_cast<int>(message.size()), message.data());
+  // An echoed line is on stderr already.
+  if (!platform::console::lineEchoed())
+    std::fprintf(stderr, "korvali: %.*s\n", static_cast<int>(message.size()), message.data());
   platform::dos::exitProgram(exitCode);
 }
 

@@ -11,13 +11,14 @@ namespace {
 
 // Straight onto the console: no colour codes, nothing to the caller.
 void consoleLine(std::string_view label, std::uint8_t code) {
-  platform::console::putString(std::string(label) + std::to_string(code) + "\r\n");
+  platform::console::putLine(std::string(label) + std::to_string(code));
 }
 
 }  // namespace
 
 void fatalLocal(std::uint8_t code, std::string_view message) {
-  platform::console::putString("\r\n" + std::string(message) + "\x07\r\n");
+  platform::console::putString("\r\n");
+  platform::console::putLine(std::string(message) + "\x07");
   consoleLine("Error code: ", code);
   platform::dos::exitProgram(code);
 }

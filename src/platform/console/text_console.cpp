@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/bios/video.h"
 #include "platform/bios/video_memory.h"
@@ -15,6 +16,15 @@ using bios::storeCell;
 using bios::teletypeInWindow;
 using bios::VideoState;
 using bios::videoState;
+
+namespace {
+
+std::function<void(std::string_view)>& lineEcho() {
+  static std::function<void(std::string_view)> echo;
+  return echo;
+}
+
+}  // namespace
 
 int screenRows() {
   return videoState().rows;
@@ -93,6 +103,7 @@ void putString(std::string_view text) {
 void putLine(std::string_view text) {
   putString(text);
   putString("\r\n");
+  if (const auto& echo = lineEcho()) echo(text);
 }
 
 void setDirectVideo(bool on) {
@@ -153,6 +164,14 @@ void setTranscriptSink(std::function<void(char)> sink) {
   videoState().transcript = std::move(sink);
 }
 
+void setLineEcho(std::function<void(std::string_view)> echo) {
+  lineEcho() = std::move(echo);
+}
+
+bool lineEchoed() {
+  return static_cast<bool>(lineEcho());
+}
+
 bool dirty() {
   return videoState().dirty;
 }
@@ -166,6 +185,7 @@ void reset() {
   static const VideoState kPowerOn{};
   videoState() = kPowerOn;
   clearVideoMemory();
+  lineEcho() = nullptr;
 }
 
 }  // namespace platform::console

@@ -77,12 +77,18 @@ std::vector<std::uint8_t> snapshotBin();
 // render to. An empty function removes the sink.
 void setTranscriptSink(std::function<void(char)> sink);
 
+// Every text that putLine writes is handed to this function as well: with
+// no one watching the console, the sysop's lines still reach the board's
+// log. An empty function removes it.
+void setLineEcho(std::function<void(std::string_view)> echo);
+bool lineEchoed();
+
 // Something changed since the renderer last looked.
 bool dirty();
 void clearDirty();
 
 // Back to a VGA in mode 3, 25 rows, cleared, full window, attribute 7,
-// direct writes, no transcript sink (tests).
+// direct writes, no transcript sink and no line echo (tests).
 void reset();
 
 }  // namespace platform::console

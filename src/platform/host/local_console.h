@@ -14,6 +14,9 @@ namespace platform::host {
 struct LocalConsoleOptions {
   int inputFd = 0;   // -1: no local keyboard (the caller's line is stdin)
   int outputFd = 1;  // -1: nowhere (the caller's line is stdout)
+  // With no output: where the sysop's lines (console::putLine) go instead,
+  // as lineForLog writes them; -1 for nowhere.
+  int logFd = -1;
 };
 
 void startLocalConsole(const LocalConsoleOptions& options = {});

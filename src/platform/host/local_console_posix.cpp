@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
 #include "platform/host/keyboard_feed.h"
+#include "platform/host/line_echo.h"
 #include "platform/host/poll.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_renderer.h"
@@ -43,6 +45,16 @@ class LocalConsole : public PollSource {
   std::int64_t lastRenderMs_ = 0;
 };
 
+// A log that fails (a closed pipe) loses the line; the door goes on.
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+}
+
 LocalConsole& localConsole() {
   static LocalConsole* console = new LocalConsole;  // outlives static destructors
   return *console;
@@ -52,6 +64,7 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
   if (running_) return;
   running_ = true;
   console::setTranscriptSink(nullptr);
+  console::setLineEcho(nullptr);
   transcript_.reset();
   // Remembered before the renderer: stdin and stdout are one terminal as a
   // rule, and the mode to give back is the one it had before ncurses
@@ -68,6 +81,11 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
       transcript_ = std::make_unique<Transcript>(options.outputFd);
       console::setTranscriptSink([this](char c) { transcript_->put(c); });
     }
+  } else if (options.logFd >= 0) {
+    // Stays after the console stops: the exit chain's last lines are the
+    // ones a board's log wants most.
+    console::setLineEcho(
+        [fd = options.logFd](std::string_view line) { writeAll(fd, lineForLog(line)); });
   }
   if (options.inputFd >= 0) {
     if (inputTerminal) enterRawMode(options.inputFd);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/host/line_echo.h"
 #include "platform/host/transcript.h"
 
 namespace platform::host {
@@ -23,6 +24,20 @@ TEST(Transcript, WritesGlyphsAsUtf8AndKeepsLineControls) {
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "a\b\u263A\u2554\r\nno line end");
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(LineForLog, OneUtf8LineWithoutTheBulletOrControls) {
+  const struct {
+    std::string_view line;
+    std::string_view logged;
+  } cases[] = {
+      {"\xfe Checking Files", "korvali: Checking Files\n"},
+      {"\xfeNo blank after the bullet", "korvali: \u25A0No blank after the bullet\n"},
+      {"No carrier or carrier lost...\x07", "korvali: No carrier or carrier lost...\n"},
+      {"Caller \x8e\x1b[31m", "korvali: Caller \u00C4[31m\n"},
+      {"", "korvali: \n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lineForLog(c.line), c.logged) << c.line;
 }
 
 }  // namespace
