@@ -7,6 +7,9 @@
 // 16550 and the host line backend on the pty's master; rz sits on the
 // other end. sz gets the same kind of pty (its stdin and stdout on the
 // master). The CPU time is the sender's alone (rz's is not counted).
+//
+// KORVALI_ZMODEM_BENCH_MB sets a smaller file (1 to 100 megabytes) for
+// profiling runs; the table's figures are made with the default 100.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,7 +46,22 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMegabytes = 100;
+constexpr std::size_t kDefaultMegabytes = 100;
+
+std::size_t megabytesToSend() {
+  const char* value = std::getenv("KORVALI_ZMODEM_BENCH_MB");
+  if (value == nullptr) return kDefaultMegabytes;
+  char* end = nullptr;
+  const long n = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0' || n < 1 || n > long{kDefaultMegabytes}) {
+    std::fprintf(stderr, "KORVALI_ZMODEM_BENCH_MB must be 1 to %zu\n", kDefaultMegabytes);
+    std::exit(2);
+  }
+  return static_cast<std::size_t>(n);
+}
+
+const std::size_t kMegabytes = megabytesToSend();
+const double kMegabytesSent = static_cast<double>(kMegabytes);
 
 struct Run {
   double seconds = 0;
@@ -184,8 +203,8 @@ Run szRun;
 
 void report(benchmark::State& state, const Run& run) {
   state.SetIterationTime(run.seconds);
-  state.counters["MB/s"] = kMegabytes / run.seconds;
-  state.counters["cpu_s_per_MB"] = run.cpuSeconds / kMegabytes;
+  state.counters["MB/s"] = kMegabytesSent / run.seconds;
+  state.counters["cpu_s_per_MB"] = run.cpuSeconds / kMegabytesSent;
   if (!run.ok) state.SkipWithError("the file did not arrive identical");
 }
 
@@ -206,16 +225,16 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (doorRun.seconds > 0 && szRun.seconds > 0) {
-    const double doorRate = kMegabytes / doorRun.seconds;
-    const double szRate = kMegabytes / szRun.seconds;
-    const double doorCpu = doorRun.cpuSeconds / kMegabytes;
-    const double szCpu = szRun.cpuSeconds / kMegabytes;
+    const double doorRate = kMegabytesSent / doorRun.seconds;
+    const double szRate = kMegabytesSent / szRun.seconds;
+    const double doorCpu = doorRun.cpuSeconds / kMegabytesSent;
+    const double szCpu = szRun.cpuSeconds / kMegabytesSent;
     std::printf(
-        "| Zmodem 100 MB into rz over a pty, throughput | door %.1f MB/s, sz %.1f MB/s | %.3f |\n",
-        doorRate, szRate, doorRate / szRate);
+        "| Zmodem %zu MB into rz over a pty, throughput | door %.1f MB/s, sz %.1f MB/s | %.3f |\n",
+        kMegabytes, doorRate, szRate, doorRate / szRate);
     std::printf(
-        "| Zmodem 100 MB into rz over a pty, CPU per MB | door %.1f ms, sz %.1f ms | %.1f |\n",
-        doorCpu * 1000, szCpu * 1000, doorCpu / szCpu);
+        "| Zmodem %zu MB into rz over a pty, CPU per MB | door %.1f ms, sz %.1f ms | %.1f |\n",
+        kMegabytes, doorCpu * 1000, szCpu * 1000, doorCpu / szCpu);
   }
   return 0;
 }
