@@ -29,7 +29,10 @@ bool transferAbortKey() {
       !serial::portCarrier(door::io::callerPort)) {
     door::io::fatalLocal(door::io::kExitCarrierLost, door::io::kCarrierLostMessage);
   }
-  if (!platform::bios::keyWaiting()) return false;
+  // Keys arrive in the host's poll rounds, which the run gives whenever it
+  // waits for the line or the receiver; a look of its own at every step
+  // would cost a round per block.
+  if (!platform::bios::keyInBuffer()) return false;
   // The local key only: the caller's bytes are the receiver's answers and
   // must stay for the header reader.
   std::uint8_t key = door::io::readLocalKey();

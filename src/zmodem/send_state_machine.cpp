@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/bios/idle.h"
+#include "platform/bios/ticks.h"
 #include "serial/port.h"
 #include "serial/util/memory.h"
 #include "serial/util/path.h"
@@ -63,8 +64,18 @@ bool failure() {
   return portError == kBadHeaderCrc || portError == serial::kPortTimeout;
 }
 
-void startTimer(serial::util::Timer& timer, std::int32_t ticks) {
-  serial::util::timerStart(timer, ticks);
+// A step reads the clock once, and again only after work that may have
+// taken a while, so that a block of data costs one reading.
+void readClock(ZmodemSender& z) {
+  z.stepTicks = platform::bios::tickCount();
+}
+
+void startTimer(ZmodemSender& z, serial::util::Timer& timer, std::int32_t ticks) {
+  serial::util::timerStartAt(timer, ticks, z.stepTicks);
+}
+
+bool expired(const ZmodemSender& z, const serial::util::Timer& timer) {
+  return serial::util::timerExpiredAt(timer, z.stepTicks);
 }
 
 // A position from the receiver, held to the file: nothing past the end is
@@ -82,7 +93,7 @@ void sendAttention(ZmodemSender& z) {
       serial::portSendBreak(port(z));
     } else if (b == kPauseByte) {
       serial::util::Timer pause;
-      startTimer(pause, kPauseTicks);
+      serial::util::timerStart(pause, kPauseTicks);
       while (!serial::util::timerExpired(pause)) platform::bios::idleWait(kWaitMs);
     } else {
       serial::portPutByte(port(z), b);
@@ -171,7 +182,8 @@ void stateStart(ZmodemSender& z) {
   z.txHeader = {};
   sendHexHeader(z, ZRQINIT);
   t.retryCount = 0;
-  startTimer(z.stepTimer, t.handshakeTimeout);
+  readClock(z);  // the attention may have paused
+  startTimer(z, z.stepTimer, t.handshakeTimeout);
   z.readerState = 0;
   z.state = kWaitInit;
 }
@@ -204,7 +216,7 @@ void stateWaitInit(ZmodemSender& z) {
       z.state = kAbort;
     } else {
       sendHexHeader(z, ZRQINIT);
-      startTimer(z.stepTimer, t.handshakeTimeout);
+      startTimer(z, z.stepTimer, t.handshakeTimeout);
     }
   }
 }
@@ -226,7 +238,8 @@ void stateNextFile(ZmodemSender& z) {
     z.state = kAbort;
     return;
   }
-  startTimer(t.fileTimer, serial::util::ticksPerDay);
+  readClock(z);  // opening may have taken a while
+  startTimer(z, t.fileTimer, serial::util::ticksPerDay);
   z.timingStarted = true;
   z.txHeader = {0, 0, z.fileManagement, 0};
   buildFileInformation(z);
@@ -243,7 +256,7 @@ void stateSendFile(ZmodemSender& z) {
   t.bytesTransferred = 0;
   t.bytesRemaining = 0;
   t.retryCount = 0;
-  startTimer(z.stepTimer, t.handshakeTimeout);
+  startTimer(z, z.stepTimer, t.handshakeTimeout);
   z.readerState = 0;
   z.state = kWaitFileAnswer;
 }
@@ -287,7 +300,7 @@ void stateWaitFileAnswer(ZmodemSender& z) {
       z.state = kAbort;
     } else {
       sendFileHeaderAndInformation(z);
-      startTimer(z.stepTimer, t.handshakeTimeout);
+      startTimer(z, z.stepTimer, t.handshakeTimeout);
     }
   }
 }
@@ -325,7 +338,7 @@ void stateReadBlock(ZmodemSender& z) {
     z.frameEnd = ZCRCG;
   }
   buildDataSubpacket(z, {z.dataBuffer, z.dataLength});
-  startTimer(z.stepTimer, t.dataTimeout);
+  startTimer(z, z.stepTimer, t.dataTimeout);
   t.retryCount = 0;
   z.state = kSendBlock;
 }
@@ -339,7 +352,7 @@ void stateSendBlock(ZmodemSender& z) {
       t.retryCount = 0;
       z.state = kSendEof;
     } else if (z.frameEnd == ZCRCW) {
-      startTimer(z.stepTimer, t.dataTimeout);
+      startTimer(z, z.stepTimer, t.dataTimeout);
       z.state = kWaitAck;
     } else {
       z.state = kReadBlock;
@@ -365,7 +378,7 @@ void stateSendBlock(ZmodemSender& z) {
     }
   } else if (portError == kBadHeaderCrc) {
     sendBinaryHeader(z, ZNAK);
-  } else if (portError == serial::kPortTimeout && serial::util::timerExpired(z.stepTimer)) {
+  } else if (portError == serial::kPortTimeout && expired(z, z.stepTimer)) {
     serial::portReportError(t.port, serial::kPortBufferFull);
     z.state = kAbort;
   }
@@ -400,17 +413,17 @@ void stateSendEof(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   z.txHeader = toHeader(t.filePosition);
   sendBinaryHeader(z, ZEOF);
-  startTimer(z.stepTimer, t.dataTimeout);
-  startTimer(t.statusTimer, kDrainRefreshTicks);
+  startTimer(z, z.stepTimer, t.dataTimeout);
+  startTimer(z, t.statusTimer, kDrainRefreshTicks);
   z.state = kDrain;
 }
 
 void stateDrain(ZmodemSender& z) {
   if (serial::portOutputUsed(port(z)) == 0) {
     z.readerState = 0;
-    startTimer(z.stepTimer, z.replyTimeout);
+    startTimer(z, z.stepTimer, z.replyTimeout);
     z.state = kWaitEofAnswer;
-  } else if (serial::util::timerExpired(z.stepTimer)) {
+  } else if (expired(z, z.stepTimer)) {
     portError = serial::kPortTimeout;
     z.state = kAbort;
   }
@@ -450,7 +463,7 @@ void stateSendFin(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   z.txHeader = toHeader(t.filePosition);
   sendHexHeader(z, ZFIN);
-  startTimer(z.stepTimer, z.replyTimeout);
+  startTimer(z, z.stepTimer, z.replyTimeout);
   t.retryCount = 0;
   z.readerState = 0;
   z.state = kWaitFin;
@@ -561,10 +574,11 @@ StepResult zmodemStep(ZmodemSender& z) {
     z.state = kAbort;
   }
 
-  if (t.refreshNow || serial::util::timerExpired(t.statusTimer)) {
-    if (z.timingStarted) t.elapsedTicks = serial::util::timerElapsed(t.fileTimer);
+  readClock(z);
+  if (t.refreshNow || expired(z, t.statusTimer)) {
+    if (z.timingStarted) t.elapsedTicks = serial::util::timerElapsedAt(t.fileTimer, z.stepTicks);
     displayRefresh(t);
-    startTimer(t.statusTimer, z.state == kDrain ? kDrainRefreshTicks : t.statusInterval);
+    startTimer(z, t.statusTimer, z.state == kDrain ? kDrainRefreshTicks : t.statusInterval);
     t.refreshNow = false;
   }
 
@@ -573,7 +587,7 @@ StepResult zmodemStep(ZmodemSender& z) {
       readHeader(z);
       if (portError == kCancelled) z.state = kAbort;
     } else {
-      portError = serial::util::timerExpired(z.stepTimer) ? serial::kPortTimeout : kNoHeaderYet;
+      portError = expired(z, z.stepTimer) ? serial::kPortTimeout : kNoHeaderYet;
     }
   }
 
@@ -662,7 +676,8 @@ std::uint16_t runZmodemSend(ZmodemSender& z) {
   z.readerState = 0;
   resetCounters(t);
   displayFirst(t);
-  startTimer(t.statusTimer, t.statusInterval);
+  readClock(z);
+  startTimer(z, t.statusTimer, t.statusInterval);
   t.refreshNow = false;
   z.state = kStart;
   z.fileFound = false;

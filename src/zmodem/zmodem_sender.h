@@ -69,6 +69,9 @@ struct ZmodemSender {
   std::uint8_t state = 0;
   std::uint8_t readerState = 0;
   serial::util::Timer stepTimer;
+  // The tick count read once at the start of a step: the step's timers
+  // start and expire on it.
+  std::int32_t stepTicks = 0;
   std::uint16_t workLength = 0;
   bool eofReached = false;
   std::uint8_t frameEnd = ZCRCG;

@@ -44,6 +44,10 @@ bool keyWaiting() {
   return keyboard().count > 0;
 }
 
+bool keyInBuffer() {
+  return keyboard().count > 0;
+}
+
 std::uint16_t readKey() {
   while (keyboard().count == 0) idleWait(kKeyWaitMs);
   Keyboard& k = keyboard();

@@ -21,6 +21,9 @@ inline constexpr int kKeyBufferSize = 15;
 // INT 16h AH=01h: a key is waiting. Looks once through the idle service
 // first (bios/idle.h), so keys typed on the sysop's terminal arrive.
 bool keyWaiting();
+// The same without the look: for a loop that gives the host its rounds
+// anyway and checks too often to pay for one each time.
+bool keyInBuffer();
 
 // INT 16h AH=00h: the next key; waits through the idle service (no CPU
 // burnt) until one arrives. When the key was put in with its own Shift state (as

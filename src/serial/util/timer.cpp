@@ -15,8 +15,12 @@ std::int32_t saturate(std::int64_t value) {
 }  // namespace
 
 void timerStart(Timer& t, std::int32_t ticks) {
+  timerStartAt(t, ticks, platform::bios::tickCount());
+}
+
+void timerStartAt(Timer& t, std::int32_t ticks, std::int32_t now) {
   ticks = std::min(ticks, ticksPerDay);
-  t.start = platform::bios::tickCount();
+  t.start = now;
   // start < ticksPerDay, so neither a day ahead nor any negative count
   // leaves the 32-bit range.
   t.expiry = saturate(std::int64_t{t.start} + ticks);

@@ -27,6 +27,7 @@ bool timerExpired(const Timer& t);
 std::int32_t timerElapsed(const Timer& t);
 
 // The same, against a given tick count (for callers that read it already).
+void timerStartAt(Timer& t, std::int32_t ticks, std::int32_t now);
 bool timerExpiredAt(const Timer& t, std::int32_t now);
 std::int32_t timerElapsedAt(const Timer& t, std::int32_t now);
 
