@@ -56,6 +56,9 @@ void calibrateDelay() {
 }
 
 std::uint16_t loopsPerMs() {
+  // Measured when first asked for: counting costs a quarter of a
+  // millisecond of busy CPU, and every start of the door would pay it.
+  if (gLoopsPerMs == 0) calibrateDelay();
   return gLoopsPerMs;
 }
 

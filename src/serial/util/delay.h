@@ -12,10 +12,11 @@ namespace serial::util {
 void delayMs(std::uint16_t ms);
 
 // Measures how many passes of the delay's inner loop (24 reads of the tick
-// count) fit in one millisecond. Runs once at start-up, for about 2 ms.
+// count) fit in one millisecond, counting for a quarter of a millisecond.
 void calibrateDelay();
 
-// The figure calibrateDelay found, 1..0xFFFF (0 before calibration).
+// The figure calibrateDelay found, 1..0xFFFF; the first call calibrates
+// when nothing has yet.
 std::uint16_t loopsPerMs();
 
 }  // namespace serial::util

@@ -1,11 +1,7 @@
 #include "serial/util/startup.h"
 
-#include "serial/util/delay.h"
-
 namespace serial::util {
 
-void startUtilities() {
-  calibrateDelay();
-}
+void startUtilities() {}
 
 }  // namespace serial::util

@@ -21,6 +21,8 @@ TEST(Delay, CalibrationFindsAFigureEvenWhenTheClockStandsStill) {
   platform::hw::useTestClock({});
   startUtilities();
   EXPECT_GE(loopsPerMs(), 1);
+  calibrateDelay();
+  EXPECT_GE(loopsPerMs(), 1);
   platform::hw::useHostClock();
 }
 
