@@ -69,6 +69,42 @@ function(korvali_fuzzer name)
   endif()
 endfunction()
 
+# korvali_link_for_start_up(TARGET)
+# A door starts once per call, and on a virtual machine loading and
+# relocating shared libraries is a large part of its first screen. In
+# Release the program is linked statically (no dynamic loader at all) where
+# the C library, the C++ runtime and ncursesw are installed as archives;
+# elsewhere, or with -DKORVALI_STATIC=OFF, only the C++ runtime is linked
+# in. A static program resolves host names through the C library's own
+# "files" and "dns" sources only.
+option(KORVALI_STATIC "Link the korvali program statically in Release builds" ON)
+function(korvali_link_for_start_up target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  if(KORVALI_STATIC)
+    include(CheckCXXSourceCompiles)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(KORVALI_STATIC_NCURSESW QUIET ncursesw)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+    set(CMAKE_REQUIRED_LIBRARIES ${KORVALI_STATIC_NCURSESW_STATIC_LIBRARIES})
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles([[
+      #include <curses.h>
+      #include <string>
+      int main(int argc, char**) {
+        const std::string s(static_cast<unsigned>(argc), 'x');
+        return newterm(nullptr, stdout, stdin) != nullptr && s.empty();
+      }]] KORVALI_STATIC_LINK_WORKS)
+    if(KORVALI_STATIC_LINK_WORKS)
+      target_link_options(${target} PRIVATE -static)
+      return()
+    endif()
+    message(STATUS "${target} is linked dynamically: no static C library, C++ runtime or ncursesw")
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+endfunction()
+
 # korvali_install(TARGET MANPAGE)
 # A program that `cmake --install` puts into the prefix's bin, with its man
 # page (section 1, beside the program's sources) in share/man/man1.
