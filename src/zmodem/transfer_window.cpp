@@ -52,7 +52,8 @@ std::string repeat(char c, int n) {
 void drawTransferWindow() {
   const std::string title = kTitle;
   const std::array<std::string, 9> lines = {
-      " " + repeat('\xc4', 76 - static_cast<int>(title.size())) + "[" + title + "]-",
+      // 79 columns: a line of 80 would wrap and push the window a row down.
+      " " + repeat('\xc4', 75 - static_cast<int>(title.size())) + "[" + title + "]-",
       " FileName-:",
       " " + repeat('\xc4', 78),
       " Estimated-Time\xc4:       FileSize\xc4\xc4--:         Bytes   TroughPut\xc4\xc4--:      "

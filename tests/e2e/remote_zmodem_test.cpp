@@ -16,11 +16,13 @@
 #include <sstream>
 
 #include "e2e/remote_line.h"
+#include "support/cp437.h"
 
 namespace remote_test {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::cp437ToUtf8;
 
 constexpr Milliseconds kWait(20000);
 constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
@@ -138,10 +140,11 @@ class ZmodemCall {
   }
   std::string rzSaid() const { return readFile(board.dir / "rz.log"); }
 
-  // Rows 3 to 11: the window's, below the two rows the prompt itself uses.
+  // Rows 3 to 11, the window's, below the two rows the prompt itself uses,
+  // and row 12, which the window must leave alone.
   std::vector<std::string> topRows() const {
     std::vector<std::string> rows;
-    for (int row = 3; row <= 11; ++row) rows.push_back(sysop->screen().screenText(row));
+    for (int row = 3; row <= 12; ++row) rows.push_back(sysop->screen().screenText(row));
     return rows;
   }
 
@@ -215,12 +218,19 @@ TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
   ASSERT_TRUE(call.send((call.outbox() / "big.bin").string()));
   ASSERT_TRUE(call.sysop->waitForText("Zmodem", kWait));
   call.sysop->pump(Milliseconds(300));
+  // Nine rows under the prompt, each line on a row of its own.
+  const auto& screen = call.sysop->screen();
+  EXPECT_EQ(screen.screenText(3), cp437ToUtf8(" " + std::string(67, '\xc4') + "[\x13 Zmodem]-"));
+  EXPECT_EQ(screen.screenText(4).substr(0, 11), " FileName-:");
+  EXPECT_EQ(screen.screenText(11), cp437ToUtf8(" \xc0" + std::string(76, '\xc4') + "\xd9"));
+  EXPECT_EQ(screen.screenText(12), before[9]);
   ASSERT_TRUE(call.sysop->send("\x1b"));
   EXPECT_NE(call.waitForReceiver(kWait).code, 0);
   const std::string said = call.rzSaid();
   EXPECT_TRUE(said.find("removed") != std::string::npos || said.find("ZCAN") != std::string::npos)
       << said;
-  EXPECT_TRUE(call.sysop->pumpUntil([&] { return call.topRows() == before; }, Milliseconds(5000)));
+  EXPECT_TRUE(call.sysop->pumpUntil([&] { return call.topRows() == before; }, Milliseconds(5000)))
+      << call.sysop->screen().text();
 }
 
 // The long runs through the corrupting relay: outside the suite, run by
