@@ -57,7 +57,7 @@ class LineBackend : public hw::SerialLine {
   // When the caller last took bytes from the line, or the line last took
   // one from the UART, on the monotonic clock (hw::monotonicMs): what a
   // bound on a caller who takes nothing is measured from.
-  std::int64_t lastProgressMs() const { return lastProgressMs_; }
+  std::int64_t lastProgressMs() const;
 
   // Sends what is still buffered, waiting at most timeoutMs.
   void flush(int timeoutMs);
@@ -127,6 +127,10 @@ class LineBackend : public hw::SerialLine {
   bool dtr_ = false;
   bool rts_ = false;
   std::int64_t lastProgressMs_ = 0;
+  // The line took a byte from the UART since lastProgressMs_ was stamped:
+  // stamped once a round, not once a byte, since a clock read costs more
+  // than the rest of a byte's way through the line.
+  bool tookByte_ = false;
   int unreadSeen_ = -1;  // what the kernel held for the caller at the last look
   Reader reader_{*this};
   Writer writer_{*this};

@@ -2,8 +2,6 @@
 
 #include "platform/host/binary_transfer.h"
 
-#include "platform/host/binary_transfer.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -137,7 +135,7 @@ std::uint8_t LineBackend::receive() {
 void LineBackend::transmit(std::uint8_t byte) {
   // Without a connection the byte goes nowhere, as on a dead line.
   if (!connected_) return;
-  lastProgressMs_ = hw::monotonicMs();
+  tookByte_ = true;
   if (utf8_ == Utf8::kOn && !binaryTransfer()) {
     // At most kUtf8BytesPerCp437Byte bytes: no allocation.
     std::string converted;
@@ -151,6 +149,10 @@ void LineBackend::transmit(std::uint8_t byte) {
     cts_ = false;
     noteOutputLevel();
   }
+}
+
+std::int64_t LineBackend::lastProgressMs() const {
+  return tookByte_ ? hw::monotonicMs() : lastProgressMs_;
 }
 
 void LineBackend::queueForHost(std::uint8_t byte) {
@@ -281,12 +283,14 @@ void LineBackend::readSome() {
 }
 
 void LineBackend::writeSome() {
-  // In pieces, so that a socket's queue is made of small parts that free
-  // up as the caller reads them, and its length tells how far it has read.
-  constexpr std::size_t kPiece = 256;
+  // To a socket in pieces, so that its queue is made of small parts that
+  // free up as the caller reads them, and its length tells how far it has
+  // read. A terminal's queue is one buffer: everything goes in one write.
+  constexpr std::size_t kSocketPiece = 256;
+  const std::size_t most = kind_ == LineKind::kSocket ? kSocketPiece : output_.size();
   std::size_t written = 0;
   while (written < output_.size()) {
-    const std::size_t piece = std::min(kPiece, output_.size() - written);
+    const std::size_t piece = std::min(most, output_.size() - written);
     const ssize_t n = write(outFd_, output_.data() + written, piece);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
@@ -303,6 +307,7 @@ void LineBackend::writeSome() {
   if (written == 0) return;
   output_.erase(0, written);
   lastProgressMs_ = hw::monotonicMs();
+  tookByte_ = false;
   unreadSeen_ = -1;  // the queue grew: its next length is the new reference
 }
 
@@ -324,6 +329,10 @@ void LineBackend::checkPtyPeer() {
 }
 
 void LineBackend::roundDone() {
+  if (tookByte_) {
+    lastProgressMs_ = hw::monotonicMs();
+    tookByte_ = false;
+  }
   if (kind_ == LineKind::kPtyMaster && waiting_) checkPtyPeer();
   if (kind_ == LineKind::kTty && connected_ && modemLines_) {
     termios t{};
