@@ -55,7 +55,12 @@ void doorWriteLine(std::string_view text) {
 }
 
 void doorNewLine() {
-  doorWrite(kLineEnd);
+  // CR LF holds no colour code and no bell: straight out, since a display
+  // ends every one of its lines here.
+  if (!core::session().localMode) {
+    for (char c : kLineEnd) sendCallerByte(static_cast<std::uint8_t>(c));
+  }
+  screen::ansiPutString(kLineEnd);
 }
 
 void sendCallerByte(std::uint8_t byte) {

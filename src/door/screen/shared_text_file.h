@@ -25,7 +25,9 @@ struct SharedTextFile;
 using TextFileOperation = ErrorCode (*)(SharedTextFile&);
 
 struct SharedTextFile {
-  static constexpr std::size_t kBufferSize = 128;
+  // A page: a display file is read in a few large reads, not one for
+  // every 128 bytes.
+  static constexpr std::size_t kBufferSize = 4096;
   static constexpr std::size_t kMaxNameLength = 79;
 
   SharedTextFile() = default;

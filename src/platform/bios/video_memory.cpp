@@ -17,10 +17,8 @@ constexpr Row kBlankRow = [] {
 
 }  // namespace
 
-VideoState& videoState() {
-  static VideoState state;
-  return state;
-}
+// Constant-initialised, so it is in place before any other start-up code.
+constinit VideoState detail::videoState{};
 
 void clearVideoMemory() {
   VideoState& v = videoState();
@@ -92,7 +90,7 @@ void lineFeed(std::uint8_t attribute) {
 
 void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
   VideoState& v = videoState();
-  if (v.transcript) v.transcript(static_cast<char>(byte));
+  if (v.transcript.put != nullptr) v.transcript.put(v.transcript.context, static_cast<char>(byte));
   v.dirty = true;
   if (byte > kCr) {
     // A glyph (no control code above CR acts here): the common case.

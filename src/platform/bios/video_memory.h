@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "platform/bios/video.h"
 #include "platform/bios/video_cells.h"
@@ -19,6 +18,13 @@ inline constexpr std::uint8_t kBlankAttribute = 0x07;
 inline constexpr std::uint8_t kDefaultCursorStart = 6;
 inline constexpr std::uint8_t kDefaultCursorEnd = 7;
 inline constexpr std::uint8_t kCursorHiddenBit = 0x20;
+
+// Where teletype output is copied to: a plain function and its context,
+// since it is called for every character shown.
+struct TranscriptSink {
+  void (*put)(void* context, char c) = nullptr;
+  void* context = nullptr;
+};
 
 struct VideoState {
   std::array<Row, kMaxRows> cells{};
@@ -34,10 +40,17 @@ struct VideoState {
   std::uint8_t attribute = kBlankAttribute;
   bool directVideo = true;
   bool dirty = true;
-  std::function<void(char)> transcript;
+  TranscriptSink transcript;
 };
 
-VideoState& videoState();
+namespace detail {
+extern VideoState videoState;
+}  // namespace detail
+
+// Inline: the console reaches it a few times for every character.
+inline VideoState& videoState() {
+  return detail::videoState;
+}
 
 // Fills every cell of the video memory with blanks in attribute 7.
 void clearVideoMemory();

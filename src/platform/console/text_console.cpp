@@ -161,7 +161,18 @@ std::vector<std::uint8_t> snapshotBin() {
 }
 
 void setTranscriptSink(std::function<void(char)> sink) {
-  videoState().transcript = std::move(sink);
+  static std::function<void(char)> held;
+  held = std::move(sink);
+  if (!held) {
+    setTranscriptSink(nullptr, nullptr);
+    return;
+  }
+  setTranscriptSink([](void* f, char c) { (*static_cast<std::function<void(char)>*>(f))(c); },
+                    &held);
+}
+
+void setTranscriptSink(void (*put)(void* context, char c), void* context) {
+  videoState().transcript = bios::TranscriptSink{put, context};
 }
 
 void setLineEcho(std::function<void(std::string_view)> echo) {

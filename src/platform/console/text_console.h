@@ -76,6 +76,8 @@ std::vector<std::uint8_t> snapshotBin();
 // after ANSI interpretation, for a transcript when there is no terminal to
 // render to. An empty function removes the sink.
 void setTranscriptSink(std::function<void(char)> sink);
+// The same through a plain function and its context (null: no sink).
+void setTranscriptSink(void (*put)(void* context, char c), void* context);
 
 // Every text that putLine writes is handed to this function as well: with
 // no one watching the console, the sysop's lines still reach the board's

@@ -79,7 +79,9 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
       lastRenderMs_ = hw::monotonicMs();
     } else {
       transcript_ = std::make_unique<Transcript>(options.outputFd);
-      console::setTranscriptSink([this](char c) { transcript_->put(c); });
+      console::setTranscriptSink(
+          [](void* transcript, char c) { static_cast<Transcript*>(transcript)->put(c); },
+          transcript_.get());
     }
   } else if (options.logFd >= 0) {
     // Stays after the console stops: the exit chain's last lines are the

@@ -18,7 +18,7 @@ Uart16550& Machine::installSerialPort(int index, UartVariant variant, SerialLine
   uarts_[index] = std::make_unique<Uart16550>(variant, reset);
   Uart16550& uart = *uarts_[index];
   uart.claimPorts(placement_[index].base);
-  sources_[index] = IrqSource{this, index};
+  placeIrqSource(index);
   uart.connectIrq(IrqWire{driveIrq, &sources_[index]});
   uart.attachLine(line);
   return uart;
@@ -42,6 +42,7 @@ void Machine::moveSerialPort(int index, std::uint16_t base, int irq) {
     io::release(placement_[index].base, kUartRegisterCount);
   }
   placement_[index] = SerialPortPlacement{base, irq};
+  placeIrqSource(index);
   if (uarts_[index]) {
     uarts_[index]->claimPorts(base);
     setIrqSource(index, uarts_[index]->irqLevel());
@@ -53,19 +54,24 @@ Uart16550* Machine::serialPort(int index) {
   return uarts_[index].get();
 }
 
-void Machine::driveIrq(void* source, bool level) {
-  const auto* s = static_cast<const IrqSource*>(source);
-  s->machine->setIrqSource(s->index, level);
+void Machine::placeIrqSource(int index) {
+  const int irq = placement_[index].irq;
+  const bool wired = irq >= 0 && irq < static_cast<int>(irqDrivers_.size());
+  sources_[index] = IrqSource{&pics_, wired ? &irqDrivers_[static_cast<std::size_t>(irq)] : nullptr,
+                              irq, static_cast<std::uint8_t>(1u << index)};
 }
 
 // Ports that share an IRQ line drive it together (wired OR).
+void Machine::driveIrq(void* source, bool level) {
+  const auto* s = static_cast<const IrqSource*>(source);
+  if (s->drivers == nullptr) return;
+  std::uint8_t& drivers = *s->drivers;
+  drivers = static_cast<std::uint8_t>(level ? drivers | s->bit : drivers & ~s->bit);
+  s->pics->setIrq(s->irq, drivers != 0);
+}
+
 void Machine::setIrqSource(int index, bool level) {
-  const int irq = placement_[index].irq;
-  if (irq < 0 || irq >= static_cast<int>(irqDrivers_.size())) return;
-  std::uint8_t& drivers = irqDrivers_[static_cast<std::size_t>(irq)];
-  const auto bit = static_cast<std::uint8_t>(1u << index);
-  drivers = static_cast<std::uint8_t>(level ? drivers | bit : drivers & ~bit);
-  pics_.setIrq(irq, drivers != 0);
+  driveIrq(&sources_[index], level);
 }
 
 namespace {

@@ -53,12 +53,17 @@ class Machine {
   SerialPortPlacement placement(int index) const { return placement_[index]; }
 
  private:
-  // The IRQ wire of one port: which machine, which port.
+  // The IRQ wire of one port, resolved when the port is placed: the
+  // drivers of its line and its bit among them, so that a level change
+  // (twice for every byte sent) is a few bit operations.
   struct IrqSource {
-    Machine* machine = nullptr;
-    int index = 0;
+    PicPair* pics = nullptr;
+    std::uint8_t* drivers = nullptr;  // null: the IRQ is off the controllers
+    int irq = 0;
+    std::uint8_t bit = 0;
   };
   static void driveIrq(void* source, bool level);
+  void placeIrqSource(int index);
   void setIrqSource(int index, bool level);
   void unplug(int index);
 

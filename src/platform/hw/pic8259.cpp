@@ -59,8 +59,8 @@ std::uint8_t Pic8259::acknowledge(int line) {
 PicPair::PicPair()
     : master_(kMasterVectorBase),
       slave_(kSlaveVectorBase),
-      masterPort_(*this, master_),
-      slavePort_(*this, slave_) {
+      masterPort_(*this, master_, false),
+      slavePort_(*this, slave_, true) {
   // The BIOS leaves every line masked but the cascade.
   master_.write(kPicDataOffset, static_cast<std::uint8_t>(~kCascadeBit));
   slave_.write(kPicDataOffset, 0xFF);
@@ -75,7 +75,7 @@ PicPair::~PicPair() {
 
 void PicPair::Port::write(std::uint16_t offset, std::uint8_t value) {
   chip_.write(offset, value);
-  pair_.updateCascade();
+  if (isSlave_) pair_.updateCascade();
   pair_.updateOutput();
 }
 

@@ -95,13 +95,14 @@ class PicPair : public cpu::InterruptController {
  private:
   class Port final : public io::PortDevice {
    public:
-    explicit Port(PicPair& pair, Pic8259& chip) : pair_(pair), chip_(chip) {}
+    Port(PicPair& pair, Pic8259& chip, bool slave) : pair_(pair), chip_(chip), isSlave_(slave) {}
     std::uint8_t read(std::uint16_t offset) override { return chip_.read(offset); }
     void write(std::uint16_t offset, std::uint8_t value) override;
 
    private:
     PicPair& pair_;
     Pic8259& chip_;
+    bool isSlave_;  // only a write to the slave can change the cascade input
   };
 
   void updateCascade();

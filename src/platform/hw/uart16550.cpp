@@ -2,6 +2,29 @@
 
 namespace platform::hw {
 
+// Inline: it runs after nearly every register access, a few times for
+// every byte sent, and usually finds the pin where it was.
+inline void Uart16550::refresh() {
+  std::uint8_t cause = IIR_NO_INT;
+  if ((ier_ & IER_ELSI) != 0 && (lsrErrors_ & LSR_ERRORS) != 0) {
+    cause = IIR_LINE_STATUS;
+  } else if ((ier_ & IER_ERBFI) != 0 && rxCount_ > 0) {
+    cause = (fifoEnabled_ && rxCount_ < trigger_) ? IIR_RX_TIMEOUT : IIR_RX_DATA;
+  } else if ((ier_ & IER_ETBEI) != 0 && threInterrupt_) {
+    cause = IIR_THRE;
+  } else if ((ier_ & IER_EDSSI) != 0 && (msr_ & MSR_DELTAS) != 0) {
+    cause = IIR_MODEM_STATUS;
+  }
+  iir_ = static_cast<std::uint8_t>(iirFifoBits_ | cause);
+  const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
+  if (level != irqLevel_) driveIrq(level);
+}
+
+void Uart16550::driveIrq(bool level) {
+  irqLevel_ = level;
+  if (irq_.set != nullptr) irq_.set(irq_.context, level);
+}
+
 Uart16550::Uart16550(UartVariant variant, UartReset reset)
     : variant_(variant), divisor_(reset.divisor), lcr_(reset.lcr), mcr_(reset.mcr & MCR_WRITABLE) {}
 
@@ -31,23 +54,6 @@ std::size_t Uart16550::rxDepth() const {
   return fifoEnabled_ && variant_ == UartVariant::k16550A ? kFifoDepth : 1;
 }
 
-void Uart16550::refresh() {
-  std::uint8_t cause = IIR_NO_INT;
-  if ((ier_ & IER_ELSI) != 0 && (lsrErrors_ & LSR_ERRORS) != 0) {
-    cause = IIR_LINE_STATUS;
-  } else if ((ier_ & IER_ERBFI) != 0 && rxCount_ > 0) {
-    cause = (fifoEnabled_ && rxCount_ < trigger_) ? IIR_RX_TIMEOUT : IIR_RX_DATA;
-  } else if ((ier_ & IER_ETBEI) != 0 && threInterrupt_) {
-    cause = IIR_THRE;
-  } else if ((ier_ & IER_EDSSI) != 0 && (msr_ & MSR_DELTAS) != 0) {
-    cause = IIR_MODEM_STATUS;
-  }
-  iir_ = static_cast<std::uint8_t>(iirFifoBits_ | cause);
-  const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
-  if (level == irqLevel_) return;
-  irqLevel_ = level;
-  if (irq_.set != nullptr) irq_.set(irq_.context, level);
-}
 
 std::uint8_t Uart16550::lsr() const {
   std::uint8_t v = lsrErrors_;

@@ -90,6 +90,7 @@ class Uart16550 final : public io::PortDevice {
   void clearRxFifo();
   // Recomputes IIR and drives the IRQ wire when the pin changes.
   void refresh();
+  void driveIrq(bool level);
   // The first access lets the line wait for its caller; false when no
   // UART is fitted.
   bool prepare();

@@ -85,7 +85,9 @@ inline void claimRegister(std::uint16_t address, PortDevice* device, PortReader 
 }
 void release(std::uint16_t first, std::uint16_t count);
 
-inline std::uint8_t inb(std::uint16_t port) {
+// Always inline: a driver makes about ten port accesses for every byte it
+// sends, and each is then one load and one indirect call at its site.
+[[gnu::always_inline]] inline std::uint8_t inb(std::uint16_t port) {
   const detail::Claim& c = detail::bus.table[port];
   const std::uint8_t value =
       c.read != nullptr ? c.read(c.device, static_cast<std::uint16_t>(port - c.first)) : 0xFF;
@@ -93,7 +95,7 @@ inline std::uint8_t inb(std::uint16_t port) {
   return value;
 }
 
-inline void outb(std::uint16_t port, std::uint8_t value) {
+[[gnu::always_inline]] inline void outb(std::uint16_t port, std::uint8_t value) {
   const detail::Claim& c = detail::bus.table[port];
   if (c.write != nullptr) c.write(c.device, static_cast<std::uint16_t>(port - c.first), value);
   if (detail::bus.observer != nullptr) detail::bus.observer->onWrite(port, value);

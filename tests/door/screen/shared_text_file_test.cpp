@@ -87,8 +87,8 @@ TEST_F(SharedTextFileTest, LongLinesAndBufferRefills) {
 }
 
 TEST_F(SharedTextFileTest, CharactersPeekAndEndOfLine) {
-  // CR LF split across the 128-byte buffer boundary.
-  const std::string content = std::string(127, 'a') + "\r\nb\x1a";
+  // CR LF split across the buffer boundary.
+  const std::string content = std::string(SharedTextFile::kBufferSize - 1, 'a') + "\r\nb\x1a";
   dir.write("C.TXT", content);
   SharedTextFile file;
   assign(file, "C.TXT");
