@@ -31,8 +31,12 @@ enum class Telnet { kOff, kOn };
 enum class Utf8 { kOff, kOn };
 
 inline constexpr std::size_t kLineInputCap = 4096;
-inline constexpr std::size_t kLineOutputHighMark = 16384;
-inline constexpr std::size_t kLineOutputLowMark = 4096;
+// Below the caller port's 5000-byte ring, so that while a caller keeps
+// up, each poll round's room is filled from the ring by interrupt service
+// (one transmit interrupt after another) rather than by a kick and an
+// interrupt for every byte the door puts.
+inline constexpr std::size_t kLineOutputHighMark = 4096;
+inline constexpr std::size_t kLineOutputLowMark = 1024;
 
 class LineBackend : public hw::SerialLine {
  public:
