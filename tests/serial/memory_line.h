@@ -34,7 +34,8 @@ class MemoryLine : public platform::hw::SerialLine {
     room_ = room;
     setTransmitFull(sent.size() >= room_);
   }
-  bool transmitterEmpty() const override { return !pendingOutput; }
+  // Bytes still on their way out (TEMT down).
+  void setPendingOutput(bool pending) { setTransmitterEmpty(!pending); }
   platform::hw::ModemInputs modemInputs() const override { return inputs; }
   void setModemOutputs(bool d, bool r) override {
     dtr = d;
@@ -50,7 +51,6 @@ class MemoryLine : public platform::hw::SerialLine {
   std::deque<std::uint8_t> incoming;
   std::vector<std::uint8_t> sent;
   platform::hw::ModemInputs inputs{true, true, false, true};
-  bool pendingOutput = false;
   bool dtr = false;
   bool rts = false;
   bool breakOn = false;

@@ -513,9 +513,9 @@ TEST_F(UartDriverTest, BreakAndLineStatus) {
   portSendBreak(p);
   EXPECT_EQ(line.sentText(), std::string(1, '\0'));
   EXPECT_FALSE(line.breakOn);
-  line.pendingOutput = true;
+  line.setPendingOutput(true);
   EXPECT_FALSE(portTransmitterEmpty(p));
-  line.pendingOutput = false;
+  line.setPendingOutput(false);
   EXPECT_TRUE(portTransmitterEmpty(p));
 }
 

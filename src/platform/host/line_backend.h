@@ -49,7 +49,6 @@ class LineBackend : public hw::SerialLine {
   bool receiveReady() const override { return !input_.empty(); }
   std::uint8_t receive() override;
   void transmit(std::uint8_t byte) override;
-  bool transmitterEmpty() const override { return output_.empty(); }
   hw::ModemInputs modemInputs() const override;
   void setModemOutputs(bool dtr, bool rts) override;
   void setBreak(bool on) override;
@@ -105,10 +104,16 @@ class LineBackend : public hw::SerialLine {
   void watchCallerReading();
   // One byte for the host, telnet-encoded when the line speaks telnet.
   void queueForHost(std::uint8_t byte);
+  // A byte for a line that converts or frames it; out of line, so that a
+  // plain line's transmit stays a few instructions.
+  [[gnu::noinline]] void transmitEncoded(std::uint8_t byte);
   void roundDone();
-  // Tells the UART whether the line takes more (after output_ or the
-  // connection changed).
-  void noteOutputLevel() { setTransmitFull(connected_ && output_.size() >= kLineOutputHighMark); }
+  // Tells the UART whether the line takes more and whether it has sent
+  // everything (after output_ or the connection changed).
+  void noteOutputLevel() {
+    setTransmitFull(connected_ && output_.size() >= kLineOutputHighMark);
+    setTransmitterEmpty(output_.empty());
+  }
   void checkPtyPeer();
   void closeDescriptors();
 

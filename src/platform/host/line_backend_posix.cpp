@@ -101,6 +101,7 @@ LineBackend::LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet, Utf8
   if (inFd_ >= 0 && telnet_ == Telnet::kOn) output_ = telnetGreeting();
   if (inFd_ < 0) connected_ = false;
   lastProgressMs_ = hw::monotonicMs();
+  noteOutputLevel();
   addSource(&reader_);
   addSource(&writer_);
   lookForEnd();
@@ -136,6 +137,20 @@ void LineBackend::transmit(std::uint8_t byte) {
   // Without a connection the byte goes nowhere, as on a dead line.
   if (!connected_) return;
   tookByte_ = true;
+  if (telnet_ == Telnet::kOff && utf8_ == Utf8::kOff) {
+    output_.push_back(static_cast<char>(byte));
+  } else {
+    transmitEncoded(byte);
+  }
+  setTransmitterEmpty(false);
+  // The mark counts host bytes, so a byte that grew is counted as grown.
+  if (output_.size() >= kLineOutputHighMark) {
+    cts_ = false;
+    noteOutputLevel();
+  }
+}
+
+void LineBackend::transmitEncoded(std::uint8_t byte) {
   if (utf8_ == Utf8::kOn && !binaryTransfer()) {
     // At most kUtf8BytesPerCp437Byte bytes: no allocation.
     std::string converted;
@@ -143,11 +158,6 @@ void LineBackend::transmit(std::uint8_t byte) {
     for (const char c : converted) queueForHost(static_cast<std::uint8_t>(c));
   } else {
     queueForHost(byte);
-  }
-  // The mark counts host bytes, so a byte that grew is counted as grown.
-  if (output_.size() >= kLineOutputHighMark) {
-    cts_ = false;
-    noteOutputLevel();
   }
 }
 
@@ -268,6 +278,7 @@ void LineBackend::readSome() {
     if (telnet_ == Telnet::kOn) {
       decoder_.feed(got, data, replies);
       output_ += replies;
+      noteOutputLevel();
       got = {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
     }
     if (utf8_ == Utf8::kOn && !binaryTransfer()) {
@@ -306,6 +317,7 @@ void LineBackend::writeSome() {
   }
   if (written == 0) return;
   output_.erase(0, written);
+  noteOutputLevel();
   lastProgressMs_ = hw::monotonicMs();
   tookByte_ = false;
   unreadSeen_ = -1;  // the queue grew: its next length is the new reference

@@ -84,7 +84,7 @@ void PicPair::updateCascade() {
 }
 
 bool PicPair::pending() const {
-  return master_.pendingLine() >= 0;
+  return master_.interruptOutput();
 }
 
 std::uint8_t PicPair::acknowledge() {

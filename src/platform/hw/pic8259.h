@@ -45,7 +45,12 @@ class Pic8259 {
     const unsigned sameOrAbove = (2u << line) - 1;
     return (isr_ & sameOrAbove) != 0 ? -1 : line;
   }
-  bool interruptOutput() const { return pendingLine() >= 0; }
+  bool interruptOutput() const {
+    // pendingLine() >= 0 without the line number.
+    const unsigned requests = irr_ & ~imr_ & 0xFFu;
+    const unsigned highest = requests & (0u - requests);
+    return requests != 0 && (isr_ & (2 * highest - 1)) == 0;
+  }
   // INTA: the line moves from IRR to ISR; returns its vector.
   std::uint8_t acknowledge(int line);
 
@@ -107,7 +112,7 @@ class PicPair : public cpu::InterruptController {
 
   void updateCascade();
   // Drives the processor's INTR input from the master's output.
-  void updateOutput() { cpu::setInterruptRequest(master_.pendingLine() >= 0); }
+  void updateOutput() { cpu::setInterruptRequest(master_.interruptOutput()); }
 
   Pic8259 master_;
   Pic8259 slave_;

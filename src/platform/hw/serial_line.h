@@ -27,17 +27,20 @@ class SerialLine {
   // mark); while it does not, the UART holds the next byte in THR. Asked
   // twice for every byte sent, so it is a flag the line keeps.
   bool transmitReady() const { return !transmitFull_; }
-  // Every byte handed to transmit has left the host.
-  virtual bool transmitterEmpty() const = 0;
+  // Every byte handed to transmit has left the host: a flag the line
+  // keeps too, since every LSR read asks.
+  bool transmitterEmpty() const { return transmitterEmpty_; }
   virtual ModemInputs modemInputs() const = 0;
   virtual void setModemOutputs(bool dtr, bool rts) = 0;
   virtual void setBreak(bool /*on*/) {}
 
  protected:
   void setTransmitFull(bool full) { transmitFull_ = full; }
+  void setTransmitterEmpty(bool empty) { transmitterEmpty_ = empty; }
 
  private:
   bool transmitFull_ = false;
+  bool transmitterEmpty_ = true;
 };
 
 }  // namespace platform::hw

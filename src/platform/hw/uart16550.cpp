@@ -4,7 +4,7 @@ namespace platform::hw {
 
 // Inline: it runs after nearly every register access, a few times for
 // every byte sent, and usually finds the pin where it was.
-inline void Uart16550::refresh() {
+[[gnu::always_inline]] inline void Uart16550::refresh() {
   std::uint8_t cause = IIR_NO_INT;
   if ((ier_ & IER_ELSI) != 0 && (lsrErrors_ & LSR_ERRORS) != 0) {
     cause = IIR_LINE_STATUS;

@@ -169,7 +169,7 @@ TEST_F(RemoteShutdown, DrainsWhileTheUartIsStillSending) {
   EXPECT_TRUE(session().carrierCheck);
   ASSERT_NE(io::callerPort, nullptr);
 
-  line.pendingOutput = true;
+  line.setPendingOutput(true);
   EXPECT_EQ(endProgram(), 0);
   EXPECT_TRUE(drainNoteShown());
   EXPECT_EQ(io::callerPort, nullptr);
@@ -189,7 +189,7 @@ TEST_F(RemoteShutdown, NoDrainWithoutCarrier) {
   line.inputs.dcd = false;
   uart_->lineChanged();  // as the line's listener passes it on
   platform::cpu::deliverInterrupts();
-  line.pendingOutput = true;
+  line.setPendingOutput(true);
   EXPECT_EQ(endProgram(99), 99);
   EXPECT_FALSE(drainNoteShown());
   EXPECT_EQ(io::callerPort, nullptr);
@@ -200,7 +200,7 @@ TEST_F(RemoteShutdown, LocalSwitchKeepsThePortShut) {
   EXPECT_TRUE(session().localMode);
   EXPECT_FALSE(session().carrierCheck);
   EXPECT_EQ(io::callerPort, nullptr);
-  line.pendingOutput = true;
+  line.setPendingOutput(true);
   EXPECT_EQ(endProgram(), 0);
   EXPECT_FALSE(drainNoteShown());
 }

@@ -51,7 +51,6 @@ class Line : public SerialLine {
     return b;
   }
   void transmit(std::uint8_t) override {}
-  bool transmitterEmpty() const override { return true; }
   ModemInputs modemInputs() const override { return inputs; }
   void setModemOutputs(bool, bool) override {}
   std::deque<std::uint8_t> in;
