@@ -39,10 +39,9 @@ bool carrierGone() {
          !serial::portCarrier(callerPort);
 }
 
-// The byte just sent ended its line: the next one is CR or Ctrl-Z, or the
-// file ends.
-bool atLineEnd(screen::SharedTextFile& file) {
-  if (checked(screen::textEof(file))) return true;
+// Not at the file's end: the byte just sent ended its line when the next
+// one is CR or Ctrl-Z.
+bool lineEndsHere(screen::SharedTextFile& file) {
   const std::uint8_t next = checked(screen::peekChar(file));
   return next == kCr || next == kEndOfText;
 }
@@ -98,7 +97,9 @@ void showTextFile(std::string_view name, Paging paging) {
   std::uint8_t lines = 0;
   const auto finish = [&file] { platform::dos::ioCheck(screen::closeText(file)); };
 
-  while (!checked(screen::textEof(file))) {
+  // The end is looked for once a byte: what ends the file ends its line.
+  bool atEnd = checked(screen::textEof(file));
+  while (!atEnd) {
     if (carrierGone()) {  // the next key wait reports it
       finish();
       return;
@@ -108,7 +109,8 @@ void showTextFile(std::string_view name, Paging paging) {
     if (!s.localMode) sendCallerByte(static_cast<std::uint8_t>(c));
     screen::ansiPutChar(c);
 
-    if (!atLineEnd(file)) continue;
+    atEnd = checked(screen::textEof(file));
+    if (!atEnd && !lineEndsHere(file)) continue;
     platform::dos::ioCheck(screen::skipLine(file));
     doorNewLine();
     ++lines;
@@ -120,6 +122,7 @@ void showTextFile(std::string_view name, Paging paging) {
       }
       lines = 0;
     }
+    atEnd = checked(screen::textEof(file));
   }
   finish();
 }

@@ -57,8 +57,10 @@ Uart16550* Machine::serialPort(int index) {
 void Machine::placeIrqSource(int index) {
   const int irq = placement_[index].irq;
   const bool wired = irq >= 0 && irq < static_cast<int>(irqDrivers_.size());
+  const bool onMaster = wired && irq < kPicLines;
   sources_[index] = IrqSource{&pics_, wired ? &irqDrivers_[static_cast<std::size_t>(irq)] : nullptr,
-                              irq, static_cast<std::uint8_t>(1u << index)};
+                              irq, static_cast<std::uint8_t>(1u << index),
+                              static_cast<std::uint8_t>(onMaster ? 1u << irq : 0)};
 }
 
 // Ports that share an IRQ line drive it together (wired OR).
@@ -67,7 +69,11 @@ void Machine::driveIrq(void* source, bool level) {
   if (s->drivers == nullptr) return;
   std::uint8_t& drivers = *s->drivers;
   drivers = static_cast<std::uint8_t>(level ? drivers | s->bit : drivers & ~s->bit);
-  s->pics->setIrq(s->irq, drivers != 0);
+  if (s->masterBit != 0) {
+    s->pics->setMasterInput(s->masterBit, drivers != 0);
+  } else {
+    s->pics->setIrq(s->irq, drivers != 0);
+  }
 }
 
 void Machine::setIrqSource(int index, bool level) {

@@ -61,6 +61,7 @@ class Machine {
     std::uint8_t* drivers = nullptr;  // null: the IRQ is off the controllers
     int irq = 0;
     std::uint8_t bit = 0;
+    std::uint8_t masterBit = 0;  // the IRQ's bit on the master, 0 for a slave IRQ
   };
   static void driveIrq(void* source, bool level);
   void placeIrqSource(int index);

@@ -24,8 +24,9 @@ class Pic8259 {
 
   // Inline, with the pair's below: an IRQ line moves a few times for every
   // byte a UART sends.
-  void setInput(int line, bool level) {
-    const auto bit = static_cast<std::uint8_t>(1u << line);
+  void setInput(int line, bool level) { setInputBit(static_cast<std::uint8_t>(1u << line), level); }
+  // The same for the input whose bit is given.
+  void setInputBit(std::uint8_t bit, bool level) {
     if (level) {
       if ((levels_ & bit) == 0) irr_ = static_cast<std::uint8_t>(irr_ | bit);
       levels_ = static_cast<std::uint8_t>(levels_ | bit);
@@ -88,6 +89,11 @@ class PicPair : public cpu::InterruptController {
       slave_.setInput(irq - kPicLines, level);
       updateCascade();
     }
+    updateOutput();
+  }
+  // A master input by its bit (IRQ 0..7), for wires resolved in advance.
+  void setMasterInput(std::uint8_t bit, bool level) {
+    master_.setInputBit(bit, level);
     updateOutput();
   }
 

@@ -11,28 +11,65 @@ void writeVirtual(PortDevice* device, std::uint16_t offset, std::uint8_t value) 
   device->write(offset, value);
 }
 
+namespace {
+
+// An observed address: claimed with no device and from address 0, so the
+// offset these get is the address itself.
+std::uint8_t observedRead(PortDevice*, std::uint16_t port) {
+  const Claim& c = (*bus.watched)[port];
+  const std::uint8_t value =
+      c.read != nullptr ? c.read(c.device, static_cast<std::uint16_t>(port - c.first)) : 0xFF;
+  bus.observer->onRead(port, value);
+  return value;
+}
+
+void observedWrite(PortDevice*, std::uint16_t port, std::uint8_t value) {
+  const Claim& c = (*bus.watched)[port];
+  if (c.write != nullptr) c.write(c.device, static_cast<std::uint16_t>(port - c.first), value);
+  bus.observer->onWrite(port, value);
+}
+
+constexpr Claim kObserved{observedRead, observedWrite, nullptr, 0};
+
+// The table that holds the claims themselves.
+ClaimTable& claims() {
+  return bus.watched ? *bus.watched : bus.table;
+}
+
+}  // namespace
+
 void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, PortReader read,
                PortWriter write) {
+  ClaimTable& table = claims();
   for (std::size_t a = first; a < std::size_t{first} + count && a < kAddresses; ++a) {
-    bus.table[a] = Claim{read, write, device, first};
+    table[a] = Claim{read, write, device, first};
   }
 }
 
 }  // namespace detail
 
 void release(std::uint16_t first, std::uint16_t count) {
+  detail::ClaimTable& table = detail::claims();
   for (std::size_t a = first; a < std::size_t{first} + count && a < detail::kAddresses; ++a) {
-    detail::bus.table[a] = detail::Claim{};
+    table[a] = detail::Claim{};
   }
 }
 
 void setObserver(BusObserver* o) {
-  detail::bus.observer = o;
+  detail::Bus& bus = detail::bus;
+  if (o != nullptr && !bus.watched) {
+    bus.watched = std::make_unique<detail::ClaimTable>(bus.table);
+    bus.table.fill(detail::kObserved);
+  } else if (o == nullptr && bus.watched) {
+    bus.table = *bus.watched;
+    bus.watched.reset();
+  }
+  bus.observer = o;
 }
 
 void resetBus() {
+  setObserver(nullptr);
   detail::bus.table.fill(detail::Claim{});
-  detail::bus.observer = nullptr;
 }
 
 }  // namespace platform::io

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace platform::io {
 
@@ -22,6 +23,8 @@ class PortDevice {
 };
 
 // Tests: sees every access after it is done (reads with the value read).
+// While one watches, every address of the table goes through it, so the
+// accesses of a program that is not watched test nothing for it.
 class BusObserver {
  public:
   virtual ~BusObserver() = default;
@@ -56,9 +59,14 @@ struct Claim {
 
 inline constexpr std::size_t kAddresses = 0x10000;
 
+using ClaimTable = std::array<Claim, kAddresses>;
+
 struct Bus {
-  std::array<Claim, kAddresses> table{};
+  ClaimTable table{};
   BusObserver* observer = nullptr;
+  // While an observer watches: the claims, with table routing every
+  // address through the observer.
+  std::unique_ptr<ClaimTable> watched;
 };
 inline Bus bus;
 
@@ -89,16 +97,12 @@ void release(std::uint16_t first, std::uint16_t count);
 // sends, and each is then one load and one indirect call at its site.
 [[gnu::always_inline]] inline std::uint8_t inb(std::uint16_t port) {
   const detail::Claim& c = detail::bus.table[port];
-  const std::uint8_t value =
-      c.read != nullptr ? c.read(c.device, static_cast<std::uint16_t>(port - c.first)) : 0xFF;
-  if (detail::bus.observer != nullptr) detail::bus.observer->onRead(port, value);
-  return value;
+  return c.read != nullptr ? c.read(c.device, static_cast<std::uint16_t>(port - c.first)) : 0xFF;
 }
 
 [[gnu::always_inline]] inline void outb(std::uint16_t port, std::uint8_t value) {
   const detail::Claim& c = detail::bus.table[port];
   if (c.write != nullptr) c.write(c.device, static_cast<std::uint16_t>(port - c.first), value);
-  if (detail::bus.observer != nullptr) detail::bus.observer->onWrite(port, value);
 }
 
 void setObserver(BusObserver* observer);
