@@ -2,19 +2,35 @@
 
 namespace platform::hw {
 
+namespace {
+
+// The cause IIR reports for the enabled, active sources (IER bits), by
+// priority: line status, received data, THR empty, modem status.
+constexpr std::array<std::uint8_t, 16> kCauseOfSources = [] {
+  std::array<std::uint8_t, 16> causes{};
+  for (unsigned active = 0; active < causes.size(); ++active) {
+    if ((active & IER_ELSI) != 0) {
+      causes[active] = IIR_LINE_STATUS;
+    } else if ((active & IER_ERBFI) != 0) {
+      causes[active] = IIR_RX_DATA;
+    } else if ((active & IER_ETBEI) != 0) {
+      causes[active] = IIR_THRE;
+    } else if ((active & IER_EDSSI) != 0) {
+      causes[active] = IIR_MODEM_STATUS;
+    } else {
+      causes[active] = IIR_NO_INT;
+    }
+  }
+  return causes;
+}();
+
+}  // namespace
+
 // Inline: it runs after nearly every register access, a few times for
 // every byte sent, and usually finds the pin where it was.
 [[gnu::always_inline]] inline void Uart16550::refresh() {
-  std::uint8_t cause = IIR_NO_INT;
-  if ((ier_ & IER_ELSI) != 0 && (lsrErrors_ & LSR_ERRORS) != 0) {
-    cause = IIR_LINE_STATUS;
-  } else if ((ier_ & IER_ERBFI) != 0 && rxCount_ > 0) {
-    cause = (fifoEnabled_ && rxCount_ < trigger_) ? IIR_RX_TIMEOUT : IIR_RX_DATA;
-  } else if ((ier_ & IER_ETBEI) != 0 && threInterrupt_) {
-    cause = IIR_THRE;
-  } else if ((ier_ & IER_EDSSI) != 0 && (msr_ & MSR_DELTAS) != 0) {
-    cause = IIR_MODEM_STATUS;
-  }
+  std::uint8_t cause = kCauseOfSources[ier_ & sources_];
+  if (cause == IIR_RX_DATA && fifoEnabled_ && rxCount_ < trigger_) cause = IIR_RX_TIMEOUT;
   iir_ = static_cast<std::uint8_t>(iirFifoBits_ | cause);
   const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
   if (level != irqLevel_) driveIrq(level);
@@ -42,6 +58,7 @@ void Uart16550::attachLine(SerialLine* line) {
   // The first levels count as the state at power-on, not as changes.
   takeModemInputs();
   msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
+  noteModemDeltas();
   pullFromLine();
   refresh();
 }
@@ -70,6 +87,7 @@ void Uart16550::touch() {
   if (line_ != nullptr) {
     takeModemInputs();
     msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
+    noteModemDeltas();
     pullFromLine();
   }
   refresh();
@@ -137,6 +155,7 @@ std::uint8_t Uart16550::readRbr() {
   const std::uint8_t v = rx_[rxHead_];
   rxHead_ = (rxHead_ + 1) % kFifoDepth;
   --rxCount_;
+  noteReceived();
   pullFromLine();
   refresh();
   return v;
@@ -152,7 +171,7 @@ std::uint8_t Uart16550::readIir() {
   if (!prepare()) return 0xFF;
   const std::uint8_t v = iir_;
   if ((v & IIR_CAUSE_MASK) == IIR_THRE) {
-    threInterrupt_ = false;
+    setThreInterrupt(false);
     refresh();
   }
   return v;
@@ -173,6 +192,7 @@ std::uint8_t Uart16550::readLsr() {
   const std::uint8_t v = lsr();
   if (lsrErrors_ != 0) {
     lsrErrors_ = 0;
+    noteLineErrors();
     refresh();
   }
   return v;
@@ -183,6 +203,7 @@ std::uint8_t Uart16550::readMsr() {
   const std::uint8_t v = msr_;
   if ((msr_ & MSR_DELTAS) != 0) {
     msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
+    noteModemDeltas();
     refresh();
   }
   return v;
@@ -202,13 +223,13 @@ void Uart16550::transmit(std::uint8_t byte) {
   }
   if (line_->transmitReady()) {
     line_->transmit(byte);
-    threInterrupt_ = true;  // the holding register empties into the line at once
+    setThreInterrupt(true);  // the holding register empties into the line at once
     // CTS falls as soon as the line's buffer is full.
     if (!line_->transmitReady()) takeModemInputs();
   } else {
     thr_ = byte;
     thrFull_ = true;
-    threInterrupt_ = false;
+    setThreInterrupt(false);
   }
 }
 
@@ -216,7 +237,7 @@ void Uart16550::releaseHeldByte() {
   if (!thrFull_ || !line_->transmitReady()) return;
   thrFull_ = false;
   line_->transmit(thr_);
-  threInterrupt_ = true;
+  setThreInterrupt(true);
   if (!line_->transmitReady()) takeModemInputs();
 }
 
@@ -229,7 +250,7 @@ void Uart16550::writeThr(std::uint8_t value) {
   if (line_ != nullptr && (lcr_ & LCR_BREAK) == 0) {
     transmit(value);
   } else {
-    threInterrupt_ = true;  // the byte goes nowhere
+    setThreInterrupt(true);  // the byte goes nowhere
   }
   refresh();
 }
@@ -241,7 +262,7 @@ void Uart16550::writeIer(std::uint8_t value) {
     return;
   }
   // Enabling the interrupt with THR empty raises it at once.
-  if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) threInterrupt_ = true;
+  if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) setThreInterrupt(true);
   ier_ = static_cast<std::uint8_t>(value & IER_WRITABLE);
   refresh();
 }
@@ -331,6 +352,7 @@ void Uart16550::lineChanged() {
 
 void Uart16550::receiveBreak() {
   lsrErrors_ = static_cast<std::uint8_t>(lsrErrors_ | LSR_BI | LSR_FE);
+  noteLineErrors();
   refresh();
 }
 
@@ -340,6 +362,7 @@ void Uart16550::pullFromLine() {
     rx_[(rxHead_ + rxCount_) % kFifoDepth] = line_->receive();
     ++rxCount_;
   }
+  noteReceived();
 }
 
 void Uart16550::takeModemInputs() {
@@ -355,11 +378,13 @@ void Uart16550::takeModemInputs() {
   if (((old ^ levels) & MSR_DCD) != 0) deltas |= MSR_DDCD;
   if ((old & MSR_RI) != 0 && (levels & MSR_RI) == 0) deltas |= MSR_TERI;
   msr_ = static_cast<std::uint8_t>(levels | deltas);
+  noteModemDeltas();
 }
 
 void Uart16550::clearRxFifo() {
   rxHead_ = 0;
   rxCount_ = 0;
+  noteReceived();
 }
 
 }  // namespace platform::hw

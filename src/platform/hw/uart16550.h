@@ -88,6 +88,13 @@ class Uart16550 final : public io::PortDevice {
   void pullFromLine();
   void takeModemInputs();
   void clearRxFifo();
+  void setSource(std::uint8_t enableBit, bool active) {
+    sources_ = static_cast<std::uint8_t>(active ? sources_ | enableBit : sources_ & ~enableBit);
+  }
+  void noteReceived() { setSource(IER_ERBFI, rxCount_ > 0); }
+  void noteLineErrors() { setSource(IER_ELSI, (lsrErrors_ & LSR_ERRORS) != 0); }
+  void noteModemDeltas() { setSource(IER_EDSSI, (msr_ & MSR_DELTAS) != 0); }
+  void setThreInterrupt(bool on) { setSource(IER_ETBEI, on); }
   // Recomputes IIR and drives the IRQ wire when the pin changes.
   void refresh();
   void driveIrq(bool level);
@@ -133,7 +140,9 @@ class Uart16550 final : public io::PortDevice {
   bool fifoEnabled_ = false;
   std::uint8_t iirFifoBits_ = 0;  // IIR bits 7..6 for the FIFO state
   std::size_t trigger_ = 1;
-  bool threInterrupt_ = false;
+  // The interrupt sources that are active, as their IER enable bits: kept
+  // where each changes, so that the interrupt update is a look-up.
+  std::uint8_t sources_ = 0;
   bool touched_ = false;
 };
 
