@@ -20,8 +20,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -113,9 +115,14 @@ struct Files {
     char pattern[] = "/tmp/korvali-zmodem-bench-XXXXXX";
     dir = mkdtemp(pattern);
     fs::create_directories(dir / "in");
+    // Four bytes from each draw: made before the clock starts, but a
+    // profile of the run need not be a quarter random numbers.
     std::mt19937 random(42);
     std::string bytes(kMegabytes * 1024 * 1024, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+      const auto word = static_cast<std::uint32_t>(random());
+      std::memcpy(bytes.data() + i, &word, 4);
+    }
     std::ofstream(dir / "file.bin", std::ios::binary) << bytes;
   }
   ~Files() { fs::remove_all(dir); }
