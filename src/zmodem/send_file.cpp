@@ -29,9 +29,9 @@ bool transferAbortKey() {
       !serial::portCarrier(door::io::callerPort)) {
     door::io::fatalLocal(door::io::kExitCarrierLost, door::io::kCarrierLostMessage);
   }
-  // Keys arrive in the host's poll rounds, which the run gives whenever it
-  // waits for the line or the receiver; a look of its own at every step
-  // would cost a round per block.
+  // Keys arrive in the host's poll rounds, which the run gives once a block
+  // and whenever it waits; a look of its own at every step would double
+  // them.
   if (!platform::bios::keyInBuffer()) return false;
   // The local key only: the caller's bytes are the receiver's answers and
   // must stay for the header reader.

@@ -691,10 +691,14 @@ std::uint16_t runZmodemSend(ZmodemSender& z) {
     if (r == StepResult::kDone) break;
     // A block was just read: the next step sends it if there is room, so
     // the transmit buffer stays full; any other wait sleeps until the line
-    // has news.
-    if (r == StepResult::kWaiting && z.state != kReadBlock && z.state != kSendBlock) {
+    // has news. Once a block has gone, the host gets one look: the
+    // receiver's ZRPOS must be read while the data stream, or the receiver
+    // hunts through more of them than it will take.
+    if (r == StepResult::kWaiting && z.state == kReadBlock) {
+      platform::bios::idleWait(0);
+    } else if (r == StepResult::kWaiting && z.state != kSendBlock) {
       platform::bios::idleWait(kWaitMs);
-    } else if (r == StepResult::kWaiting && z.state == kSendBlock &&
+    } else if (r == StepResult::kWaiting &&
                serial::portOutputFree(t.port) <= z.workLength + kBlockRoomMargin) {
       platform::bios::idleWait(kWaitMs);
     }
