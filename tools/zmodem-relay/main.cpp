@@ -1,5 +1,6 @@
 // zmodem-relay [--connect=HOST:PORT | --fd=N] [--telnet] [--error-every=N]
-//              [--seed=S] [--direction=to-program|to-door|both] -- PROGRAM [ARGS]
+//              [--seed=S] [--direction=to-program|to-door|both] [--log=FILE]
+//              [--tee-to-program=FILE] [--tee-to-door=FILE] -- PROGRAM [ARGS]
 
 #include <cstdio>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
                  "zmodem-relay: %s\n"
                  "usage: zmodem-relay [--connect=HOST:PORT | --fd=N] [--telnet] [--wait-for=TEXT]\n"
                  "         [--error-every=N] [--seed=S] [--direction=to-program|to-door|both]\n"
+                 "         [--log=FILE] [--tee-to-program=FILE] [--tee-to-door=FILE]\n"
                  "         -- PROGRAM [ARGS...]\n",
                  error.c_str());
     return 2;

@@ -75,25 +75,46 @@ bool writeAll(int fd, std::string_view bytes) {
 // Flips bits of about one byte in every `every`, the same bytes for a seed.
 class Corrupter {
  public:
-  Corrupter(std::uint32_t every, std::uint32_t seed) : every_(every), random_(seed) {}
+  Corrupter(std::uint32_t every, std::uint32_t seed, const char* name, std::FILE* log,
+            std::FILE* tee)
+      : every_(every), random_(seed), name_(name), log_(log), tee_(tee) {}
   void apply(std::string& bytes) {
-    if (every_ == 0) return;
-    std::uniform_int_distribution<std::uint32_t> pick(0, every_ - 1);
-    std::uniform_int_distribution<int> flip(1, 255);
-    for (char& c : bytes) {
-      if (pick(random_) == 0) {
-        c = static_cast<char>(c ^ flip(random_));
+    if (every_ != 0) {
+      std::uniform_int_distribution<std::uint32_t> pick(0, every_ - 1);
+      std::uniform_int_distribution<int> flip(1, 255);
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (pick(random_) != 0) continue;
+        const auto before = static_cast<unsigned char>(bytes[i]);
+        bytes[i] = static_cast<char>(before ^ flip(random_));
         ++count_;
+        if (log_ != nullptr) {
+          std::fprintf(log_, "%s %llu %02x %02x\n", name_,
+                       static_cast<unsigned long long>(offset_ + i), before,
+                       static_cast<unsigned char>(bytes[i]));
+        }
       }
     }
+    if (tee_ != nullptr) std::fwrite(bytes.data(), 1, bytes.size(), tee_);
+    offset_ += bytes.size();
   }
   std::uint64_t count() const { return count_; }
 
  private:
   std::uint32_t every_;
   std::mt19937 random_;
+  const char* name_;
+  std::FILE* log_;
+  std::FILE* tee_;
+  std::uint64_t offset_ = 0;
   std::uint64_t count_ = 0;
 };
+
+std::FILE* openOutput(const std::string& path) {
+  if (path.empty()) return nullptr;
+  std::FILE* f = std::fopen(path.c_str(), "wbe");
+  if (f == nullptr) std::fprintf(stderr, "zmodem-relay: cannot write %s\n", path.c_str());
+  return f;
+}
 
 // The door's side of a telnet line: commands out, IAC IAC as one 0xFF, and
 // every other byte as it came (binary data may hold CR LF or CR NUL).
@@ -176,6 +197,12 @@ std::string parseRelayOptions(int argc, char** argv, RelayOptions& o) {
       for (std::size_t at; (at = o.waitFor.find("\\r")) != std::string::npos;) {
         o.waitFor.replace(at, 2, "\r");
       }
+    } else if (arg.starts_with("--log=")) {
+      o.logPath = arg.substr(6);
+    } else if (arg.starts_with("--tee-to-program=")) {
+      o.teeToProgram = arg.substr(17);
+    } else if (arg.starts_with("--tee-to-door=")) {
+      o.teeToDoor = arg.substr(14);
     } else if (arg == "--telnet") {
       o.telnet = true;
     } else if (arg.starts_with("--error-every=")) {
@@ -260,8 +287,13 @@ int runRelay(const RelayOptions& o) {
   }
 
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  Corrupter toProgram(o.direction != Direction::kToDoor ? o.errorEvery : 0, o.seed);
-  Corrupter toDoor(o.direction != Direction::kToProgram ? o.errorEvery : 0, o.seed ^ 0x9E3779B9u);
+  std::FILE* log = openOutput(o.logPath);
+  std::FILE* teeProgram = openOutput(o.teeToProgram);
+  std::FILE* teeDoor = openOutput(o.teeToDoor);
+  Corrupter toProgram(o.direction != Direction::kToDoor ? o.errorEvery : 0, o.seed, "to-program",
+                      log, teeProgram);
+  Corrupter toDoor(o.direction != Direction::kToProgram ? o.errorEvery : 0, o.seed ^ 0x9E3779B9u,
+                   "to-door", log, teeDoor);
   toProgram.apply(early);
   writeAll(master, early);
   int status = 0;
@@ -308,6 +340,9 @@ int runRelay(const RelayOptions& o) {
   std::fprintf(stderr, "zmodem-relay: %llu bytes corrupted to the program, %llu to the door\n",
                static_cast<unsigned long long>(toProgram.count()),
                static_cast<unsigned long long>(toDoor.count()));
+  for (std::FILE* f : {log, teeProgram, teeDoor}) {
+    if (f != nullptr) std::fclose(f);
+  }
   close(door);
   close(master);
   if (WIFEXITED(status)) return WEXITSTATUS(status);

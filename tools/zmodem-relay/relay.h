@@ -22,6 +22,12 @@ struct RelayOptions {
   // Start the program only once the door has sent this (its "rz\r"), as a
   // terminal program starts its receiver; what came before is dropped.
   std::string waitFor;
+  // When set: one line per corrupted byte (direction, offset in that
+  // direction's stream, byte before and after), and each direction's bytes
+  // as the other end got them.
+  std::string logPath;
+  std::string teeToProgram;
+  std::string teeToDoor;
   std::vector<std::string> program;  // the receiver and its arguments
 };
 
