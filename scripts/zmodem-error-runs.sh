@@ -6,6 +6,9 @@
 # ways. Prints one row per run with its time (each run gives up after ten
 # minutes). KORVALI_ERROR_SEED picks the relay's corruption (default 7);
 # KORVALI_ERROR_RUNS selects runs by name (a gtest filter, default all).
+# KORVALI_ERROR_TRACE=DIR keeps in DIR what a failed run needs looking
+# into: the relay's corrupted offsets, both streams as delivered, and rz's
+# verbose account (about 100 MB for a 20 MB run; each run overwrites it).
 # BENCH_BUILD names the Release build directory (default
 # build/bench); KORVALI_JOBS caps the parallel build jobs.
 set -euo pipefail

@@ -60,6 +60,9 @@ EscapeTable makeEscapeTable(std::uint8_t flags) {
       case 0x90:
       case 0x91:
       case 0x93:
+      // A receiver hunting for a header clears bit 7, so a raw 0x98 is a
+      // ZDLE to it: "*", 0x98, "C" in the data would start a header there.
+      case 0x98:
         e = Escape::kAlways;
         break;
       case 0x0D:

@@ -150,14 +150,14 @@ bool readEscapedByte(ZmodemSender& z, std::uint8_t& out) {
 }
 
 void crcFeed(ZmodemSender& z, std::uint8_t byte) {
-  std::uint32_t& crc = z.transfer->crcRegister;
-  crc = z.crc32Active ? serial::util::crc32Update(byte, crc)
-                      : serial::util::crc16Update(byte, static_cast<std::uint16_t>(crc));
+  std::uint32_t& crc = z.rxCrc;
+  crc = z.rxCrc32 ? serial::util::crc32Update(byte, crc)
+                  : serial::util::crc16Update(byte, static_cast<std::uint16_t>(crc));
 }
 
 bool headerCrcOk(const ZmodemSender& z) {
-  const std::uint32_t crc = z.transfer->crcRegister;
-  return z.crc32Active ? crc == kCrc32Residue : (crc & 0xFFFF) == 0;
+  const std::uint32_t crc = z.rxCrc;
+  return z.rxCrc32 ? crc == kCrc32Residue : (crc & 0xFFFF) == 0;
 }
 
 // Stores the byte at index of a header body; at its last byte, checks it.
@@ -168,7 +168,7 @@ void bodyByte(ZmodemSender& z, std::uint8_t index, std::uint8_t byte) {
   } else if (index <= 4) {
     z.rxHeader[index - 1] = byte;
   }
-  const std::uint8_t last = z.crc32Active ? 8 : 6;
+  const std::uint8_t last = z.rxCrc32 ? 8 : 6;
   if (index != last) return;
   if (headerCrcOk(z)) {
     z.readerState = kComplete;
@@ -225,16 +225,16 @@ void readHeader(ZmodemSender& z) {
       case kBinary32:
         if (!readEscapedByte(z, b)) break;
         if (z.binIndex == 0) {
-          z.crc32Active = z.readerState == kBinary32;
-          z.transfer->crcRegister = z.crc32Active ? 0xFFFFFFFFu : 0;
+          z.rxCrc32 = z.readerState == kBinary32;
+          z.rxCrc = z.rxCrc32 ? 0xFFFFFFFFu : 0;
         }
         bodyByte(z, z.binIndex, b);
         ++z.binIndex;
         break;
       case kHexBody:
         if (!readHexByte(z, b)) break;
-        if (z.hexIndex == 0) z.transfer->crcRegister = 0;
-        z.crc32Active = false;
+        if (z.hexIndex == 0) z.rxCrc = 0;
+        z.rxCrc32 = false;
         bodyByte(z, z.hexIndex, b);
         ++z.hexIndex;
         break;

@@ -420,7 +420,8 @@ void stateSendEof(ZmodemSender& z) {
 
 void stateDrain(ZmodemSender& z) {
   if (serial::portOutputUsed(port(z)) == 0) {
-    z.readerState = 0;
+    // The reader keeps its place: a ZRPOS begun while the last blocks went
+    // out must still be read whole.
     startTimer(z, z.stepTimer, z.replyTimeout);
     z.state = kWaitEofAnswer;
   } else if (expired(z, z.stepTimer)) {

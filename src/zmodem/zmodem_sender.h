@@ -80,6 +80,10 @@ struct ZmodemSender {
   std::uint8_t hexIndex = 0;
   std::uint8_t binIndex = 0;
   std::uint8_t highNibble = 0;
+  // The header being read has a CRC of its own: frames are written between
+  // the reader's steps, and they use the transfer's register.
+  std::uint32_t rxCrc = 0;
+  bool rxCrc32 = false;
   bool fileFound = false;
   std::uint8_t canCount = 0;
   std::uint16_t savedStatus = 0;

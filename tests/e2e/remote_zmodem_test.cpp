@@ -233,6 +233,49 @@ TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
       << call.sysop->screen().text();
 }
 
+// With KORVALI_ERROR_TRACE naming a directory, a relay run leaves there what
+// a failure needs looking into: the corrupted offsets, both streams as
+// delivered, and rz's verbose account (rz.log). Returns the directory.
+const char* traceRun(std::vector<std::string>& relayArgs, std::vector<std::string>& rzArgs) {
+  const char* trace = std::getenv("KORVALI_ERROR_TRACE");
+  if (trace == nullptr) return nullptr;
+  const fs::path dir = fs::absolute(trace);
+  fs::create_directories(dir);
+  relayArgs.push_back("--log=" + (dir / "corrupted.log").string());
+  relayArgs.push_back("--tee-to-program=" + (dir / "to-rz.bin").string());
+  relayArgs.push_back("--tee-to-door=" + (dir / "to-door.bin").string());
+  rzArgs.push_back("-vv");
+  return trace;
+}
+
+// rz's last words: a verbose run says far too much to print whole.
+std::string lastLines(const std::string& said) {
+  return said.size() <= 4000 ? said : said.substr(said.size() - 4000);
+}
+
+// A receiver that lost a subpacket hunts through the data for the next
+// header with bit 7 cleared: near the end of every 16th block lies "*",
+// 0x98, "C", which must not pass for a header start, or rz takes the frame
+// end after it for a broken header and gives up.
+TEST(ZmodemCall, HeaderLookalikesInTheDataSurviveALineThatCorruptsIt) {
+  std::vector<std::string> relayArgs = {"--error-every=3000", "--seed=1", "--direction=to-program"};
+  std::vector<std::string> rzArgs;
+  const char* trace = traceRun(relayArgs, rzArgs);
+  ZmodemCall call(Line::kRelay, rzArgs, relayArgs);
+  std::string bytes = randomBytes(256 * 1024, 11);
+  for (std::size_t at = 250; at + 3 <= bytes.size(); at += 16 * 256) {
+    bytes.replace(at, 3,
+                  "*\x98"
+                  "C");
+  }
+  call.write("look.bin", bytes);
+  ASSERT_TRUE(call.waitForQuestion());
+  ASSERT_TRUE(call.send((call.outbox() / "look.bin").string()));
+  EXPECT_EQ(call.waitForReceiver(Milliseconds(120000)).code, 0) << lastLines(call.rzSaid());
+  EXPECT_TRUE(readFile(call.inbox() / "look.bin") == bytes);
+  if (trace != nullptr) std::ofstream(fs::path(trace) / "rz.log") << call.rzSaid();
+}
+
 // The long runs through the corrupting relay: outside the suite, run by
 // scripts/zmodem-error-runs.sh (KORVALI_LONG_RUNS=1), which reports the
 // times.
@@ -248,10 +291,12 @@ TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
   if (std::getenv("KORVALI_LONG_RUNS") == nullptr) GTEST_SKIP() << "a long run";
   const ErrorRun& run = GetParam();
   const char* seed = std::getenv("KORVALI_ERROR_SEED");
-  ZmodemCall call(Line::kRelay, {},
-                  {std::string("--error-every=") + run.every,
-                   std::string("--seed=") + (seed != nullptr ? seed : "7"),
-                   std::string("--direction=") + run.direction});
+  std::vector<std::string> relayArgs = {std::string("--error-every=") + run.every,
+                                        std::string("--seed=") + (seed != nullptr ? seed : "7"),
+                                        std::string("--direction=") + run.direction};
+  std::vector<std::string> rzArgs;
+  const char* trace = traceRun(relayArgs, rzArgs);
+  ZmodemCall call(Line::kRelay, rzArgs, relayArgs);
   call.write("big.bin", randomBytes(20 * 1024 * 1024, 5));
   ASSERT_TRUE(call.waitForQuestion());
   const auto start = std::chrono::steady_clock::now();
@@ -261,8 +306,9 @@ TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("| 20 MB, one error per %s bytes, %s | %.1f s | rz exit %d |\n", run.every,
               run.direction, seconds, status.code);
-  EXPECT_EQ(status.code, 0) << call.rzSaid();
+  EXPECT_EQ(status.code, 0) << lastLines(call.rzSaid());
   EXPECT_TRUE(readFile(call.inbox() / "big.bin") == readFile(call.outbox() / "big.bin"));
+  if (trace != nullptr) std::ofstream(fs::path(trace) / "rz.log") << call.rzSaid();
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, ZmodemErrorRun,

@@ -47,7 +47,7 @@ TEST_F(Framing, EscapingFollowsTheByteAndTheOneBeforeIt) {
   for (const Case& c : {Case{"@\r", "@\x18M"}, Case{"\xc0\x8d", "\xc0\x18\xcd"}, Case{"a\r", "a\r"},
                         Case{"\x10\x11\x13\x18", "\x18P\x18Q\x18S\x18X"},
                         Case{"\x90\x91\x93", "\x18\xd0\x18\xd1\x18\xd3"},
-                        Case{"\x98\x7f\xff\x01", "\x98\x7f\xff\x01"}}) {
+                        Case{"\x98\x7f\xff\x01", "\x18\xd8\x7f\xff\x01"}}) {
     z->lastSent = 0;
     EXPECT_EQ(escaped(c.in), c.out) << c.in;
   }

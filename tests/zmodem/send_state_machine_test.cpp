@@ -208,6 +208,45 @@ TEST(SendStateMachine, RepositionHalvesTheBlockDownTo256AndTheFifthBlockIsFullAg
   EXPECT_GE(transferErrors(*run.sender->transfer), 2);
 }
 
+// A ZRPOS whose first bytes arrive while the last block goes out and the
+// rest only after ZEOF: the header reader keeps its place across the drain,
+// or the request is lost and the receiver waits for data that never come.
+TEST(SendStateMachine, ZrposSplitAcrossTheEndOfTheFileStillRepositions) {
+  const std::string body("\x09\x00\x04\x00\x00", 5);
+  char zrpos[32];
+  std::snprintf(zrpos, sizeof zrpos,
+                "**\x18"
+                "B0900040000%04x\r\x8a\x11",
+                zmodem_test::crc16Of(body));
+  bool inData = false;
+  bool split = false;
+  bool rest = false;
+  SendRun run(
+      [&](ScriptedReceiver& rx, const Event& e) {
+        if (e.kind == Event::Kind::kHeader && e.type == ZDATA) inData = true;
+        if (e.kind == Event::Kind::kSubpacket && inData && !split) {
+          split = true;
+          rx.raw(std::string_view(zrpos, 9));
+          return;
+        }
+        if (e.kind == Event::Kind::kHeader && e.type == ZEOF && split && !rest) {
+          rest = true;
+          rx.raw(zrpos + 9);
+          return;
+        }
+        wellBehaved(rx, e, {});
+      },
+      2078);
+  const std::string bytes = zmodem_test::randomBytes(3000, 12);
+  run.dir.write("a.bin", bytes);
+  EXPECT_EQ(run.send(run.path("a.bin")), 0);
+  ASSERT_TRUE(rest);
+  const auto zdata = run.rx.headers(ZDATA);
+  ASSERT_EQ(zdata.size(), 2u);
+  EXPECT_EQ(zdata[1].position(), 1024u);
+  EXPECT_TRUE(run.assembled() == bytes);
+}
+
 TEST(SendStateMachine, UnansweredZfinStillEndsWithSuccessAfterTwentySeconds) {
   SendRun run(receiver({.answerFin = false}));
   run.dir.write("a.txt", "x");
