@@ -188,6 +188,12 @@ std::uint8_t Uart16550::readMcr() {
 }
 
 std::uint8_t Uart16550::readLsr() {
+  // Read twice for every byte sent: the common case calls nothing.
+  if (!touched_ || lsrErrors_ != 0) return readLsrAndClear();
+  return lsr();
+}
+
+std::uint8_t Uart16550::readLsrAndClear() {
   if (!prepare()) return 0xFF;
   const std::uint8_t v = lsr();
   if (lsrErrors_ != 0) {

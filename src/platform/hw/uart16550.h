@@ -109,6 +109,7 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readLcr();
   std::uint8_t readMcr();
   std::uint8_t readLsr();
+  [[gnu::noinline]] std::uint8_t readLsrAndClear();
   std::uint8_t readMsr();
   std::uint8_t readScr();
   void writeThr(std::uint8_t value);
