@@ -294,11 +294,14 @@ void LineBackend::readSome() {
 }
 
 void LineBackend::writeSome() {
-  // To a socket in pieces, so that its queue is made of small parts that
-  // free up as the caller reads them, and its length tells how far it has
-  // read. A terminal's queue is one buffer: everything goes in one write.
-  constexpr std::size_t kSocketPiece = 256;
-  const std::size_t most = kind_ == LineKind::kSocket ? kSocketPiece : output_.size();
+  // To a socket or a terminal in pieces, so that its queue is made of
+  // small parts that free up as the caller reads them (a pty takes more
+  // only once a whole part is read), and its length tells how far the
+  // caller has read. A pipe or a file takes everything in one write.
+  constexpr std::size_t kPiece = 256;
+  const bool caller = kind_ == LineKind::kSocket || kind_ == LineKind::kTty ||
+                      kind_ == LineKind::kPtyMaster;
+  const std::size_t most = caller ? kPiece : output_.size();
   std::size_t written = 0;
   while (written < output_.size()) {
     const std::size_t piece = std::min(most, output_.size() - written);
