@@ -33,8 +33,7 @@ T checked(const platform::dos::Result<T>& result) {
   return result.value;
 }
 
-bool carrierGone() {
-  const core::DoorSession& s = core::session();
+bool carrierGone(const core::DoorSession& s) {
   return s.carrierCheck && !s.localMode && callerPort != nullptr &&
          !serial::portCarrier(callerPort);
 }
@@ -100,7 +99,7 @@ void showTextFile(std::string_view name, Paging paging) {
   // The end is looked for once a byte: what ends the file ends its line.
   bool atEnd = checked(screen::textEof(file));
   while (!atEnd) {
-    if (carrierGone()) {  // the next key wait reports it
+    if (carrierGone(s)) {  // the next key wait reports it
       finish();
       return;
     }

@@ -262,7 +262,12 @@ void Uart16550::writeThr(std::uint8_t value) {
 }
 
 void Uart16550::writeIer(std::uint8_t value) {
-  if (!prepare()) return;
+  // Written a few times for every byte sent: the first access goes out of
+  // line, so this saves nothing on its way.
+  if (!touched_) {
+    writeIerFirst(value);
+    return;
+  }
   if ((lcr_ & LCR_DLAB) != 0) {
     divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
     return;
@@ -271,6 +276,10 @@ void Uart16550::writeIer(std::uint8_t value) {
   if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) setThreInterrupt(true);
   ier_ = static_cast<std::uint8_t>(value & IER_WRITABLE);
   refresh();
+}
+
+void Uart16550::writeIerFirst(std::uint8_t value) {
+  if (prepare()) writeIer(value);
 }
 
 void Uart16550::writeFcr(std::uint8_t value) {

@@ -114,6 +114,7 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readScr();
   void writeThr(std::uint8_t value);
   void writeIer(std::uint8_t value);
+  [[gnu::noinline]] void writeIerFirst(std::uint8_t value);
   void writeFcr(std::uint8_t value);
   void writeLcr(std::uint8_t value);
   void writeMcr(std::uint8_t value);
