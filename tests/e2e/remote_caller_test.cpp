@@ -9,6 +9,7 @@
 
 #include "e2e/remote_line.h"
 #include "e2e/wall_board.h"
+#include "support/temp_dir.h"
 #include "support/terminal_program.h"
 
 namespace wall_test {
@@ -155,6 +156,28 @@ TEST_F(RemoteCaller, HangingUpAtEachPromptEndsWithCarrierLost) {
               kLongAgo + std::chrono::hours(1))
         << c.keys;
   }
+}
+
+// The drop file in a directory of its own (-P) and no board configuration
+// anywhere: the caller on the line COM1 was given still gets the wall, and
+// hanging up still ends the call.
+TEST_F(RemoteCaller, RemoteDropWithoutConfigurationOnAPortWithALine) {
+  test_support::TempDir drops;
+  drops.write("PCEDOOR.DA0", board.dir.read("PCEDOOR.DA0"));
+  std::filesystem::remove(board.dir / "PCEDOOR.DA0");
+  std::filesystem::remove(board.dir / "EXPRESS.CF0");
+  TerminalOptions o;
+  o.args = {"/P:" + drops.path().string()};
+  o.env = {"PCEXPRESS", "DOOR_COM1=fd:3"};
+  o.cwd = board.dir.path();
+  o.line = test_support::LineKind::kPty;
+  o.lineDescriptor = 3;
+  TerminalProgram door(test_support::builtProgram("src/app/korvali"), o);
+  ASSERT_TRUE(door.waitForText(std::string(kQuestion), Milliseconds(10000))) << door.errorOutput();
+  door.hangUp();
+  ASSERT_TRUE(remote_test::endedWithin(door.process(), Milliseconds(5000)));
+  EXPECT_EQ(door.waitExit(Milliseconds(5000)).code, 99) << door.errorOutput();
+  EXPECT_EQ(drops.read("PCEDOOR.DA0").size(), 742u);
 }
 
 // The board names where the caller's card sits; on COM3 and COM4 port

@@ -17,6 +17,7 @@
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
+#include "platform/host/line_setup.h"
 
 namespace door::core {
 namespace {
@@ -105,8 +106,14 @@ void startDoor() {
 
   // Without both files the door knows neither the caller's line nor the
   // port's resources. DOOR32.SYS and DOOR.SYS say enough on their own: the
-  // port's resources are then the driver's defaults.
-  const bool dropSaysEnough = s.dropLoaded && s.dropFormat != DropFormat::kBoard;
+  // port's resources are then the driver's defaults. So does the board's
+  // drop file of a remote call on a COM port the sysop gave a host line:
+  // the caller is there, and a local run would leave them with nothing
+  // but a blank screen until the idle limit.
+  const bool callerHasALine =
+      s.dropLoaded && !s.localMode && platform::host::serialLineOpen(s.drop.comPort() - 1);
+  const bool dropSaysEnough =
+      s.dropLoaded && (s.dropFormat != DropFormat::kBoard || callerHasALine);
   if (!s.dropLoaded || (!s.configLoaded && !dropSaysEnough)) {
     s.localMode = true;
     s.carrierCheck = false;

@@ -42,6 +42,9 @@ std::optional<std::string> awaitedCaller(int portIndex);
 // a port without a line.
 std::optional<std::int64_t> lineLastProgressMs(int portIndex);
 
+// True when COM(index + 1) has a host line (index 0 = COM1).
+bool serialLineOpen(int portIndex);
+
 // Closes COM(index + 1)'s line (its UART already unplugged).
 void closeSerialLine(int index);
 

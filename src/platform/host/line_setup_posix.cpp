@@ -105,6 +105,11 @@ std::optional<std::int64_t> lineLastProgressMs(int portIndex) {
   return port.line->lastProgressMs();
 }
 
+bool serialLineOpen(int portIndex) {
+  if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return false;
+  return ports[static_cast<std::size_t>(portIndex)].line != nullptr;
+}
+
 void closeSerialLine(int index) {
   if (index < 0 || index >= hw::kSerialPortCount) return;
   OpenedLine& port = ports[static_cast<std::size_t>(index)];
