@@ -22,6 +22,8 @@ void drainAndCloseCallerPort() {
   serial::PortRecord* port = io::callerPort;
   if (port == nullptr) return;
   if (serial::portCarrier(port) && !serial::portTransmitterEmpty(port)) {
+    // On a line of its own, not after the caller's last words.
+    if (platform::console::whereX() != 1) platform::console::putString("\r\n");
     platform::console::putLine("Draining Out Buffer...");
     serial::portDrainOutput(port, kDrainTicks);
   }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "door/io/fatal.h"
 #include "door_fixture.h"
+#include "platform/console/text_console.h"
 
 namespace door::io {
 namespace {
@@ -24,6 +27,24 @@ TEST_F(Fatal, LocalTellsOnlyTheConsoleAndTakesNoColourCodes) {
   EXPECT_EQ(line().sent, "");
   EXPECT_NE(localTranscript().find("\r\n|15Failed to open port..."), std::string::npos);
   EXPECT_NE(localTranscript().find("Error code: 202\r\n"), std::string::npos);
+}
+
+std::string consoleRow(int row) {
+  std::string text;
+  for (const auto& cell : platform::console::readRow(row)) text += cell.character;
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST_F(Fatal, LocalReportGoesUnderAFrameTheCursorWaitsIn) {
+  namespace console = platform::console;
+  console::gotoXY(1, 20);
+  console::putString("+----+\r\n| ?  |\r\n+----+");
+  console::gotoXY(5, 21);
+  EXPECT_EQ(exitCodeOf([] { fatalLocal(99, "No carrier or carrier lost..."); }), 99);
+  EXPECT_EQ(consoleRow(21), "| ?  |");
+  EXPECT_EQ(consoleRow(22), "+----+");
+  EXPECT_EQ(consoleRow(23), "No carrier or carrier lost...");
+  EXPECT_EQ(consoleRow(24), "Error code: 99");
 }
 
 TEST_F(Fatal, ExitChainRunsBeforeTheEnd) {
