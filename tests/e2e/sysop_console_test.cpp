@@ -266,11 +266,20 @@ TEST_F(SysopConsole, AltHClosesACallerOnStdio) {
 
 TEST_F(SysopConsole, AltQCountsDownToTheCallerAndEndsWithOne) {
   start();
+  // With the bar up at the end, as a sysop often leaves it.
+  ASSERT_TRUE(sysop->send(kF2));
+  ASSERT_TRUE(sysopSees(" Cnf [123456789]")) << sysop->screen().text();
   ASSERT_TRUE(sysop->send(kAltQ));
   ASSERT_TRUE(callerSees("The Sysop Is Throwing You Out The Door!")) << caller->screen().text();
   EXPECT_TRUE(callerSees("5 4 3 2 1 Poff!")) << caller->screen().text();
   EXPECT_EQ(door->wait(kWait).code, 1) << door->errorOutput();
   EXPECT_TRUE(caller->received().find("5 4 3 2 1 Poff!") != std::string::npos);
+  // Back on the sysop's shell: the door's last words, without the bar's
+  // rows, each line on its own.
+  sysop->pump(200ms);
+  const std::string shell = sysop->screen().text();
+  EXPECT_EQ(shell.find("Cnf ["), std::string::npos) << shell;
+  EXPECT_NE(shell.find("5 4 3 2 1 Poff!\n"), std::string::npos) << shell;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -209,11 +210,15 @@ void TerminalRenderer::stop() {
 
 // Leaving the alternate screen takes the door's last words (the help
 // screen, a start-up error, the goodbye line) with it, so the rows in use
-// are printed again as plain text on the ordinary screen.
+// are printed again as plain text on the ordinary screen. Only the window's:
+// rows above it (a status bar) are the sysop's furniture, not words, and
+// stay blank, so every row keeps its place.
 void TerminalRenderer::writeFinalScreen() const {
+  const console::Window window = console::window();
   int lastRow = 0;
   std::array<std::string, console::kMaxRows> lines;
-  for (int row = 1; row <= console::screenRows(); ++row) {
+  const int bottom = std::min(window.bottom, console::screenRows());
+  for (int row = window.top; row <= bottom; ++row) {
     const console::Row cells = console::readRow(row);
     std::size_t used = cells.size();
     while (used > 0 && (cells[used - 1].character == ' ' || cells[used - 1].character == 0)) --used;
