@@ -18,7 +18,7 @@ Uart16550& Machine::installSerialPort(int index, UartVariant variant, SerialLine
   uarts_[index] = std::make_unique<Uart16550>(variant, reset);
   Uart16550& uart = *uarts_[index];
   uart.claimPorts(placement_[index].base);
-  placeIrqSource(index);
+  placeIrqSources();
   uart.connectIrq(IrqWire{driveIrq, &sources_[index]});
   uart.attachLine(line);
   return uart;
@@ -34,6 +34,7 @@ void Machine::unplug(int index) {
   setIrqSource(index, false);
   io::release(placement_[index].base, kUartRegisterCount);
   uarts_[index].reset();
+  placeIrqSources();
 }
 
 void Machine::moveSerialPort(int index, std::uint16_t base, int irq) {
@@ -42,7 +43,7 @@ void Machine::moveSerialPort(int index, std::uint16_t base, int irq) {
     io::release(placement_[index].base, kUartRegisterCount);
   }
   placement_[index] = SerialPortPlacement{base, irq};
-  placeIrqSource(index);
+  placeIrqSources();
   if (uarts_[index]) {
     uarts_[index]->claimPorts(base);
     setIrqSource(index, uarts_[index]->irqLevel());
@@ -54,25 +55,38 @@ Uart16550* Machine::serialPort(int index) {
   return uarts_[index].get();
 }
 
-void Machine::placeIrqSource(int index) {
-  const int irq = placement_[index].irq;
-  const bool wired = irq >= 0 && irq < static_cast<int>(irqDrivers_.size());
-  const bool onMaster = wired && irq < kPicLines;
-  sources_[index] = IrqSource{&pics_, wired ? &irqDrivers_[static_cast<std::size_t>(irq)] : nullptr,
-                              irq, static_cast<std::uint8_t>(1u << index),
-                              static_cast<std::uint8_t>(onMaster ? 1u << irq : 0)};
+void Machine::placeIrqSources() {
+  for (int index = 0; index < kSerialPortCount; ++index) {
+    const int irq = placement_[index].irq;
+    const bool wired = irq >= 0 && irq < static_cast<int>(irqDrivers_.size());
+    const bool onMaster = wired && irq < kPicLines;
+    bool alone = true;
+    for (int other = 0; other < kSerialPortCount; ++other) {
+      if (other != index && uarts_[other] && placement_[other].irq == irq) alone = false;
+    }
+    sources_[index] =
+        IrqSource{&pics_, wired ? &irqDrivers_[static_cast<std::size_t>(irq)] : nullptr, irq,
+                  static_cast<std::uint8_t>(1u << index),
+                  static_cast<std::uint8_t>(onMaster ? 1u << irq : 0), alone};
+  }
 }
 
-// Ports that share an IRQ line drive it together (wired OR).
+// Ports that share an IRQ line drive it together (wired OR); a port alone
+// on its line is the only bit of its drivers.
 void Machine::driveIrq(void* source, bool level) {
   const auto* s = static_cast<const IrqSource*>(source);
   if (s->drivers == nullptr) return;
   std::uint8_t& drivers = *s->drivers;
-  drivers = static_cast<std::uint8_t>(level ? drivers | s->bit : drivers & ~s->bit);
-  if (s->masterBit != 0) {
-    s->pics->setMasterInput(s->masterBit, drivers != 0);
+  if (s->alone) {
+    drivers = level ? s->bit : 0;
   } else {
-    s->pics->setIrq(s->irq, drivers != 0);
+    drivers = static_cast<std::uint8_t>(level ? drivers | s->bit : drivers & ~s->bit);
+    level = drivers != 0;
+  }
+  if (s->masterBit != 0) {
+    s->pics->setMasterInput(s->masterBit, level);
+  } else {
+    s->pics->setIrq(s->irq, level);
   }
 }
 

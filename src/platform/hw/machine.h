@@ -62,9 +62,11 @@ class Machine {
     int irq = 0;
     std::uint8_t bit = 0;
     std::uint8_t masterBit = 0;  // the IRQ's bit on the master, 0 for a slave IRQ
+    bool alone = true;           // no other port is plugged in on the same IRQ
   };
   static void driveIrq(void* source, bool level);
-  void placeIrqSource(int index);
+  // After a port is plugged in, moved or removed.
+  void placeIrqSources();
   void setIrqSource(int index, bool level);
   void unplug(int index);
 
