@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/hw/machine.h"
 #include "platform/hw/pic8259.h"
 #include "platform/hw/uart16550.h"
 #include "platform/io/bus.h"
@@ -112,6 +113,44 @@ TEST(UartModelTest, FifoTriggerAndDivisorLatch) {
   EXPECT_EQ(uart.divisor(), 48);
   EXPECT_EQ(uart.read(IER), IER_ERBFI);
   EXPECT_EQ(uart.read(RBR), 1);
+}
+
+TEST(MachineTest, PortsOnOneIrqLineDriveItTogether) {
+  io::resetBus();
+  Machine machine;
+  Line com1Line, com3Line;
+  Uart16550& com1 = machine.installSerialPort(0, UartVariant::k16550A, &com1Line);
+  Uart16550& com3 = machine.installSerialPort(2, UartVariant::k16550A, &com3Line);  // IRQ 4 too
+  const auto irq4 = [&machine] { return (machine.pics().master().irr() & 0x10) != 0; };
+  const auto irq3 = [&machine] { return (machine.pics().master().irr() & 0x08) != 0; };
+  for (Uart16550* uart : {&com1, &com3}) uart->write(MCR, MCR_OUT2);
+  com1.write(IER, IER_ETBEI);  // THR empty: COM1's pin goes up
+  com3.write(IER, IER_ETBEI);
+  EXPECT_TRUE(irq4());
+  EXPECT_EQ(com1.read(IIR), IIR_THRE);  // COM1's pin falls, COM3's holds the line
+  EXPECT_TRUE(irq4());
+  EXPECT_EQ(com3.read(IIR), IIR_THRE);
+  EXPECT_FALSE(irq4());
+
+  // Each alone on its line once COM3 moves to IRQ 3.
+  machine.moveSerialPort(2, 0x3E8, 3);
+  com1.write(THR, 'a');
+  EXPECT_TRUE(irq4());
+  EXPECT_FALSE(irq3());
+  com3.write(THR, 'b');
+  EXPECT_TRUE(irq3());
+  com1.read(IIR);
+  EXPECT_FALSE(irq4());
+  EXPECT_TRUE(irq3());
+  // Back on IRQ 4 with its pin up: the line is up while either is.
+  machine.moveSerialPort(2, 0x3E8, 4);
+  EXPECT_FALSE(irq3());
+  EXPECT_TRUE(irq4());
+  com1.write(THR, 'c');
+  com3.read(IIR);
+  EXPECT_TRUE(irq4());
+  machine.removeSerialPort(0);
+  EXPECT_FALSE(irq4());
 }
 
 }  // namespace
