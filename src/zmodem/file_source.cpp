@@ -6,9 +6,9 @@
 #include "platform/dos/record_file.h"
 #include "serial/port.h"
 #include "serial/util/calendar.h"
-#include "serial/util/crc.h"
 #include "serial/util/memory.h"
 #include "serial/util/path.h"
+#include "zmodem/block_crc.h"
 #include "zmodem/status.h"
 
 namespace zmodem {
@@ -167,7 +167,7 @@ std::uint32_t fileCrc32(serial::PortRecord* port, std::string_view name) {
     for (;;) {
       const dos::Result<std::uint16_t> got = dos::read(opened.value, {buffer, kReadBufferSize});
       if (!got.ok() || got.value == 0) break;
-      for (std::uint16_t i = 0; i < got.value; ++i) crc = serial::util::crc32Update(buffer[i], crc);
+      crc = crc32Block(crc, {buffer, got.value});
     }
     dos::close(opened.value);
   }

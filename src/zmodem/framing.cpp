@@ -2,6 +2,7 @@
 
 #include "serial/port.h"
 #include "serial/util/crc.h"
+#include "zmodem/block_crc.h"
 
 namespace zmodem {
 
@@ -82,6 +83,24 @@ EscapeTable makeEscapeTable(std::uint8_t flags) {
   return table;
 }
 
+// Every byte that may need an escape has neither bit 6 nor bit 5 set, but
+// 0xFF: the 64 such values, each as a bit of one word, let a block be
+// scanned without a table look-up per byte.
+unsigned lookBit(std::uint8_t b) {
+  return (b & 0x1Fu) | ((b >> 2) & 0x20u);
+}
+
+std::uint64_t makeLooks(const EscapeTable& table) {
+  std::uint64_t looks = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    if ((byte & 0x60) == 0 && table[byte] != Escape::kRaw) {
+      looks |= std::uint64_t{1} << lookBit(byte);
+    }
+  }
+  return looks;
+}
+
 // One table per combination of the two requests, made once.
 const std::array<EscapeTable, 4> escapeTables = {makeEscapeTable(0), makeEscapeTable(ESCCTL),
                                                  makeEscapeTable(ESC8),
@@ -94,6 +113,7 @@ void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
   const std::size_t which =
       ((z.escapeFlags & ESCCTL) != 0 ? 1u : 0u) | ((z.escapeFlags & ESC8) != 0 ? 2u : 0u);
   z.escapeTable = escapeTables[which];
+  z.escapeLooks = makeLooks(z.escapeTable);
 }
 
 int escapeByte(ZmodemSender& z, std::uint8_t byte, std::uint8_t* out) {
@@ -167,38 +187,35 @@ void sendCrc(ZmodemSender& z) {
 void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
   z.crc32Active = z.crc32Negotiated;
   const std::size_t n = data.size() < kMaxBlock ? data.size() : kMaxBlock;
-  std::uint8_t* out = z.workBuffer;
-  std::uint8_t last = z.lastSent;
   if (z.crc32Active) {
-    std::uint32_t crc = kCrc32Start;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t b = data[i];
-      crc = crc32Update(b, crc);
-      const Escape e = z.escapeTable[b];
-      if (e == Escape::kRaw || (e == Escape::kAfterAt && (last & 0x7F) != '@')) {
-        *out++ = last = b;
-      } else {
-        *out++ = ZDLE;
-        *out++ = last = b == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(b ^ 0x40);
-      }
-    }
-    z.dataCrc = crc;
+    z.dataCrc = crc32Block(kCrc32Start, data.first(n));
   } else {
     std::uint16_t crc = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t b = data[i];
-      crc = crc16Update(b, crc);
-      const Escape e = z.escapeTable[b];
-      if (e == Escape::kRaw || (e == Escape::kAfterAt && (last & 0x7F) != '@')) {
-        *out++ = last = b;
-      } else {
-        *out++ = ZDLE;
-        *out++ = last = b == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(b ^ 0x40);
-      }
-    }
+    for (std::size_t i = 0; i < n; ++i) crc = crc16Update(data[i], crc);
     z.dataCrc = crc;
   }
-  z.lastSent = last;
+  std::uint8_t* const start = z.workBuffer;
+  std::uint8_t* out = start;
+  const std::uint64_t looks = z.escapeLooks;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = data[i];
+    const bool look = (b & 0x60) == 0 ? ((looks >> lookBit(b)) & 1) != 0 : b == 0xFF;
+    if (!look) [[likely]] {
+      *out++ = b;
+      continue;
+    }
+    // What went on the line last is the byte just written, or before the
+    // block the writer's memory.
+    const std::uint8_t last = out == start ? z.lastSent : out[-1];
+    const Escape e = z.escapeTable[b];
+    if (e == Escape::kAlways || (e == Escape::kAfterAt && (last & 0x7F) == '@')) {
+      *out++ = ZDLE;
+      *out++ = b == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(b ^ 0x40);
+    } else {
+      *out++ = b;
+    }
+  }
+  if (out != start) z.lastSent = out[-1];
   z.transfer->crcRegister = z.dataCrc;
   z.workLength = static_cast<std::uint16_t>(out - z.workBuffer);
   z.dataLength = static_cast<std::uint16_t>(n);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "serial/port.h"
+#include "serial/util/crc.h"
 #include "zmodem/framing.h"
 #include "zmodem/header_reader.h"
 #include "zmodem/memory_port.h"
@@ -100,6 +104,40 @@ TEST_F(Framing, EmptySubpacketIsZdleFrameEndAndCrc) {
   want += static_cast<char>(crc >> 8);
   want += static_cast<char>(crc & 0xFF);
   EXPECT_EQ(port.take(), want);
+}
+
+TEST_F(Framing, BlockIsEscapedAndCheckedAsTheByteWriterWouldForEveryRequest) {
+  // Every byte value after an "@" and after a plain byte, with a block that
+  // starts with CR after an "@" left by what went before.
+  std::vector<std::uint8_t> block;
+  for (int v = 0; v < 256; ++v) {
+    for (const std::uint8_t before : {std::uint8_t{'@'}, std::uint8_t{'x'}}) {
+      block.push_back(before);
+      block.push_back(static_cast<std::uint8_t>(v));
+    }
+  }
+  block[0] = '\r';
+  for (const std::uint8_t flags : {std::uint8_t{0}, ESCCTL, ESC8, std::uint8_t{ESCCTL | ESC8}}) {
+    setEscapeFlags(*z, flags);
+    z->lastSent = '@';
+    std::vector<std::uint8_t> want;
+    for (const std::uint8_t b : block) {
+      std::uint8_t out[2];
+      want.insert(want.end(), out, out + escapeByte(*z, b, out));
+    }
+    const std::uint8_t lastWanted = z->lastSent;
+    z->lastSent = '@';
+    buildDataSubpacket(*z, block);
+    EXPECT_EQ(std::vector<std::uint8_t>(z->workBuffer, z->workBuffer + z->workLength), want)
+        << int{flags};
+    EXPECT_EQ(z->lastSent, lastWanted) << int{flags};
+  }
+  for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 1023u, 1024u}) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) crc = serial::util::crc32Update(block[i], crc);
+    buildDataSubpacket(*z, std::span(block).first(n));
+    EXPECT_EQ(z->dataCrc, crc) << n;
+  }
 }
 
 TEST_F(Framing, CrcByteAfterAnAtIsEscapedBecauseTheFrameEndLeavesLastSentAlone) {
