@@ -50,7 +50,9 @@ RecordReader::RecordReader(dos::Handle handle, std::size_t recordSize, Failure f
     : handle_(handle),
       recordSize_(recordSize),
       failure_(std::move(failure)),
-      buffer_(std::max(recordSize, kBufferBytes / recordSize * recordSize)) {}
+      capacity_(std::max(recordSize, kBufferBytes / recordSize * recordSize)) {
+  buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+}
 
 std::size_t RecordReader::count() {
   const auto size = dos::fileSize(handle_);
@@ -61,17 +63,16 @@ std::size_t RecordReader::count() {
 std::span<const std::uint8_t> RecordReader::next() {
   while (held_ - at_ < recordSize_ && !ended_) {
     // Keep the unread tail, then fill up behind it.
-    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(at_),
-              buffer_.begin() + static_cast<std::ptrdiff_t>(held_), buffer_.begin());
+    std::copy(buffer_.get() + at_, buffer_.get() + held_, buffer_.get());
     held_ -= at_;
     at_ = 0;
-    const auto got = dos::read(handle_, std::span(buffer_).subspan(held_));
+    const auto got = dos::read(handle_, std::span(buffer_.get() + held_, capacity_ - held_));
     if (!got.ok()) failure_(got.error);
     if (got.value == 0) ended_ = true;
     held_ += got.value;
   }
   if (held_ - at_ < recordSize_) return {};
-  const auto record = std::span<const std::uint8_t>(buffer_).subspan(at_, recordSize_);
+  const auto record = std::span<const std::uint8_t>(buffer_.get() + at_, recordSize_);
   at_ += recordSize_;
   return record;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,10 @@ class RecordReader {
   platform::dos::Handle handle_;
   std::size_t recordSize_;
   Failure failure_;
-  std::vector<std::uint8_t> buffer_;
+  // Left unfilled: only the bytes a read put there are looked at, and a
+  // small file touches only the pages it needs.
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
   std::size_t at_ = 0;    // first unread byte in the buffer
   std::size_t held_ = 0;  // bytes in the buffer
   bool ended_ = false;

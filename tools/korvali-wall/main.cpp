@@ -207,6 +207,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The exit chain flushes only the C streams (a door has no C++ streams to
+  // set up at every start): what the listing wrote goes out last, after
+  // any explanation.
+  platform::dos::installExitHandler([] { std::cout.flush(); });
   platform::dos::installExitHandler(explainFailure);
 
   int status = 0;

@@ -18,6 +18,12 @@ bool fileExists(std::string_view name) {
   name = name.substr(0, name.find('\0'));
   name = name.substr(0, kMaxNameLength);
   if (name.empty()) return false;
+  // A plain name that stands for a file needs no look through its
+  // directory: one look at the entry tells.
+  if (name.find_first_of("*?") == std::string_view::npos) {
+    const auto attributes = platform::dos::fileAttributes(name);
+    if (attributes.ok() && (attributes.value & ~kFindMask) == 0) return true;
+  }
   platform::dos::FindData found;
   return platform::dos::findFirst(name, kFindMask, found) == platform::dos::kOk;
 }

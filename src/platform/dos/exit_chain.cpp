@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "platform/console/text_console.h"
@@ -58,8 +57,6 @@ void reportRuntimeError(ErrorCode error, const std::string& detail) {
     chain.pendingDetail.clear();
   }
   if (chain.throws) throw ProgramExit{chain.code};
-  std::cout.flush();
-  std::cerr.flush();
   std::fflush(nullptr);
   // The handlers did the program's cleanup; destructors of statics and
   // atexit functions must not run on top of them (and from inside a

@@ -73,6 +73,9 @@ Result<std::uint16_t> read(Handle handle, std::span<std::uint8_t> buffer);  // 3
 Result<std::uint16_t> write(Handle handle, std::span<const std::uint8_t> bytes);
 Result<std::uint32_t> seek(Handle handle, std::int32_t offset, SeekOrigin origin);  // 42h
 ErrorCode remove(std::string_view dosName);                                         // 41h
+// 4300h: the attributes of the file or directory a DOS name stands for, as
+// find first gives them (kFileNotFound also for a device, pipe or socket).
+Result<std::uint8_t> fileAttributes(std::string_view dosName);
 // 56h, also across directories of one drive (kNotSameDevice between
 // drives). Unlike DOS it replaces an existing target, atomically: the
 // target never goes missing.

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/handle_table.h"
+#include "platform/dos/host_attributes.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/record_file.h"
 #include "platform/dos/share_lock.h"
@@ -256,6 +257,19 @@ ErrorCode remove(std::string_view dosName) {
   struct stat info {};
   if (::lstat(path.value.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kAccessDenied;
   return ::unlink(path.value.c_str()) == 0 ? kOk : fromErrno(errno);
+}
+
+Result<std::uint8_t> fileAttributes(std::string_view dosName) {
+  const Result<std::string> path = resolveExisting(dosName);
+  if (!path.ok()) return {.error = path.error};
+  struct stat info {};
+  if (::stat(path.value.c_str(), &info) != 0) return {.error = fromErrno(errno)};
+  std::string_view name(path.value);
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  name = name.substr(name.find_last_of('/') + 1);
+  const std::optional<std::uint8_t> attributes = hostAttributes(path.value, name, info);
+  if (!attributes) return {.error = kFileNotFound};
+  return {.value = *attributes};
 }
 
 ErrorCode rename(std::string_view from, std::string_view to) {

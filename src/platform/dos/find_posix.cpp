@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/files.h"
+#include "platform/dos/host_attributes.h"
 #include "platform/dos/path_resolver.h"
 
 namespace platform::dos {
@@ -19,23 +20,6 @@ struct FindState {
 };
 
 namespace {
-
-// Attributes of a host entry; nothing for an entry that is neither a file
-// nor a directory (devices, pipes, sockets, dangling links).
-std::optional<std::uint8_t> hostAttributes(const std::string& path, std::string_view name,
-                                           const struct stat& info) {
-  std::uint8_t attributes = 0;
-  if (S_ISDIR(info.st_mode)) {
-    attributes |= kAttrDirectory;
-  } else if (S_ISREG(info.st_mode)) {
-    attributes |= kAttrArchive;
-  } else {
-    return std::nullopt;
-  }
-  if (name.front() == '.') attributes |= kAttrHidden;
-  if (::access(path.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
-  return attributes;
-}
 
 // Hidden, system and directory entries need their bit in the mask.
 bool wantedByMask(std::uint8_t attributes, std::uint8_t mask) {

@@ -107,5 +107,23 @@ TEST_F(FindTest, ReportsSizeAndAttributes) {
   EXPECT_EQ(data.attributes, kAttrDirectory);
 }
 
+// The get-attributes call and find first describe a named entry alike;
+// what find never yields is not found.
+TEST_F(FindTest, GetAttributesAgreesWithFind) {
+  constexpr std::uint8_t kAll = kAttrHidden | kAttrSystem | kAttrDirectory;
+  for (const char* name : {"C:\\FILES\\B.ZIP", "C:\\files\\b.zip", "C:\\FILES\\A.ZIP",
+                           "C:\\FILES\\.HIDDEN.ZIP", "C:\\FILES\\SUB.ZIP", "C:\\FILES\\README"}) {
+    SCOPED_TRACE(name);
+    FindData data;
+    ASSERT_EQ(findFirst(name, kAll, data), kOk);
+    const Result<std::uint8_t> attributes = fileAttributes(name);
+    ASSERT_TRUE(attributes.ok());
+    EXPECT_EQ(attributes.value, data.attributes);
+  }
+  EXPECT_EQ(fileAttributes("C:\\FILES\\PIPE.ZIP").error, kFileNotFound);
+  EXPECT_EQ(fileAttributes("C:\\FILES\\NONE.ZIP").error, kFileNotFound);
+  EXPECT_EQ(fileAttributes("C:\\NODIR\\A.ZIP").error, kPathNotFound);
+}
+
 }  // namespace
 }  // namespace platform::dos
