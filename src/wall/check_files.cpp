@@ -65,16 +65,11 @@ void ensureDataFile(std::string_view name) {
 // after it was typed: this ends the program before the caller's screen,
 // with the DOS error as exit code.
 void ensureTemporariesCanBeMade() {
-  std::string probe;
-  const auto made = dos::createUnique("", 0, &probe);
-  if (made.ok()) {
-    dos::ioCheck(dos::close(made.value));
-    dos::ioCheck(dos::remove(probe));
-  } else {
+  if (const dos::ErrorCode error = dos::canCreateIn(""); error != dos::kOk) {
     platform::console::putLine(
         "\xfe Temporary files cannot be created in the wall's directory (DOS error " +
-        std::to_string(made.error) + "): a liner could not be saved");
-    dos::exitProgram(static_cast<std::uint8_t>(made.error));
+        std::to_string(error) + "): a liner could not be saved");
+    dos::exitProgram(static_cast<std::uint8_t>(error));
   }
   for (const std::string_view temporary : {kWallTemporary, kTallyTemporary}) {
     dos::FindData found;

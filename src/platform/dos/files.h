@@ -66,6 +66,11 @@ Result<Handle> createNew(std::string_view dosName, std::uint8_t attributes);
 // the current directory); the DOS name it made (the directory, a
 // separator when needed, eight hexadecimal digits) comes back in *name.
 Result<Handle> createUnique(std::string_view directory, std::uint8_t attributes, std::string* name);
+// Whether createUnique would succeed in the directory ("" the current one),
+// leaving nothing behind: kOk, or the error it would give. Where the host
+// can, the file it makes has no name, so no directory entry is written and
+// removed again.
+ErrorCode canCreateIn(std::string_view directory);
 ErrorCode close(Handle handle);                                             // 3Eh
 Result<std::uint16_t> read(Handle handle, std::span<std::uint8_t> buffer);  // 3Fh
 // 40h. A full disk gives a short count, or kDiskFull when nothing could

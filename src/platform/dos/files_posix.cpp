@@ -175,6 +175,27 @@ Result<Handle> createUnique(std::string_view directory, std::uint8_t attributes,
   return made;
 }
 
+ErrorCode canCreateIn(std::string_view directory) {
+  Result<std::string> path{.value = "."};
+  if (!directory.empty()) path = resolveExisting(directory);
+  // A directory that is not there is a path not found, as in createUnique.
+  if (!path.ok()) return path.error == kFileNotFound ? kPathNotFound : path.error;
+  const int fd = ::open(path.value.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return kOk;
+  }
+  // Filesystems without unnamed files say so in one of these; any other
+  // error is what a named file would meet too.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fromErrno(errno);
+  std::string name;
+  const Result<Handle> made = createUnique(directory, 0, &name);
+  if (!made.ok()) return made.error;
+  const ErrorCode closed = close(made.value);
+  const ErrorCode removed = remove(name);
+  return closed != kOk ? closed : removed;
+}
+
 ErrorCode close(Handle handle) {
   OpenFile* file = handleTable().find(handle);
   if (file == nullptr) return kInvalidHandle;

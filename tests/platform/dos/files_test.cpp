@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,27 @@ TEST_F(FilesTest, CreateNewNeverTouchesAFileThatExists) {
   ASSERT_TRUE(created.ok());
   EXPECT_EQ(close(created.value), kOk);
   EXPECT_TRUE(dir.exists("USERREC.DAT"));
+}
+
+TEST_F(FilesTest, CanCreateInLeavesTheDirectoryAsItWas) {
+  makeDir("Sub");
+  dir.write("A.TXT", "abc");
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      names.push_back(entry.path().string());
+    }
+    return names;
+  };
+  const std::vector<std::string> before = entries();
+  EXPECT_EQ(canCreateIn("C:\\"), kOk);
+  EXPECT_EQ(canCreateIn("c:\\sub"), kOk);
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(canCreateIn("C:\\NODIR"), kPathNotFound);
+  EXPECT_EQ(canCreateIn("C:\\A.TXT"), kPathNotFound);
+  ::chmod((dir / "Sub").c_str(), 0555);
+  EXPECT_EQ(canCreateIn("C:\\SUB"), ::geteuid() == 0 ? kOk : kAccessDenied);
+  ::chmod((dir / "Sub").c_str(), 0755);
 }
 
 TEST_F(FilesTest, AccessOfTheHandleIsEnforced) {
