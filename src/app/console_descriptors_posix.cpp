@@ -31,10 +31,23 @@ int logDescriptor() {
   return STDERR_FILENO;
 }
 
+// The null device: a transcript written there is thrown away unread.
+bool isNullDevice(int fd) {
+  struct stat info {};
+  struct stat null {};
+  return ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && ::stat("/dev/null", &null) == 0 &&
+         info.st_rdev == null.st_rdev;
+}
+
 }  // namespace
 
 platform::host::LocalConsoleOptions consoleDescriptors() {
-  if (!platform::host::callerOnStdio()) return {};
+  if (!platform::host::callerOnStdio()) {
+    // No transcript is made for nobody to read.
+    platform::host::LocalConsoleOptions options;
+    if (isNullDevice(STDOUT_FILENO)) options.outputFd = -1;
+    return options;
+  }
   // The caller owns stdin/stdout; the sysop has the terminal, if any (a
   // door started by a daemon has none and runs without a local console).
   // A caller who came in through a getty or a telnet daemon has the
