@@ -101,6 +101,12 @@ std::optional<NamedKey> letterKey(std::uint8_t final) {
   }
 }
 
+// rxvt's final letters of the arrows with a modifier, in lower case.
+std::optional<NamedKey> rxvtArrowKey(std::uint8_t final) {
+  if (final < 'a' || final > 'd') return std::nullopt;
+  return letterKey(static_cast<std::uint8_t>(final - 'a' + 'A'));
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::uint8_t byte, std::int64_t nowMs) {
@@ -279,8 +285,15 @@ void KeyDecoder::csi(std::uint8_t byte) {
     }
     return;
   }
+  if (byte == '$' && rxvtShiftKey()) {
+    // rxvt ends its Shift forms of the "~" keys with "$" ("ESC [ 2 $").
+    finishCsi(byte);
+    state_ = State::kGround;
+    altPrefix_ = false;
+    return;
+  }
   if (isIntermediate(byte)) {
-    broken_ = true;  // no key sequence has intermediates
+    broken_ = true;  // no other key sequence has intermediates
     return;
   }
   if (isFinal(byte)) {
@@ -298,6 +311,14 @@ void KeyDecoder::csi(std::uint8_t byte) {
   state_ = State::kGround;
   altPrefix_ = false;
   ground(byte);
+}
+
+bool KeyDecoder::rxvtShiftKey() const {
+  if (broken_ || parameterCount_ == 0 || parameterCount_ > 2) return false;
+  for (std::size_t i = 0; i < parameterCount_; ++i) {
+    if (parameters_[i] < '0' || parameters_[i] > '9') return false;
+  }
+  return true;
 }
 
 void KeyDecoder::finishCsi(std::uint8_t final) {
@@ -322,7 +343,19 @@ void KeyDecoder::finishCsi(std::uint8_t final) {
     if (const auto key = tildeKey(first)) emitNamed(*key, modifiers);
     return;
   }
+  // rxvt: "$" Shift, "^" Ctrl, "@" Ctrl and Shift, in place of the "~".
+  if (final == '$' || final == '^' || final == '@') {
+    if (fields[1] >= 0) return;
+    const Modifiers rxvt{.shift = final != '^', .alt = false, .ctrl = final != '$'};
+    if (const auto key = tildeKey(first)) emitNamed(*key, rxvt);
+    return;
+  }
   if (first != 1) return;
+  // rxvt's Shift with the arrows: "ESC [ a" .. "ESC [ d".
+  if (const auto key = rxvtArrowKey(final); key && parameterCount_ == 0) {
+    emitNamed(*key, Modifiers{.shift = true, .alt = false, .ctrl = false});
+    return;
+  }
   if (final == 'Z') {
     Modifiers shifted = modifiers;
     shifted.shift = true;
@@ -361,6 +394,9 @@ void KeyDecoder::ss3(std::uint8_t byte) {
     const Modifiers modifiers = modifiersFromParameter(modifier);
     if (byte == 'M') {
       emitNamed(NamedKey::kEnter, modifiers);  // keypad Enter
+    } else if (const auto arrow = rxvtArrowKey(byte); arrow && parameterCount_ == 0) {
+      // rxvt's Ctrl with the arrows: "ESC O a" .. "ESC O d".
+      emitNamed(*arrow, Modifiers{.shift = false, .alt = false, .ctrl = true});
     } else if (const auto key = letterKey(byte)) {
       emitNamed(*key, modifiers);
     }

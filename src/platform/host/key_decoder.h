@@ -75,6 +75,7 @@ class KeyDecoder {
   void ss3(std::uint8_t byte);
   void utf8(std::uint8_t byte);
   void finishCsi(std::uint8_t final);
+  bool rxvtShiftKey() const;
   void completePending();
   void startSequence(State state);
   void emit(std::uint16_t key, std::uint8_t shift = 0);

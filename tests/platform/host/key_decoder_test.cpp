@@ -103,6 +103,22 @@ TEST(KeyDecoder, TerminalKeys) {
       {"\x1b[1;6A", 0x8D00, S | C},
       {"\x1b\x1b[A", 0x9800, A},
       {"\x1b[Z", 0x0F00, S},
+      // rxvt's own forms: lower-case arrows, "$" "^" "@" for the "~" keys.
+      {"\x1b[a", 0x4800, S},
+      {"\x1b[b", 0x5000, S},
+      {"\x1b[c", 0x4D00, S},
+      {"\x1b[d", 0x4B00, S},
+      {"\x1bOa", 0x8D00, C},
+      {"\x1bOd", 0x7300, C},
+      {"\x1b[2$", 0x5200, S},
+      {"\x1b[3$", 0x5300, S},
+      {"\x1b[5$", 0x4900, S},
+      {"\x1b[6$", 0x5100, S},
+      {"\x1b[7$", 0x4700, S},
+      {"\x1b[8$", 0x4F00, S},
+      {"\x1b[5^", 0x8400, C},
+      {"\x1b[3@", 0x9300, S | C},
+      {"\x1b\x1b[a", 0x9800, A | S},
       // Alt with letters, digits and keys (ESC prefix).
       {"\x1b"
        "a",
@@ -143,6 +159,10 @@ TEST(KeyDecoder, UnknownOrBrokenInputIsDroppedWhole) {
       "\x1b[?1;2c",                   // a device attribute report
       "\x1b[12;40R",                  // a cursor position report, not Shift-F3
       "\x1b[1 q",                     // an intermediate byte
+      "\x1b[?1;2$y",                  // a mode report: "$" ends only rxvt's keys
+      "\x1b[$",                       // "$" with no key number
+      "\x1b[9$",                      // no such key
+      "\x1b[1;2a",                    // rxvt's arrows take no modifier field
       "\x1b[2:3~",                    // sub-parameters
       "\x1bOx",                       // keypad in application mode
       "\x1b[[Z",                      // not a Linux console F key
