@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/machine.h"
 #include "memory_line.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/hw/machine.h"
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   serial::resetPortLayer();
   serial::resetUartDriver();
   serial::installUartDriver();
-  platform::hw::Uart16550& uart =
-      platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A, &line);
+  // Built as the program builds it: the card follows the driver's resources.
+  platform::hw::Uart16550& uart = app::plugSerialCard(0, platform::hw::UartVariant::k16550A, &line);
   serial::uartPrepareFifo(0x3F8);
   serial::PortRecord* p = nullptr;
   serial::portCreate(p, 0, 200, 50);
