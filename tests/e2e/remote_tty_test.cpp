@@ -99,6 +99,24 @@ TEST_F(TtyCaller, SerialDeviceByPathHungUpAtTheQuestion) {
   expectHangUpEndsTheCall(caller, door);
 }
 
+TEST_F(TtyCaller, SerialDeviceByPathHungUpByTheSysop) {
+  const auto [master, slave] = openPty();
+  int keys[2];
+  ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+  Door door(board, DoorOptions{.env = {"DOOR_COM1=tty:" + ptyName(master)},
+                               .descriptors = {{0, keys[0]}}});
+  ::close(keys[0]);
+  CallerEnd caller(master);
+  expectWallAndQuestion(caller, door);
+  ::close(slave);
+  // Alt+H on the local keyboard: the door lets the device go and ends.
+  ASSERT_EQ(::write(keys[1], "\x1bh", 2), 2);
+  EXPECT_TRUE(caller.waitForClose(Milliseconds(10000)));
+  EXPECT_EQ(door.wait(Milliseconds(10000)).code, 96) << door.errorOutput();
+  ::close(keys[1]);
+  EXPECT_EQ(board.wallBytes(), wallBefore);
+}
+
 // Waits for the door to name the pty's other end on stderr, then opens it.
 int openNamedPty(Door& door, std::string& name) {
   const auto deadline = std::chrono::steady_clock::now() + Milliseconds(10000);
