@@ -147,7 +147,9 @@ const char* name(LineKind kind) {
 }
 
 // Each iteration runs the door, then cat of the bytes the door's first
-// screen sent (captured once), so that both see the same load.
+// screen sent (captured once), so that both see the same load; a whole
+// start is about a millisecond, and the medians of many hold still on a
+// busy machine.
 void BM_FirstScreen(benchmark::State& state) {
   const auto kind = static_cast<LineKind>(state.range(0));
   const auto board = makeBoard();
@@ -171,7 +173,7 @@ constexpr int kSocket = static_cast<int>(LineKind::kSocket);
 BENCHMARK(BM_FirstScreen)
     ->Arg(kPty)
     ->Arg(kSocket)
-    ->Iterations(40)
+    ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

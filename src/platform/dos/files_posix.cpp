@@ -44,8 +44,8 @@ ErrorCode acceptRegularFile(int fd) {
   // Directories, devices and pipes are not files to DOS; a pipe could also
   // block the door forever.
   if (!S_ISREG(info.st_mode)) return kAccessDenied;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fromErrno(errno);
+  // O_NONBLOCK is the only flag the opens set that F_SETFL changes.
+  if (::fcntl(fd, F_SETFL, 0) != 0) return fromErrno(errno);
   return kOk;
 }
 
