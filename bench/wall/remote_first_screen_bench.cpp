@@ -1,5 +1,5 @@
-// The first screen of a remote visit (start-up to the question after the
-// wall) on a caller's line the board hands over as descriptor 3, a pty or
+// The first screen of a remote visit (start-up to the last byte before the
+// door waits for the caller's answer) on a caller's line the board hands over as descriptor 3, a pty or
 // a socket, against cat writing the same bytes into the same kind of line:
 // both are whole processes, start to last byte. Ratios at the end.
 
@@ -101,14 +101,34 @@ struct Run {
   std::string bytes;
 };
 
-Run runDoor(const std::filesystem::path& board, LineKind kind) {
+// The whole first screen: everything up to the question and what follows
+// it until the door waits for the caller's key (the line stays quiet).
+std::string captureScreen(const std::filesystem::path& board, LineKind kind) {
+  Line line = openLine(kind);
+  const pid_t pid = bench_support::startDoorOnHandedLine(KORVALI_PROGRAM, board, line.handed);
+  ::close(line.handed);
+  std::string screen = readUntil(
+      line.caller, [](const std::string& got) { return got.find(kQuestion) != std::string::npos; });
+  char buffer[65536];
+  for (pollfd p{line.caller, POLLIN, 0}; ::poll(&p, 1, 200) > 0; p.revents = 0) {
+    const ssize_t n = ::read(line.caller, buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(line.caller);
+  return screen;
+}
+
+// The door's run until its whole first screen has arrived.
+Run runDoor(const std::filesystem::path& board, std::size_t size, LineKind kind) {
   Line line = openLine(kind);
   const auto start = Clock::now();
   const pid_t pid = bench_support::startDoorOnHandedLine(KORVALI_PROGRAM, board, line.handed);
   ::close(line.handed);
   Run run;
-  run.bytes = readUntil(
-      line.caller, [](const std::string& got) { return got.find(kQuestion) != std::string::npos; });
+  run.bytes = readUntil(line.caller, [size](const std::string& got) { return got.size() >= size; });
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
@@ -146,17 +166,17 @@ const char* name(LineKind kind) {
   return kind == LineKind::kPty ? "pty" : "socket";
 }
 
-// Each iteration runs the door, then cat of the bytes the door's first
-// screen sent (captured once), so that both see the same load; a whole
-// start is about a millisecond, and the medians of many hold still on a
-// busy machine.
+// Each iteration runs the door until its whole first screen has come,
+// then cat of the same bytes (captured once), so that both see the same
+// load; a whole start is about a millisecond, and the medians of many hold
+// still on a busy machine.
 void BM_FirstScreen(benchmark::State& state) {
   const auto kind = static_cast<LineKind>(state.range(0));
   const auto board = makeBoard();
-  const std::string bytes = runDoor(board, kind).bytes;
+  const std::string bytes = captureScreen(board, kind);
   bench_support::writeFile(board / "screen.bin", bytes);
   for (auto _ : state) {
-    const Run door = runDoor(board, kind);
+    const Run door = runDoor(board, bytes.size(), kind);
     const Run cat = runCat(board / "screen.bin", bytes.size(), kind);
     state.SetIterationTime(door.seconds);
     doorSeconds[name(kind)].push_back(door.seconds);

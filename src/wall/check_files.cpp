@@ -1,11 +1,13 @@
 #include "wall/check_files.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/console/text_console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
+#include "platform/dos/name_case.h"
 #include "platform/dos/process.h"
 #include "wall/control_file.h"
 #include "wall/data_file.h"
@@ -71,12 +73,27 @@ void ensureTemporariesCanBeMade() {
         std::to_string(error) + "): a liner could not be saved");
     dos::exitProgram(static_cast<std::uint8_t>(error));
   }
-  for (const std::string_view temporary : {kWallTemporary, kTallyTemporary}) {
-    dos::FindData found;
-    const std::uint8_t all = dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem;
-    if (dos::findFirst(temporary, all, found) != dos::kOk) continue;
-    if ((found.attributes & (dos::kAttrDirectory | dos::kAttrReadOnly)) == 0) continue;
-    platform::console::putLine("\xfe " + std::string(temporary) +
+  // Both temporaries in one look through the directory, by the extension
+  // they share; of names that differ only in case the first in name order
+  // counts, as a search for the name alone would find it.
+  constexpr std::array<std::string_view, 2> kTemporaries{kWallTemporary, kTallyTemporary};
+  static_assert(kWallTemporary.ends_with(".~~~") && kTallyTemporary.ends_with(".~~~"));
+  std::array<std::optional<std::uint8_t>, kTemporaries.size()> attributes;
+  dos::FindData found;
+  const std::uint8_t all = dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem;
+  for (auto error = dos::findFirst("*.~~~", all, found); error == dos::kOk;
+       error = dos::findNext(found)) {
+    for (std::size_t i = 0; i < kTemporaries.size(); ++i) {
+      if (!attributes[i] && dos::equalsIgnoringCase(found.name, kTemporaries[i])) {
+        attributes[i] = found.attributes;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < kTemporaries.size(); ++i) {
+    if (!attributes[i] || (*attributes[i] & (dos::kAttrDirectory | dos::kAttrReadOnly)) == 0) {
+      continue;
+    }
+    platform::console::putLine("\xfe " + std::string(kTemporaries[i]) +
                                " is a directory or a read-only file: a liner could not be saved");
     dos::exitProgram(dos::kAccessDenied);
   }
