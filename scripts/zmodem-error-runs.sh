@@ -2,8 +2,9 @@
 # The long transfer runs through the corrupting relay, outside the suite: a
 # 20 MB random file sent by the door with Alt+Z over TCP, through
 # tools/zmodem-relay into rz, clean, at one corrupted byte per 10 000 both
-# ways, at one per 1 000 from the door to rz and at one per 1 000 both
-# ways. Prints one row per run with its time (each run gives up after ten
+# ways, at one per 1 000 from the door to rz, at one per 1 000 both ways,
+# and at one per 1 000 to an rz -e (every control byte escaped, which
+# gives up there: docs/reliability.md). Prints one row per run with its time (each run gives up after ten
 # minutes). KORVALI_ERROR_SEED picks the relay's corruption (default 7);
 # KORVALI_ERROR_RUNS selects runs by name (a gtest filter, default all).
 # KORVALI_ERROR_TRACE=DIR keeps in DIR what a failed run needs looking

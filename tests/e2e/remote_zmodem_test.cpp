@@ -283,6 +283,7 @@ struct ErrorRun {
   const char* name;
   const char* every;
   const char* direction;
+  const char* rzOption = nullptr;  // e.g. -e: every control byte escaped
 };
 
 class ZmodemErrorRun : public testing::TestWithParam<ErrorRun> {};
@@ -295,6 +296,7 @@ TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
                                         std::string("--seed=") + (seed != nullptr ? seed : "7"),
                                         std::string("--direction=") + run.direction};
   std::vector<std::string> rzArgs;
+  if (run.rzOption != nullptr) rzArgs.push_back(run.rzOption);
   const char* trace = traceRun(relayArgs, rzArgs);
   ZmodemCall call(Line::kRelay, rzArgs, relayArgs);
   call.write("big.bin", randomBytes(20 * 1024 * 1024, 5));
@@ -304,23 +306,23 @@ TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
   const test_support::ExitStatus status = call.waitForReceiver(Milliseconds(600000));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("| 20 MB, one error per %s bytes, %s | %.1f s | rz exit %d |\n", run.every,
-              run.direction, seconds, status.code);
+  std::printf("| 20 MB, one error per %s bytes, %s%s%s | %.1f s | rz exit %d |\n", run.every,
+              run.direction, run.rzOption != nullptr ? ", rz " : "",
+              run.rzOption != nullptr ? run.rzOption : "", seconds, status.code);
   EXPECT_EQ(status.code, 0) << lastLines(call.rzSaid());
   EXPECT_TRUE(readFile(call.inbox() / "big.bin") == readFile(call.outbox() / "big.bin"));
   if (trace != nullptr) std::ofstream(fs::path(trace) / "rz.log") << call.rzSaid();
 }
 
-INSTANTIATE_TEST_SUITE_P(Relay, ZmodemErrorRun,
-                         testing::Values(ErrorRun{"Clean", "0", "both"},
-                                         ErrorRun{"TenThousandBoth", "10000", "both"},
-                                         ErrorRun{"ThousandToRz", "1000", "to-program"},
-                                         ErrorRun{"ThousandBoth", "1000", "both"}),
-                         // Not "info": GoogleTest's macro has a parameter of
-                         // that name, which GCC says this would shadow.
-                         [](const testing::TestParamInfo<ErrorRun>& run) {
-                           return std::string(run.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Relay, ZmodemErrorRun,
+    testing::Values(ErrorRun{"Clean", "0", "both"}, ErrorRun{"TenThousandBoth", "10000", "both"},
+                    ErrorRun{"ThousandToRz", "1000", "to-program"},
+                    ErrorRun{"ThousandBoth", "1000", "both"},
+                    ErrorRun{"ThousandToRzEscaped", "1000", "to-program", "-e"}),
+    // Not "info": GoogleTest's macro has a parameter of
+    // that name, which GCC says this would shadow.
+    [](const testing::TestParamInfo<ErrorRun>& run) { return std::string(run.param.name); });
 
 }  // namespace
 }  // namespace remote_test
