@@ -46,6 +46,8 @@ void fatalLocal(std::uint8_t code, std::string_view message) {
 
 void fatalToCaller(std::uint8_t code, std::string_view message) {
   doorWriteLine("\r\n" + std::string(message) + "\x07");
+  // A log without the console still learns why the call ended.
+  platform::console::echoLine(message);
   consoleLine("Exit code: ", code);
   platform::dos::exitProgram(code);
 }

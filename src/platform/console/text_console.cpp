@@ -103,7 +103,7 @@ void putString(std::string_view text) {
 void putLine(std::string_view text) {
   putString(text);
   putString("\r\n");
-  if (const auto& echo = lineEcho()) echo(text);
+  echoLine(text);
 }
 
 void setDirectVideo(bool on) {
@@ -181,6 +181,10 @@ void setLineEcho(std::function<void(std::string_view)> echo) {
 
 bool lineEchoed() {
   return static_cast<bool>(lineEcho());
+}
+
+void echoLine(std::string_view text) {
+  if (const auto& echo = lineEcho()) echo(text);
 }
 
 bool dirty() {

@@ -84,6 +84,9 @@ void setTranscriptSink(void (*put)(void* context, char c), void* context);
 // log. An empty function removes it.
 void setLineEcho(std::function<void(std::string_view)> echo);
 bool lineEchoed();
+// Hands a line to the echo alone: one the console shows by other means
+// (the caller's stream mirrored there).
+void echoLine(std::string_view text);
 
 // Something changed since the renderer last looked.
 bool dirty();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "door/io/fatal.h"
 #include "door_fixture.h"
@@ -45,6 +46,19 @@ TEST_F(Fatal, LocalReportGoesUnderAFrameTheCursorWaitsIn) {
   EXPECT_EQ(consoleRow(22), "+----+");
   EXPECT_EQ(consoleRow(23), "No carrier or carrier lost...");
   EXPECT_EQ(consoleRow(24), "Error code: 99");
+}
+
+TEST_F(Fatal, BothReportsReachTheLineEchoOfAConsoleShownNowhere) {
+  goRemote(true);
+  std::vector<std::string> echoed;
+  platform::console::setLineEcho([&echoed](std::string_view line) { echoed.emplace_back(line); });
+  EXPECT_EQ(exitCodeOf([] { fatalToCaller(98, "User got lame (fingers)... Hanging upp phone!"); }),
+            98);
+  EXPECT_EQ(exitCodeOf([] { fatalLocal(99, "No carrier or carrier lost..."); }), 99);
+  platform::console::setLineEcho(nullptr);
+  EXPECT_EQ(echoed, (std::vector<std::string>{"User got lame (fingers)... Hanging upp phone!",
+                                              "Exit code: 98", "No carrier or carrier lost...\x07",
+                                              "Error code: 99"}));
 }
 
 TEST_F(Fatal, ExitChainRunsBeforeTheEnd) {
