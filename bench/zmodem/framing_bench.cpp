@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "zmodem/framing.h"
@@ -16,10 +17,15 @@ namespace {
 
 using namespace zmodem;
 
+// Blocks of a file, not one block again and again: a processor learns the
+// branches of a block it sees every time.
+constexpr std::size_t kBlocks = 256;
+
 struct Builder {
-  explicit Builder(std::uint8_t flags, bool crc32) : block(kMaxBlock), work(kWorkBufferSize) {
+  explicit Builder(std::uint8_t flags, bool crc32)
+      : file(kBlocks * kMaxBlock), work(kWorkBufferSize) {
     std::mt19937 random(7);
-    for (std::uint8_t& b : block) b = static_cast<std::uint8_t>(random());
+    for (std::uint8_t& b : file) b = static_cast<std::uint8_t>(random());
     z.transfer = &transfer;
     z.workBuffer = work.data();
     z.crc32Negotiated = crc32;
@@ -27,14 +33,16 @@ struct Builder {
   }
   ProtocolTransfer transfer;
   ZmodemSender z;
-  std::vector<std::uint8_t> block;
+  std::vector<std::uint8_t> file;
   std::vector<std::uint8_t> work;
 };
 
 void run(benchmark::State& state, std::uint8_t flags, bool crc32) {
   Builder b(flags, crc32);
+  std::size_t next = 0;
   for (auto _ : state) {
-    buildDataSubpacket(b.z, b.block);
+    buildDataSubpacket(b.z, std::span(b.file).subspan(next * kMaxBlock, kMaxBlock));
+    next = (next + 1) % kBlocks;
     benchmark::DoNotOptimize(b.z.dataCrc);
     benchmark::ClobberMemory();
   }

@@ -83,37 +83,20 @@ EscapeTable makeEscapeTable(std::uint8_t flags) {
   return table;
 }
 
-// Every byte that may need an escape has neither bit 6 nor bit 5 set, but
-// 0xFF: the 64 such values, each as a bit of one word, let a block be
-// scanned without a table look-up per byte.
-unsigned lookBit(std::uint8_t b) {
-  return (b & 0x1Fu) | ((b >> 2) & 0x20u);
-}
-
-std::uint64_t makeLooks(const EscapeTable& table) {
-  std::uint64_t looks = 0;
-  for (int b = 0; b < 256; ++b) {
-    const auto byte = static_cast<std::uint8_t>(b);
-    if ((byte & 0x60) == 0 && table[byte] != Escape::kRaw) {
-      looks |= std::uint64_t{1} << lookBit(byte);
-    }
-  }
-  return looks;
-}
-
 // One table per combination of the two requests, made once.
 const std::array<EscapeTable, 4> escapeTables = {makeEscapeTable(0), makeEscapeTable(ESCCTL),
                                                  makeEscapeTable(ESC8),
                                                  makeEscapeTable(ESCCTL | ESC8)};
 
+std::size_t tableIndex(std::uint8_t flags) {
+  return ((flags & ESCCTL) != 0 ? 1u : 0u) | ((flags & ESC8) != 0 ? 2u : 0u);
+}
+
 }  // namespace
 
 void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
   z.escapeFlags = static_cast<std::uint8_t>(flags & (ESCCTL | ESC8));
-  const std::size_t which =
-      ((z.escapeFlags & ESCCTL) != 0 ? 1u : 0u) | ((z.escapeFlags & ESC8) != 0 ? 2u : 0u);
-  z.escapeTable = escapeTables[which];
-  z.escapeLooks = makeLooks(z.escapeTable);
+  z.escapeTable = escapeTables[tableIndex(z.escapeFlags)];
 }
 
 int escapeByte(ZmodemSender& z, std::uint8_t byte, std::uint8_t* out) {
@@ -196,19 +179,20 @@ void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
   }
   std::uint8_t* const start = z.workBuffer;
   std::uint8_t* out = start;
-  const std::uint64_t looks = z.escapeLooks;
+  // The shared read-only table: the sender's copy of it, which lies among
+  // the buffers this loop writes, measured slower.
+  const Escape* const table = escapeTables[tableIndex(z.escapeFlags)].data();
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t b = data[i];
-    const bool look = (b & 0x60) == 0 ? ((looks >> lookBit(b)) & 1) != 0 : b == 0xFF;
-    if (!look) [[likely]] {
+    const Escape e = table[b];
+    if (e == Escape::kRaw) [[likely]] {
       *out++ = b;
       continue;
     }
     // What went on the line last is the byte just written, or before the
     // block the writer's memory.
     const std::uint8_t last = out == start ? z.lastSent : out[-1];
-    const Escape e = z.escapeTable[b];
-    if (e == Escape::kAlways || (e == Escape::kAfterAt && (last & 0x7F) == '@')) {
+    if (e == Escape::kAlways || (last & 0x7F) == '@') {
       *out++ = ZDLE;
       *out++ = b == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(b ^ 0x40);
     } else {

@@ -108,9 +108,6 @@ struct ZmodemSender {
   // they make.
   std::uint8_t escapeFlags = 0;
   std::array<Escape, 256> escapeTable{};
-  // The bytes of the table that are not raw, as bits (framing.cpp says
-  // which bit is which byte).
-  std::uint64_t escapeLooks = 0;
 };
 
 }  // namespace zmodem
