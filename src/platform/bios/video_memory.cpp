@@ -75,6 +75,7 @@ namespace {
 using base::kBel;
 using base::kBs;
 using base::kCr;
+using base::kDel;
 using base::kLf;
 
 void lineFeed(std::uint8_t attribute) {
@@ -90,7 +91,12 @@ void lineFeed(std::uint8_t attribute) {
 
 void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
   VideoState& v = videoState();
-  if (v.transcript.put != nullptr) v.transcript.put(v.transcript.context, static_cast<char>(byte));
+  const TranscriptSink& sink = v.transcript;
+  if (sink.block != nullptr && byte >= ' ' && byte < kDel && *sink.used < *sink.room) {
+    sink.block[(*sink.used)++] = static_cast<char>(byte);
+  } else if (sink.put != nullptr) {
+    sink.put(sink.context, static_cast<char>(byte));
+  }
   v.dirty = true;
   if (byte > kCr) {
     // A glyph (no control code above CR acts here): the common case.

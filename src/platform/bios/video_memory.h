@@ -20,10 +20,14 @@ inline constexpr std::uint8_t kDefaultCursorEnd = 7;
 inline constexpr std::uint8_t kCursorHiddenBit = 0x20;
 
 // Where teletype output is copied to: a plain function and its context,
-// since it is called for every character shown.
+// since it is called for every character shown. A sink may also lend its
+// block: printable ASCII then goes straight in while used is below room.
 struct TranscriptSink {
   void (*put)(void* context, char c) = nullptr;
   void* context = nullptr;
+  char* block = nullptr;
+  std::size_t* used = nullptr;
+  const std::size_t* room = nullptr;
 };
 
 struct VideoState {

@@ -171,8 +171,11 @@ void setTranscriptSink(std::function<void(char)> sink) {
                     &held);
 }
 
-void setTranscriptSink(void (*put)(void* context, char c), void* context) {
-  videoState().transcript = bios::TranscriptSink{put, context};
+void setTranscriptSink(void (*put)(void* context, char c), void* context, char* block,
+                       std::size_t* used, const std::size_t* room) {
+  const bool lent = put != nullptr && block != nullptr && used != nullptr && room != nullptr;
+  videoState().transcript =
+      lent ? bios::TranscriptSink{put, context, block, used, room} : bios::TranscriptSink{put, context};
 }
 
 void setLineEcho(std::function<void(std::string_view)> echo) {

@@ -5,6 +5,7 @@
 // so. Direct and BIOS writes land in the same cells.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -76,8 +77,11 @@ std::vector<std::uint8_t> snapshotBin();
 // after ANSI interpretation, for a transcript when there is no terminal to
 // render to. An empty function removes the sink.
 void setTranscriptSink(std::function<void(char)> sink);
-// The same through a plain function and its context (null: no sink).
-void setTranscriptSink(void (*put)(void* context, char c), void* context);
+// The same through a plain function and its context (null: no sink),
+// and optionally the sink's block: printable ASCII goes into block[*used]
+// (and *used grows) while *used is below *room, the rest to put.
+void setTranscriptSink(void (*put)(void* context, char c), void* context, char* block = nullptr,
+                       std::size_t* used = nullptr, const std::size_t* room = nullptr);
 
 // Every text that putLine writes is handed to this function as well: with
 // no one watching the console, the sysop's lines still reach the board's

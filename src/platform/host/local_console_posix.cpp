@@ -81,7 +81,7 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
       transcript_ = std::make_unique<Transcript>(options.outputFd);
       console::setTranscriptSink(
           [](void* transcript, char c) { static_cast<Transcript*>(transcript)->put(c); },
-          transcript_.get());
+          transcript_.get(), transcript_->block(), transcript_->used(), transcript_->room());
     }
   } else if (options.logFd >= 0) {
     // Stays after the console stops: the exit chain's last lines are the

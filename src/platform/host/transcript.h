@@ -17,18 +17,27 @@ class Transcript {
   // One byte of teletype output (CP437). Printable ASCII, its own UTF-8,
   // goes straight into the buffer.
   void put(char byte) {
-    if (byte >= ' ' && byte < kDel && length_ < kFlushBytes && !immediate_) {
+    if (byte >= ' ' && byte < kDel && length_ < room_) {
       buffer_[length_++] = byte;
       return;
     }
     putOther(byte);
   }
+  // What put's first branch keeps, for a writer that does the same itself:
+  // printable ASCII goes into block()[*used()] while *used() is below
+  // *room() (no room once every byte goes at once).
+  char* block() { return buffer_.data(); }
+  std::size_t* used() { return &length_; }
+  const std::size_t* room() const { return &room_; }
   // Writes what is buffered. A descriptor that fails (a closed pipe) is
   // given up: later output is dropped, the door goes on.
   void flush();
   // Writes every byte at once from now on (the last words of a program
   // that is ending, after its console has been stopped).
-  void setImmediate() { immediate_ = true; }
+  void setImmediate() {
+    immediate_ = true;
+    room_ = 0;
+  }
 
  private:
   static constexpr char kDel = 0x7F;
@@ -44,6 +53,7 @@ class Transcript {
   bool immediate_ = false;
   std::array<char, kCapacity> buffer_{};
   std::size_t length_ = 0;
+  std::size_t room_ = kFlushBytes;  // 0 once immediate
 };
 
 }  // namespace platform::host
