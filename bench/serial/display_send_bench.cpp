@@ -7,6 +7,10 @@
 // mirrored on the local console), the wall, the caller's "n", shutdown.
 // The clock stops when the question after the file has arrived; the CPU
 // time is the reaped process's, start to end.
+//
+// KORVALI_DISPLAY_BENCH_MB sets another file size (1 to 64 megabytes), for
+// profiling runs under KORVALI_BENCH_DOOR_UNDER (bench/support); the
+// table's figures are made with the default 4.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -198,12 +202,20 @@ void BM_CatIntoPty(benchmark::State& state) {
   std::filesystem::remove_all(board);
 }
 
-BENCHMARK(BM_DoorSendsDisplayFile)
-    ->Arg(4)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CatIntoPty)->Arg(4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+constexpr long kDefaultMegabytes = 4;
+constexpr long kMostMegabytes = 64;
+
+std::int64_t megabytesToShow() {
+  const char* value = std::getenv("KORVALI_DISPLAY_BENCH_MB");
+  if (value == nullptr) return kDefaultMegabytes;
+  char* end = nullptr;
+  const long n = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0' || n < 1 || n > kMostMegabytes) {
+    std::fprintf(stderr, "KORVALI_DISPLAY_BENCH_MB must be 1 to %ld\n", kMostMegabytes);
+    std::exit(2);
+  }
+  return n;
+}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -213,6 +225,17 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::int64_t size = megabytesToShow();
+  benchmark::RegisterBenchmark("BM_DoorSendsDisplayFile", BM_DoorSendsDisplayFile)
+      ->Arg(size)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CatIntoPty", BM_CatIntoPty)
+      ->Arg(size)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -19,7 +22,16 @@ pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& bo
     if (::chdir(board.c_str()) != 0) ::_exit(127);
     ::unsetenv("PCEXPRESS");
     ::setenv("DOOR_COM1", "fd:3", 1);
-    ::execl(program, program, static_cast<char*>(nullptr));
+    std::vector<std::string> words;
+    if (const char* under = std::getenv("KORVALI_BENCH_DOOR_UNDER")) {
+      std::istringstream in(under);
+      for (std::string word; in >> word;) words.push_back(word);
+    }
+    words.emplace_back(program);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   return pid;

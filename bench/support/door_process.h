@@ -10,6 +10,9 @@ namespace bench_support {
 
 // Forks and runs program in board with DOOR_COM1=fd:3 on the given
 // descriptor; returns the child's pid (the caller closes its copy of line).
+// KORVALI_BENCH_DOOR_UNDER, when set, is a command (words split at
+// spaces) the door runs under, such as a profiler:
+//   KORVALI_BENCH_DOOR_UNDER="valgrind --tool=callgrind"
 pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& board, int line);
 
 }  // namespace bench_support
