@@ -108,8 +108,15 @@ void showTextFile(std::string_view name, Paging paging) {
     if (!s.localMode) sendCallerByte(static_cast<std::uint8_t>(c));
     screen::ansiPutChar(c);
 
-    atEnd = checked(screen::textEof(file));
-    if (!atEnd && !lineEndsHere(file)) continue;
+    // Most bytes have the next one in the buffer: no I/O to look at it.
+    const int next = screen::bufferedChar(file);
+    if (next >= 0) {
+      atEnd = next == kEndOfText;
+      if (!atEnd && next != kCr) continue;
+    } else {
+      atEnd = checked(screen::textEof(file));
+      if (!atEnd && !lineEndsHere(file)) continue;
+    }
     platform::dos::ioCheck(screen::skipLine(file));
     doorNewLine();
     ++lines;

@@ -76,6 +76,13 @@ platform::dos::Result<bool> textEof(SharedTextFile& file);
 platform::dos::Result<bool> textEoln(SharedTextFile& file);
 // The next byte without taking it; Ctrl-Z at the end.
 platform::dos::Result<std::uint8_t> peekChar(SharedTextFile& file);
+// The same without any I/O while the buffer holds the next byte of a file
+// open for input; -1 when the buffer is used up (or the file is not open
+// for input), so that textEof and peekChar have to look.
+inline int bufferedChar(const SharedTextFile& file) {
+  if (file.state != TextFileState::kInput || file.bufferPos >= file.bufferEnd) return -1;
+  return file.buffer[file.bufferPos];
+}
 // The next byte; at the end Ctrl-Z, and the position stays there.
 ErrorCode readChar(SharedTextFile& file, char& c);
 // The rest of the line (its first 255 characters), then past its end.
