@@ -43,9 +43,13 @@ bool isNullDevice(int fd) {
 
 platform::host::LocalConsoleOptions consoleDescriptors() {
   if (!platform::host::callerOnStdio()) {
-    // No transcript is made for nobody to read.
+    // No transcript is made for nobody to read; the sysop's lines go to
+    // stderr instead, where a board keeps its log.
     platform::host::LocalConsoleOptions options;
-    if (isNullDevice(STDOUT_FILENO)) options.outputFd = -1;
+    if (isNullDevice(STDOUT_FILENO)) {
+      options.outputFd = -1;
+      options.logFd = logDescriptor();
+    }
     return options;
   }
   // The caller owns stdin/stdout; the sysop has the terminal, if any (a

@@ -49,21 +49,24 @@ TEST_F(StdioCaller, StartUpLinesReachStderrWhenNoConsoleShowsThem) {
   for (const char* name : {"KORVALI.CTL", "WALLREC.DAT"}) std::filesystem::remove(board.dir / name);
   constexpr std::string_view kNotPresent =
       "The Control File 'KORVALI.CTL' Is NOT Present, Please Correct Da Problemo";
-  // A board that gives the caller's socket as stderr too keeps it the
-  // caller's: the sysop's lines are not the caller's to see.
-  for (const bool stderrIsTheCaller : {false, true}) {
-    SCOPED_TRACE(stderrIsTheCaller ? "stderr is the caller's socket" : "stderr is a log");
+  enum class Caller { kStdio, kStdioAndStderr, kHandedOver };
+  // The caller on stdin and stdout, or handed over with stdout the null
+  // device: either way no console shows the lines. A board that gives the
+  // caller's socket as stderr too keeps it the caller's.
+  for (const Caller how : {Caller::kStdio, Caller::kStdioAndStderr, Caller::kHandedOver}) {
+    SCOPED_TRACE(static_cast<int>(how));
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     DoorOptions options{.env = {"DOOR_COM1=stdio"}, .descriptors = {{0, pair[1]}, {1, pair[1]}}};
-    if (stderrIsTheCaller) options.descriptors.push_back({2, pair[1]});
+    if (how == Caller::kStdioAndStderr) options.descriptors.push_back({2, pair[1]});
+    if (how == Caller::kHandedOver) options = {.env = {"DOOR_COM1=fd:3"}, .lineFd = pair[1]};
     Door door(board, options);
-    ::close(pair[1]);
+    if (how != Caller::kHandedOver) ::close(pair[1]);
     CallerEnd caller(pair[0]);
     EXPECT_TRUE(caller.waitForClose(Milliseconds(10000)));
     EXPECT_EQ(door.wait(Milliseconds(10000)).code, 0);
     EXPECT_EQ(caller.received().find("KORVALI.CTL"), std::string::npos) << caller.received();
-    if (stderrIsTheCaller) continue;
+    if (how == Caller::kStdioAndStderr) continue;
     EXPECT_EQ(door.errorOutput(),
               "korvali: Checking Files\nkorvali: " + std::string(kNotPresent) + "\n");
     EXPECT_FALSE(board.dir.exists("WALLREC.DAT"));
