@@ -74,15 +74,16 @@ endfunction()
 # relocating shared libraries is a large part of its first screen. In
 # Release the program is linked statically (no dynamic loader at all) where
 # the C library, the C++ runtime and ncursesw are installed as archives;
-# elsewhere, or with -DKORVALI_STATIC=OFF, only the C++ runtime is linked
-# in. A static program resolves host names through the C library's own
+# elsewhere, with the sanitizers or the fuzzers, or with
+# -DKORVALI_STATIC=OFF, only the C++ runtime is linked in. A static program resolves host names through the C library's own
 # "files" and "dns" sources only.
 option(KORVALI_STATIC "Link the korvali program statically in Release builds" ON)
 function(korvali_link_for_start_up target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
     return()
   endif()
-  if(KORVALI_STATIC)
+  # The sanitizers' runtimes do not link into a static program.
+  if(KORVALI_STATIC AND NOT KORVALI_SANITIZE AND NOT KORVALI_FUZZ)
     include(CheckCXXSourceCompiles)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(KORVALI_STATIC_NCURSESW QUIET ncursesw)
