@@ -314,6 +314,21 @@ void stateStartData(ZmodemSender& z) {
   z.state = kReadBlock;
 }
 
+// With control bytes escaped, "*" and 0x01..0x03 (bit 7 either way) go out
+// as "*", ZDLE, "A".."C": a header start to a receiver that hunts through
+// the data after an error. The block ends after such a "*", so a frame end
+// stands between the two. Returns the length to send.
+std::uint16_t lengthBeforeHeaderLookalike(const ZmodemSender& z, std::uint16_t length) {
+  if ((z.escapeFlags & ESCCTL) == 0) return length;
+  for (std::uint16_t i = 0; i + 1 < length; ++i) {
+    const std::uint8_t next = z.dataBuffer[i + 1] & 0x7F;
+    if ((z.dataBuffer[i] & 0x7F) == ZPAD && next >= 0x01 && next <= 0x03) {
+      return static_cast<std::uint16_t>(i + 1);
+    }
+  }
+  return length;
+}
+
 void stateReadBlock(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   if (z.recovering && ++z.goodBlocks > kBlocksBeforeRestore) {
@@ -328,6 +343,11 @@ void stateReadBlock(ZmodemSender& z) {
     portError = readError;
     z.state = kAbort;
     return;
+  }
+  const std::uint16_t length = lengthBeforeHeaderLookalike(z, z.dataLength);
+  if (length < z.dataLength) {
+    z.dataLength = length;
+    z.eofReached = false;
   }
   if (z.receiverBufferSize != 0) z.windowCount += z.dataLength;
   if (z.eofReached) {

@@ -247,6 +247,29 @@ TEST(SendStateMachine, ZrposSplitAcrossTheEndOfTheFileStillRepositions) {
   EXPECT_TRUE(run.assembled() == bytes);
 }
 
+// A receiver that wants control bytes escaped: "*" before 0x01..0x03 would
+// go out as a header start in the data, so a subpacket ends after the "*".
+TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartInTheData) {
+  SendRun run(receiver({.flags = zmodem_test::kCanFdxOvio | zmodem_test::kCanFc32 | ESCCTL}));
+  std::string bytes = zmodem_test::randomBytes(5000, 15);
+  bytes.replace(100, 2, "*\x01");
+  bytes.replace(1500, 2, "\xaa\x83");
+  bytes.replace(4998, 2, "*\x02");  // the last two bytes of the file
+  run.dir.write("a.bin", bytes);
+  EXPECT_EQ(run.send(run.path("a.bin")), 0);
+  EXPECT_TRUE(run.assembled() == bytes);
+  std::size_t lookalikes = 0;
+  const std::string& wire = run.rx.wire();
+  for (std::size_t i = 0; i + 2 < wire.size(); ++i) {
+    const int format = wire[i + 2] & 0x7F;
+    lookalikes +=
+        (wire[i] & 0x7F) == '*' && wire[i + 1] == '\x18' && format >= 'A' && format <= 'C';
+  }
+  std::size_t headers = 0;
+  for (const Event& e : run.rx.events()) headers += e.kind == Event::Kind::kHeader ? 1 : 0;
+  EXPECT_EQ(lookalikes, headers);
+}
+
 TEST(SendStateMachine, UnansweredZfinStillEndsWithSuccessAfterTwentySeconds) {
   SendRun run(receiver({.answerFin = false}));
   run.dir.write("a.txt", "x");
