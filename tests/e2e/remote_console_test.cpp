@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "e2e/remote_line.h"
 #include "support/terminal_program.h"
@@ -28,6 +29,7 @@ using wall_test::Liner;
 
 constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
 constexpr Milliseconds kWait(10000);
+constexpr std::string_view kBusy = "Another sysop is attached to this door.";
 
 class ConsoleSocket : public testing::Test {
  protected:
@@ -211,7 +213,19 @@ TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
   ASSERT_TRUE(caller->waitForText("Anonymous", kWait)) << caller->screen().text();
   ::close(stalled);
 
-  auto console = attach();
+  // The door lets the stalled console go when its next poll round sees it
+  // closed; a sysop who attaches before that is turned away, so asks again.
+  std::unique_ptr<test_support::TerminalProgram> console;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    console = attach();
+    const test_support::TerminalProgram& c = *console;
+    const auto refused = [&c] { return c.errorOutput().find(kBusy) != std::string::npos; };
+    console->waitFor(
+        [&](const test_support::TerminalScreen& s) { return s.contains("Anonymous") || refused(); },
+        kWait);
+    if (!refused()) break;
+    std::this_thread::sleep_for(Milliseconds(50));
+  }
   ASSERT_TRUE(console->waitForText("Anonymous", kWait)) << console->screen().text();
   ::kill(door->pid(), SIGTERM);
   EXPECT_EQ(door->wait(kWait).code, 99);
