@@ -56,14 +56,7 @@ std::string displayFile(std::size_t megabytes) {
 // A remote ANSI caller on COM1 with a one-liner wall, and the display file.
 std::filesystem::path makeBoard(std::size_t megabytes) {
   const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-serial-bench");
-  door::core::DropRecord drop;
-  drop.setUserName("Bobby");
-  drop.setComPort(1);
-  drop.setMinutesLeft(60);
-  drop.setAnsiFlag(true);
-  drop.setLocalFlag(false);
-  bench_support::writeDropFile(board, drop);
-  bench_support::writeConfigFile(board, door::core::BbsConfig());
+  bench_support::writeRemoteCaller(board);
   bench_support::writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\n");
   const wall::WallRecord liner{.name = "Other ", .liner = "first liner", .times = 3};
   bench_support::writeWall(board, {&liner, 1});

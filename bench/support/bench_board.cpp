@@ -30,6 +30,17 @@ void writeConfigFile(const std::filesystem::path& board, const door::core::BbsCo
   writeFile(board / "EXPRESS.CF0", config.image());
 }
 
+void writeRemoteCaller(const std::filesystem::path& board) {
+  door::core::DropRecord drop;
+  drop.setUserName("Bobby");
+  drop.setComPort(1);
+  drop.setMinutesLeft(60);
+  drop.setAnsiFlag(true);
+  drop.setLocalFlag(false);
+  writeDropFile(board, drop);
+  writeConfigFile(board, door::core::BbsConfig());
+}
+
 void writeWall(const std::filesystem::path& board, std::span<const wall::WallRecord> records) {
   writeFile(board / "WALLREC.DAT", wall::encodeWallFile(records));
 }

@@ -20,6 +20,9 @@ void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
 
 void writeDropFile(const std::filesystem::path& board, const door::core::DropRecord& drop);
 void writeConfigFile(const std::filesystem::path& board, const door::core::BbsConfig& config);
+// Node 0's drop file and configuration for a remote ANSI caller on COM1
+// with an hour left.
+void writeRemoteCaller(const std::filesystem::path& board);
 void writeWall(const std::filesystem::path& board, std::span<const wall::WallRecord> records);
 void writeTally(const std::filesystem::path& board, std::span<const wall::UserTally> tallies);
 

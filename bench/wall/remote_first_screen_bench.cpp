@@ -35,14 +35,7 @@ enum class LineKind { kPty, kSocket };
 // A remote ANSI caller on COM1 and a full wall.
 std::filesystem::path makeBoard() {
   const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-remote-bench");
-  door::core::DropRecord drop;
-  drop.setUserName("Bobby");
-  drop.setComPort(1);
-  drop.setMinutesLeft(60);
-  drop.setAnsiFlag(true);
-  drop.setLocalFlag(false);
-  bench_support::writeDropFile(board, drop);
-  bench_support::writeConfigFile(board, door::core::BbsConfig());
+  bench_support::writeRemoteCaller(board);
   bench_support::writeFile(board / "KORVALI.CTL",
                            "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
   std::vector<wall::WallRecord> records;

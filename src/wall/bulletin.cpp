@@ -13,19 +13,6 @@
 
 namespace wall {
 namespace dos = platform::dos;
-namespace {
-
-void writeBulletinFile(const base::Text& name, const std::string& content) {
-  const auto created = dos::create(name.view(), 0);
-  dos::ioCheck(created.error);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-  const auto wrote = dos::write(created.value, {bytes, content.size()});
-  dos::ioCheck(wrote.error);
-  if (wrote.value != content.size()) dos::ioCheck(dos::kDiskWriteError);
-  dos::ioCheck(dos::close(created.value));
-}
-
-}  // namespace
 
 void makeBulletin() {
   const ControlSettings& settings = wallState().settings;
@@ -37,10 +24,20 @@ void makeBulletin() {
   readRecords(kBulletinTallyFile, kUserTallySize, [&](std::span<const std::uint8_t> image) {
     ranking.insert(decodeUserTally(image.first<kUserTallySize>()));
   });
-  writeBulletinFile(ansiName, bulletinFile(ranking, BulletinMode::kAnsi));
+  writeBulletinFile(ansiName.view(), bulletinFile(ranking, BulletinMode::kAnsi));
 
   platform::console::putLine("\xfe Making The Bulletin Called " + plainName.str());
-  writeBulletinFile(plainName, bulletinFile(ranking, BulletinMode::kPlain));
+  writeBulletinFile(plainName.view(), bulletinFile(ranking, BulletinMode::kPlain));
+}
+
+void writeBulletinFile(std::string_view dosName, const std::string& content) {
+  const auto created = dos::create(dosName, 0);
+  dos::ioCheck(created.error);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
+  const auto wrote = dos::write(created.value, {bytes, content.size()});
+  dos::ioCheck(wrote.error);
+  if (wrote.value != content.size()) dos::ioCheck(dos::kDiskWriteError);
+  dos::ioCheck(dos::close(created.value));
 }
 
 }  // namespace wall

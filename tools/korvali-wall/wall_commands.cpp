@@ -17,6 +17,7 @@
 #include "platform/console/cp437.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
+#include "wall/bulletin.h"
 #include "wall/bulletin_text.h"
 #include "wall/control_file.h"
 #include "wall/data_file.h"
@@ -155,16 +156,6 @@ std::optional<std::string> readInput(const std::string& path, std::string& probl
     return std::nullopt;
   }
   return text;
-}
-
-void writeFile(const std::string& name, const std::string& content) {
-  const auto created = dos::create(name, 0);
-  dos::ioCheck(created.error);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-  const auto wrote = dos::write(created.value, {bytes, content.size()});
-  dos::ioCheck(wrote.error);
-  if (wrote.value != content.size()) dos::ioCheck(dos::kDiskWriteError);
-  dos::ioCheck(dos::close(created.value));
 }
 
 // The tally from the most liners down; on equal counts the earlier
@@ -323,8 +314,8 @@ int writeBulletin() {
   for (const UserTally& t : readTally(wall::kBulletinTallyFile)) ranking.insert(t);
   const std::string ansiName = settings.bulletinPath.str() + ".ANS";
   const std::string plainName = settings.bulletinPath.str() + ".ASC";
-  writeFile(ansiName, wall::bulletinFile(ranking, wall::BulletinMode::kAnsi));
-  writeFile(plainName, wall::bulletinFile(ranking, wall::BulletinMode::kPlain));
+  wall::writeBulletinFile(ansiName, wall::bulletinFile(ranking, wall::BulletinMode::kAnsi));
+  wall::writeBulletinFile(plainName, wall::bulletinFile(ranking, wall::BulletinMode::kPlain));
   std::cout << "wrote " << cp437ToUtf8(ansiName) << " and " << cp437ToUtf8(plainName) << "\n";
   return 0;
 }

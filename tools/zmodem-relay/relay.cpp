@@ -241,19 +241,23 @@ int runRelay(const RelayOptions& o) {
   char buffer[65536];
   std::string early;
   bool doorOpen = true;
-  // Until the door asks for the receiver, its bytes are only looked at.
-  while (!o.waitFor.empty()) {
-    const ssize_t n = read(door, buffer, sizeof buffer);
-    if (n <= 0) return 125;
+  // What the door sent, less the telnet negotiation, which is answered.
+  const auto fromDoor = [&](ssize_t n) {
     std::string data;
-    std::string replies;
     if (o.telnet) {
+      std::string replies;
       telnet.fromDoor({buffer, static_cast<std::size_t>(n)}, data, replies);
       if (!replies.empty()) writeAll(door, replies);
     } else {
       data.assign(buffer, static_cast<std::size_t>(n));
     }
-    early += data;
+    return data;
+  };
+  // Until the door asks for the receiver, its bytes are only looked at.
+  while (!o.waitFor.empty()) {
+    const ssize_t n = read(door, buffer, sizeof buffer);
+    if (n <= 0) return 125;
+    early += fromDoor(n);
     const std::size_t at = early.find(o.waitFor);
     if (at != std::string::npos) {
       early.erase(0, at);
@@ -306,14 +310,7 @@ int runRelay(const RelayOptions& o) {
       if (n <= 0) {
         doorOpen = false;
       } else {
-        std::string data;
-        std::string replies;
-        if (o.telnet) {
-          telnet.fromDoor({buffer, static_cast<std::size_t>(n)}, data, replies);
-          if (!replies.empty()) writeAll(door, replies);
-        } else {
-          data.assign(buffer, static_cast<std::size_t>(n));
-        }
+        std::string data = fromDoor(n);
         toProgram.apply(data);
         writeAll(master, data);
       }
