@@ -178,15 +178,40 @@ TEST_F(ConsoleSocket, SysopKeysThroughTheConsoleActAsLocalKeys) {
   EXPECT_EQ(wall_test::getInt16(board.dir.read("PCEDOOR.DA0"), 355), minutes + 1 - turned);
 }
 
+TEST_F(ConsoleSocket, LastScreenOnTheSysopsShellLeavesTheBarsRowsOutAsTheDoorsDoes) {
+  auto console = attach();
+  ASSERT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
+  ASSERT_TRUE(console->sendKeys("\x1bOQ"));  // F2: the bar over rows 1 and 2
+  ASSERT_TRUE(console->waitForText(" Cnf [123456789]", kWait)) << console->screen().text();
+  ASSERT_TRUE(console->sendKeys("\x1bq"));  // Alt+Q: the door ends with the bar up
+  EXPECT_EQ(door->wait(kWait).code, 1) << door->errorOutput();
+  EXPECT_EQ(console->waitExit(kWait).code, 0);
+  ASSERT_TRUE(console->waitForText("the door ended (exit code 1).", Milliseconds(1000)))
+      << console->screen().text();
+  // Row by row as the door left it: the bar's rows blank, then the window.
+  const std::string rows[] = {"",
+                              "",
+                              "",
+                              "The Sysop Is Throwing You Out The Door!",
+                              "Standby As Control Returns To The BBS.",
+                              "5 4 3 2 1 Poff!",
+                              "Draining Out Buffer...",
+                              "korvali-console: the door ended (exit code 1)."};
+  for (int row = 1; row <= 8; ++row) {
+    EXPECT_EQ(console->screenText(row), rows[row - 1]) << row << "\n" << console->screen().text();
+  }
+}
+
 TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
-  const std::string hello("\x01\x05\x00KVCS\x01", 8);
+  const std::string hello("\x01\x05\x00KVCS\x02", 8);
   struct Case {
     const char* what;
     std::string sent;
   };
   const Case cases[] = {
       {"a key before its hello", std::string("\x20\x03\x00\x59\x15\x00", 6)},
-      {"another version", std::string("\x01\x05\x00KVCS\x02", 8)},
+      {"an older version", std::string("\x01\x05\x00KVCS\x01", 8)},
+      {"a newer version", std::string("\x01\x05\x00KVCS\x03", 8)},
       {"a frame longer than any it may send", hello + std::string("\x20\xff\xff", 3)},
       {"a key frame of the wrong size", hello + std::string("\x20\x02\x00YY", 5)},
       {"a frame type of the door's", hello + std::string("\x13\x01\x00\x00", 4)},
@@ -243,6 +268,132 @@ TEST_F(ConsoleSocket, SocketGoesWithADoorEndedBySignalOutsideTheExitChain) {
     ::kill(door->pid(), signalNumber);
     EXPECT_EQ(door->wait(kWait).signal, signalNumber);
     EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+  }
+}
+
+// A door of a given protocol version, played by the test: it sends what it
+// is given to the first console that connects and keeps what comes back.
+class ScriptedDoor {
+ public:
+  ScriptedDoor(const fs::path& path, std::string script) : script_(std::move(script)) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 1), 0);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ScriptedDoor() {
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  ScriptedDoor(const ScriptedDoor&) = delete;
+  ScriptedDoor& operator=(const ScriptedDoor&) = delete;
+
+  // What the console sent, once it has closed the connection.
+  std::string received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  void serve() {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return;
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    ::send(fd, script_.data(), script_.size(), MSG_NOSIGNAL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd c{fd, POLLIN, 0};
+      if (::poll(&c, 1, 50) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received_.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+
+  int listener_ = -1;
+  std::string script_;
+  std::string received_;
+  std::thread thread_;
+};
+
+std::string frame(std::uint8_t type, const std::string& payload) {
+  std::string out{static_cast<char>(type), static_cast<char>(payload.size() & 0xFF),
+                  static_cast<char>(payload.size() >> 8)};
+  return out + payload;
+}
+
+std::string helloFrame(char version) {
+  return frame(0x01, std::string("KVCS") + version);
+}
+
+// 25 rows, "bar" on row 1 and "words" on row 3, the cursor at row 4.
+std::string screenFrame() {
+  std::string payload("\x19\x03\x00\x00", 4);
+  for (int row = 0; row < 25; ++row) {
+    const std::string text = row == 0 ? "bar" : row == 2 ? "words" : "";
+    for (int column = 0; column < 80; ++column) {
+      payload +=
+          column < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(column)] : ' ';
+      payload += '\x07';
+    }
+  }
+  return frame(0x10, payload);
+}
+
+std::string windowFrame(int top, int bottom) {
+  return frame(0x15, std::string{0, static_cast<char>(top), 79, static_cast<char>(bottom)});
+}
+
+TEST(ConsoleProtocolVersions, ConsoleAnswersEachDoorInItsVersionAndTakesTheWindowFromVersion2) {
+  const std::string bye = frame(0x13, std::string(1, '\0'));
+  struct Case {
+    const char* what;
+    std::string script;
+    int status;
+    char answered;       // the Hello version the console sent, 0 for none
+    std::string row1;    // the last screen's first row
+    std::string output;  // what the console says
+  };
+  const Case cases[] = {
+      {"a version-1 door: no window, every row is the door's", helloFrame(1) + screenFrame() + bye,
+       0, 1, "bar", "the door ended (exit code 0)."},
+      {"a version-2 door with the bar above its window",
+       helloFrame(2) + screenFrame() + windowFrame(2, 24) + bye, 0, 2, "",
+       "the door ended (exit code 0)."},
+      {"a window from a version-1 door", helloFrame(1) + screenFrame() + windowFrame(2, 24) + bye,
+       1, 1, "", "a frame this console cannot read"},
+      {"a window off the screen", helloFrame(2) + screenFrame() + windowFrame(2, 25) + bye, 1, 2,
+       "", "a frame this console cannot read"},
+      {"a newer door", helloFrame(3) + screenFrame() + bye, 1, 0, "",
+       "the door speaks version 3 of the console protocol"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir scratch;
+    const fs::path path = scratch.path() / "door.sock";
+    ScriptedDoor door(path, c.script);
+    test_support::TerminalOptions o;
+    o.args = {path.string()};
+    o.env = {"TERM=xterm-256color"};
+    o.charset = test_support::Charset::kUtf8;
+    test_support::TerminalProgram console(
+        test_support::builtProgram("tools/korvali-console/korvali-console"), o);
+    EXPECT_EQ(console.waitExit(kWait).code, c.status) << console.errorOutput();
+    const std::string answer = door.received();
+    EXPECT_EQ(answer, c.answered == 0 ? std::string() : helloFrame(c.answered));
+    if (c.status == 0) {
+      EXPECT_EQ(console.screenText(1), c.row1) << console.screen().text();
+      EXPECT_EQ(console.screenText(3), "words") << console.screen().text();
+      EXPECT_TRUE(console.screen().contains(c.output)) << console.screen().text();
+    } else {
+      EXPECT_NE(console.errorOutput().find(c.output), std::string::npos) << console.errorOutput();
+    }
   }
 }
 

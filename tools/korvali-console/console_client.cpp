@@ -119,6 +119,7 @@ class Session {
   std::string out_;
   End end_ = End::kNone;
   std::optional<int> doorExitCode_;
+  std::uint8_t doorVersion_ = wire::kVersion;
   platform::host::TerminalRenderer* renderer_ = nullptr;  // while drawing
 };
 
@@ -150,16 +151,24 @@ bool Session::greet() {
       complain(std::string(first.payload.begin(), first.payload.end()));
       return false;
     }
-    if (first.type != wire::FrameType::kHello || !wire::isOurHello(first.payload)) {
-      complain("the door speaks another version of the console protocol");
+    const std::uint8_t version =
+        first.type == wire::FrameType::kHello ? wire::helloVersion(first.payload) : 0;
+    if (version < wire::kFirstVersion || version > wire::kVersion) {
+      complain(version == 0 ? std::string("the door speaks another protocol")
+                            : "the door speaks version " + std::to_string(version) +
+                                  " of the console protocol, this korvali-console only " +
+                                  std::to_string(wire::kFirstVersion) + " to " +
+                                  std::to_string(wire::kVersion) + ": install both from one build");
       return false;
     }
+    doorVersion_ = version;
     for (std::size_t i = 1; i < frames.size(); ++i) handle(frames[i]);
     if (end_ == End::kBroken) {
       complain("the door sent a broken screen");
       return false;
     }
-    wire::appendFrame(out_, wire::FrameType::kHello, wire::helloPayload());
+    // An older door is answered in its own version.
+    wire::appendFrame(out_, wire::FrameType::kHello, wire::helloPayload(doorVersion_));
     return true;
   }
 }
@@ -196,6 +205,12 @@ void Session::handle(const wire::Frame& frame) {
       }
       if (renderer_ != nullptr) renderer_->bell();
       return;
+    case wire::FrameType::kWindow:
+      if (doorVersion_ < 2) {
+        end_ = End::kBroken;
+        return;
+      }
+      [[fallthrough]];
     case wire::FrameType::kScreen:
     case wire::FrameType::kRow:
     case wire::FrameType::kCursor:

@@ -1,6 +1,7 @@
 #include "screen_mirror.h"
 
 #include <array>
+#include <vector>
 
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
@@ -57,6 +58,25 @@ bool setCursor(std::uint8_t row, std::uint8_t column, std::uint8_t flags) {
   return true;
 }
 
+// The door's window, so the last screen printed leaves the status bar's
+// rows above it out as the door's does. Setting a window homes the
+// cursor; the door's cursor stays where it was.
+bool setWindow(const std::vector<std::uint8_t>& p) {
+  if (p.size() != wire::kWindowBytes) return false;
+  const int left = p[0] + 1;
+  const int top = p[1] + 1;
+  const int right = p[2] + 1;
+  const int bottom = p[3] + 1;
+  if (left > right || top > bottom || right > console::kColumns || bottom > console::screenRows()) {
+    return false;
+  }
+  const int row = bios::cursorRow();
+  const int column = bios::cursorColumn();
+  console::setWindow(left, top, right, bottom);
+  bios::setCursorPosition(row, column);
+  return true;
+}
+
 }  // namespace
 
 bool applyScreenFrame(const wire::Frame& frame) {
@@ -81,6 +101,8 @@ bool applyScreenFrame(const wire::Frame& frame) {
       return true;
     case wire::FrameType::kCursor:
       return p.size() == wire::kCursorBytes && setCursor(p[0], p[1], p[2]);
+    case wire::FrameType::kWindow:
+      return setWindow(p);
     default:
       return false;
   }

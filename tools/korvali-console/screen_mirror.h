@@ -7,8 +7,9 @@
 
 namespace korvali_console {
 
-// Applies a Screen, Row or Cursor frame. False for a payload that does not
-// fit its frame (wrong size, a row or a mode the screen cannot have).
+// Applies a Screen, Row, Cursor or Window frame. False for a payload that
+// does not fit its frame (wrong size, a row, a mode or a window the screen
+// cannot have).
 bool applyScreenFrame(const platform::host::console_wire::Frame& frame);
 
 }  // namespace korvali_console

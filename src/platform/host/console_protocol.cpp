@@ -14,6 +14,7 @@ bool knownType(std::uint8_t type) {
     case FrameType::kCursor:
     case FrameType::kBye:
     case FrameType::kBell:
+    case FrameType::kWindow:
     case FrameType::kKey:
       return true;
   }
@@ -36,17 +37,23 @@ void appendFrame(std::string& out, FrameType type, std::string_view payload) {
                                             payload.size()));
 }
 
-std::string helloPayload() {
+std::string helloPayload(std::uint8_t version) {
   std::string payload(kMagic);
-  payload.push_back(static_cast<char>(kVersion));
+  payload.push_back(static_cast<char>(version));
   return payload;
 }
 
+std::uint8_t helloVersion(std::span<const std::uint8_t> payload) {
+  if (payload.size() != kHelloBytes ||
+      !std::equal(kMagic.begin(), kMagic.end(), payload.begin(),
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    return 0;
+  }
+  return payload[kMagic.size()];
+}
+
 bool isOurHello(std::span<const std::uint8_t> payload) {
-  const std::string ours = helloPayload();
-  return payload.size() == ours.size() &&
-         std::equal(payload.begin(), payload.end(), ours.begin(),
-                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+  return helloVersion(payload) == kVersion;
 }
 
 void FrameReader::feed(std::span<const std::uint8_t> bytes) {

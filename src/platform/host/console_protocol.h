@@ -14,7 +14,10 @@
 
 namespace platform::host::console_wire {
 
-inline constexpr std::uint8_t kVersion = 1;
+// Version 2 added the Window frame. A console reads a version-1 door too
+// (it then has no window, and takes every row as the door's).
+inline constexpr std::uint8_t kVersion = 2;
+inline constexpr std::uint8_t kFirstVersion = 1;
 inline constexpr std::string_view kMagic = "KVCS";
 
 enum class FrameType : std::uint8_t {
@@ -25,6 +28,7 @@ enum class FrameType : std::uint8_t {
   kCursor = 0x12,   // door: the cursor moved or was hidden or shown
   kBye = 0x13,      // door: it is ending, with its exit code
   kBell = 0x14,     // door: the console's bell rang (no payload)
+  kWindow = 0x15,   // door (version 2): the console window's corners
   kKey = 0x20,      // console: one key for the door's keyboard
 };
 
@@ -40,7 +44,8 @@ inline constexpr std::size_t kCursorBytes = 3;                // row, column, fl
 inline constexpr std::size_t kScreenHeaderBytes = 4;          // rows, cursor row, column, flags
 inline constexpr std::size_t kRowFrameBytes = 1 + kRowBytes;  // row, cells
 inline constexpr std::size_t kByeBytes = 1;
-inline constexpr std::size_t kKeyBytes = 3;  // character, scan code, Shift byte
+inline constexpr std::size_t kWindowBytes = 4;  // left, top, right, bottom, 0-based, inclusive
+inline constexpr std::size_t kKeyBytes = 3;     // character, scan code, Shift byte
 inline constexpr std::size_t kMaxRefusedBytes = 255;
 // The largest frame each side takes.
 inline constexpr std::size_t kMaxDoorPayload = kScreenHeaderBytes + kMaxRows * kRowBytes;
@@ -55,10 +60,12 @@ struct Frame {
 void appendFrame(std::string& out, FrameType type, std::span<const std::uint8_t> payload);
 void appendFrame(std::string& out, FrameType type, std::string_view payload);
 
-// The Hello payload of this version.
-std::string helloPayload();
+// The Hello payload of a version (this one unless told).
+std::string helloPayload(std::uint8_t version = kVersion);
 // True when the payload is a Hello of this version.
 bool isOurHello(std::span<const std::uint8_t> payload);
+// The version a Hello names, or 0 when the payload is no Hello.
+std::uint8_t helloVersion(std::span<const std::uint8_t> payload);
 
 // A resumable reader of frames: bytes may come in any pieces. A length
 // above maxPayload, or a type byte that names no frame, puts it in error

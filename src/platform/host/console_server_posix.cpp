@@ -56,6 +56,20 @@ CursorImage currentCursor() {
   return {bios::cursorRow(), bios::cursorColumn(), bios::cursorHidden()};
 }
 
+// The console window's corners, 0-based, as the Window frame carries them.
+struct WindowImage {
+  int left = -1;
+  int top = -1;
+  int right = -1;
+  int bottom = -1;
+  bool operator==(const WindowImage&) const = default;
+};
+
+WindowImage currentWindow() {
+  const console::Window w = console::window();
+  return {w.left - 1, w.top - 1, w.right - 1, w.bottom - 1};
+}
+
 std::uint8_t cursorFlags(const CursorImage& cursor) {
   return cursor.hidden ? wire::kCursorHidden : 0;
 }
@@ -131,6 +145,7 @@ class ConsoleServer {
   void afterPoll();
   void deliverKeys();
   void queueScreen();
+  void queueWindow();
   void queueChanges();
   bool screenChanged() const;
   void queue(wire::FrameType type, const std::vector<std::uint8_t>& payload);
@@ -147,6 +162,7 @@ class ConsoleServer {
   std::array<console::Row, console::kMaxRows> sent_{};
   int sentRows_ = 0;
   CursorImage sentCursor_;
+  WindowImage sentWindow_;
   std::int64_t lastSendMs_ = 0;
   std::uint32_t sentBells_ = 0;
 };
@@ -267,7 +283,10 @@ int ConsoleServer::Attached::timeoutMs() const {
 }
 
 bool ConsoleServer::screenChanged() const {
-  if (console::screenRows() != sentRows_ || currentCursor() != sentCursor_) return true;
+  if (console::screenRows() != sentRows_ || currentCursor() != sentCursor_ ||
+      currentWindow() != sentWindow_) {
+    return true;
+  }
   for (int row = 0; row < sentRows_; ++row) {
     if (console::readRow(row + 1) != sent_[static_cast<std::size_t>(row)]) return true;
   }
@@ -362,6 +381,19 @@ void ConsoleServer::queueScreen() {
   }
   sentRows_ = rows;
   queue(wire::FrameType::kScreen, payload);
+  // A new screen gives the console a whole window: the door's follows.
+  queueWindow();
+}
+
+// The window tells the console which rows are the door's text and which
+// (above it) the status bar's, so its copy of the last screen leaves the
+// bar out as the door's own does.
+void ConsoleServer::queueWindow() {
+  sentWindow_ = currentWindow();
+  queue(wire::FrameType::kWindow,
+        {static_cast<std::uint8_t>(sentWindow_.left), static_cast<std::uint8_t>(sentWindow_.top),
+         static_cast<std::uint8_t>(sentWindow_.right),
+         static_cast<std::uint8_t>(sentWindow_.bottom)});
 }
 
 void ConsoleServer::queueChanges() {
@@ -380,6 +412,7 @@ void ConsoleServer::queueChanges() {
     appendRowCells(payload, now);
     queue(wire::FrameType::kRow, payload);
   }
+  if (fd_ >= 0 && currentWindow() != sentWindow_) queueWindow();
   if (fd_ >= 0 && bios::terminalBellsRung() != sentBells_) {
     sentBells_ = bios::terminalBellsRung();
     queue(wire::FrameType::kBell, {});

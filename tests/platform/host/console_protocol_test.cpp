@@ -73,6 +73,11 @@ TEST(ConsoleFrames, HelloOfAnotherVersionOrMagicIsNotOurs) {
   EXPECT_FALSE(isOurHello(bytesOf("KVCX\x01")));
   EXPECT_FALSE(isOurHello(bytesOf(ours.substr(0, 4))));
   EXPECT_FALSE(isOurHello(bytesOf(ours + "x")));
+  // The version an older or newer peer names, for the console to answer.
+  EXPECT_EQ(helloVersion(bytesOf(helloPayload(1))), 1);
+  EXPECT_EQ(helloVersion(bytesOf(otherVersion)), kVersion + 1);
+  EXPECT_EQ(helloVersion(bytesOf("KVCX\x01")), 0);
+  EXPECT_EQ(helloVersion(bytesOf(ours + "x")), 0);
 }
 
 }  // namespace
