@@ -87,6 +87,27 @@ void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
   if (++pointer == end) pointer = start;
 }
 
+// Inline where interrupt service sends the next byte from the ring (once
+// for every byte of a long display), out of line for everyone else.
+[[gnu::always_inline]] inline void kickTransmit(PortRecord* p) {
+  // A kick with nothing queued (portStartTransmit called on its own) would
+  // send a stale ring byte and wrap outCount; there is nothing to start.
+  if (p->outCount == 0) return;
+  if (((p->modemStatus ^ p->txFlowExpected) & p->txFlowMask) != 0) {
+    p->txHeld = 1;
+    return;
+  }
+  const std::uint16_t base = p->baseAddress;
+  outb(reg(base, hw::IER), kIerSending);
+  p->txArmed = 1;
+  p->txIdle = 0;
+  waitLsr(base, hw::LSR_THRE);
+  outb(reg(base, hw::THR), *p->outTail);
+  p->txHeld = 0;
+  --p->outCount;
+  advance(p->outTail, p->outStart, p->outEnd);
+}
+
 // --- Interrupt service ---
 
 void serviceInterrupt(PortRecord* p) {
@@ -125,7 +146,7 @@ void serviceInterrupt(PortRecord* p) {
         p->txIdle = 1;
         p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | inb(reg(base, hw::LSR)));
         if (p->outCount != 0 && p->txHeld == 0) {
-          uartKickTransmit(p);
+          kickTransmit(p);
         } else {
           outb(reg(base, hw::IER), kIerActive);
           p->txArmed = 0;
@@ -772,22 +793,7 @@ bool isPs2Machine() {
 }
 
 void uartKickTransmit(PortRecord* p) {
-  // A kick with nothing queued (portStartTransmit called on its own) would
-  // send a stale ring byte and wrap outCount; there is nothing to start.
-  if (p->outCount == 0) return;
-  if (((p->modemStatus ^ p->txFlowExpected) & p->txFlowMask) != 0) {
-    p->txHeld = 1;
-    return;
-  }
-  const std::uint16_t base = p->baseAddress;
-  outb(reg(base, hw::IER), kIerSending);
-  p->txArmed = 1;
-  p->txIdle = 0;
-  waitLsr(base, hw::LSR_THRE);
-  outb(reg(base, hw::THR), *p->outTail);
-  p->txHeld = 0;
-  --p->outCount;
-  advance(p->outTail, p->outStart, p->outEnd);
+  kickTransmit(p);
 }
 
 std::uint8_t lineControlBits(std::uint8_t parity, std::uint8_t dataBits, std::uint8_t stopBits) {

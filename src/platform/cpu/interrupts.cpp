@@ -8,7 +8,13 @@ namespace detail {
 
 void deliverPending() {
   Processor& cpu = processor;
-  while (cpu.flag && cpu.request && cpu.controller != nullptr && cpu.controller->pending()) {
+  while (cpu.flag && cpu.request) {
+    // INTR may be a hint that outlived the request (a controller input
+    // fell): nothing to take, and the next guard tests one flag again.
+    if (cpu.controller == nullptr || !cpu.controller->pending()) {
+      cpu.request = false;
+      return;
+    }
     const std::uint8_t vector = cpu.controller->acknowledge();
     // The processor clears the flag on entry; IRET restores it.
     cpu.flag = false;

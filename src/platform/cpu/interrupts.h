@@ -7,8 +7,10 @@
 // A handler runs with the flag clear; guards inside it nest.
 //
 // The controller drives the processor's INTR input (setInterruptRequest)
-// whenever its output changes, so a guard that ends with nothing requested
-// costs a test of one flag.
+// whenever its output may have risen, so a guard that ends with nothing
+// requested costs a test of one flag. INTR may stay up after the request
+// has gone (an input that fell): delivery asks the controller before it
+// acknowledges, and lowers INTR when nothing is pending.
 
 #include <cstdint>
 
@@ -27,7 +29,7 @@ class InterruptController {
 namespace detail {
 struct Processor {
   bool flag = true;
-  bool request = false;  // INTR: the controller has something pending
+  bool request = false;  // INTR: the controller may have something pending
   InterruptController* controller = nullptr;
 };
 inline Processor processor;
@@ -35,7 +37,8 @@ void deliverPending();
 }  // namespace detail
 
 void setInterruptController(InterruptController* controller);
-// The controller's output; it goes high when pending() becomes true.
+// The controller's output; it goes high when pending() may have become
+// true.
 inline void setInterruptRequest(bool level) {
   detail::processor.request = level;
 }

@@ -19,7 +19,7 @@ Uart16550& Machine::installSerialPort(int index, UartVariant variant, SerialLine
   Uart16550& uart = *uarts_[index];
   uart.claimPorts(placement_[index].base);
   placeIrqSources();
-  uart.connectIrq(IrqWire{driveIrq, &sources_[index]});
+  uart.connectIrq(wireOf(index));
   uart.attachLine(line);
   return uart;
 }
@@ -69,6 +69,23 @@ void Machine::placeIrqSources() {
                   static_cast<std::uint8_t>(1u << index),
                   static_cast<std::uint8_t>(onMaster ? 1u << irq : 0), alone};
   }
+  // A pin set inline keeps no drivers bit: the bits start again from the
+  // pins' levels, and each pin gets the wire its line now asks for.
+  irqDrivers_.fill(0);
+  for (int index = 0; index < kSerialPortCount; ++index) {
+    if (!uarts_[index]) continue;
+    const IrqSource& s = sources_[index];
+    if (s.drivers != nullptr && uarts_[index]->irqLevel()) *s.drivers |= s.bit;
+    uarts_[index]->rewireIrq(wireOf(index));
+  }
+}
+
+IrqWire Machine::wireOf(int index) {
+  const IrqSource& s = sources_[index];
+  if (s.drivers != nullptr && s.alone && s.masterBit != 0) {
+    return IrqWire{nullptr, nullptr, &pics_, s.masterBit};
+  }
+  return IrqWire{driveIrq, &sources_[index]};
 }
 
 // Ports that share an IRQ line drive it together (wired OR); a port alone

@@ -55,7 +55,7 @@ class Machine {
  private:
   // The IRQ wire of one port, resolved when the port is placed: the
   // drivers of its line and its bit among them, so that a level change
-  // (twice for every byte sent) is a few bit operations.
+  // is a few bit operations.
   struct IrqSource {
     PicPair* pics = nullptr;
     std::uint8_t* drivers = nullptr;  // null: the IRQ is off the controllers
@@ -67,6 +67,9 @@ class Machine {
   static void driveIrq(void* source, bool level);
   // After a port is plugged in, moved or removed.
   void placeIrqSources();
+  // A port alone on a master line sets its input inline; the others go
+  // through driveIrq.
+  IrqWire wireOf(int index);
   void setIrqSource(int index, bool level);
   void unplug(int index);
 

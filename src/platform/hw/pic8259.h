@@ -92,9 +92,13 @@ class PicPair : public cpu::InterruptController {
     updateOutput();
   }
   // A master input by its bit (IRQ 0..7), for wires resolved in advance.
+  // Set twice for every byte a UART sends, mostly inside its interrupt
+  // service, where nothing asks for the output: a rise raises the
+  // processor's INTR as a hint (its delivery asks pending() before it
+  // acknowledges), a fall leaves it, since it can only lower the output.
   void setMasterInput(std::uint8_t bit, bool level) {
     master_.setInputBit(bit, level);
-    updateOutput();
+    if (level) cpu::setInterruptRequest(true);
   }
 
   bool pending() const override;

@@ -36,11 +36,6 @@ constexpr std::array<std::uint8_t, 16> kCauseOfSources = [] {
   if (level != irqLevel_) driveIrq(level);
 }
 
-void Uart16550::driveIrq(bool level) {
-  irqLevel_ = level;
-  if (irq_.set != nullptr) irq_.set(irq_.context, level);
-}
-
 Uart16550::Uart16550(UartVariant variant, UartReset reset)
     : variant_(variant), divisor_(reset.divisor), lcr_(reset.lcr), mcr_(reset.mcr & MCR_WRITABLE) {}
 
@@ -272,9 +267,13 @@ void Uart16550::writeIer(std::uint8_t value) {
     divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
     return;
   }
+  const auto ier = static_cast<std::uint8_t>(value & IER_WRITABLE);
+  // The driver's kick writes the value IER already holds: nothing the
+  // interrupt depends on changes.
+  if (ier == ier_) return;
   // Enabling the interrupt with THR empty raises it at once.
-  if ((value & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) setThreInterrupt(true);
-  ier_ = static_cast<std::uint8_t>(value & IER_WRITABLE);
+  if ((ier & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) setThreInterrupt(true);
+  ier_ = ier;
   refresh();
 }
 

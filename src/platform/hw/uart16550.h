@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hw/pic8259.h"
 #include "platform/hw/serial_line.h"
 #include "platform/hw/uart16550_registers.h"
 #include "platform/io/bus.h"
@@ -40,11 +41,14 @@ struct UartReset {
   std::uint8_t mcr = MCR_DTR | MCR_RTS;
 };
 
-// Where the INT pin goes (OUT2 already applied): a plain function, since
-// it is driven a few times for every byte sent.
+// Where the INT pin goes (OUT2 already applied). It changes twice for
+// every byte sent, so a pin alone on a master IRQ line sets that 8259
+// input inline (pics and its bit); any other wire is a plain function.
 struct IrqWire {
   void (*set)(void* context, bool level) = nullptr;
   void* context = nullptr;
+  PicPair* pics = nullptr;
+  std::uint8_t masterBit = 0;
 };
 
 class Uart16550 final : public io::PortDevice {
@@ -53,6 +57,9 @@ class Uart16550 final : public io::PortDevice {
 
   UartVariant variant() const { return variant_; }
   void connectIrq(IrqWire wire);
+  // The same wire laid another way (the machine's lines changed): the pin
+  // keeps its level and drives nothing now.
+  void rewireIrq(IrqWire wire) { irq_ = wire; }
   // A byte still held in THR goes to the old line first, as the shift
   // register would finish it.
   void attachLine(SerialLine* line);
@@ -97,7 +104,14 @@ class Uart16550 final : public io::PortDevice {
   void setThreInterrupt(bool on) { setSource(IER_ETBEI, on); }
   // Recomputes IIR and drives the IRQ wire when the pin changes.
   void refresh();
-  void driveIrq(bool level);
+  void driveIrq(bool level) {
+    irqLevel_ = level;
+    if (irq_.pics != nullptr) {
+      irq_.pics->setMasterInput(irq_.masterBit, level);
+    } else if (irq_.set != nullptr) {
+      irq_.set(irq_.context, level);
+    }
+  }
   // The first access lets the line wait for its caller; false when no
   // UART is fitted.
   bool prepare();

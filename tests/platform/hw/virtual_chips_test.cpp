@@ -151,6 +151,25 @@ TEST(MachineTest, PortsOnOneIrqLineDriveItTogether) {
   EXPECT_TRUE(irq4());
   machine.removeSerialPort(0);
   EXPECT_FALSE(irq4());
+
+  // A port that joins a line another holds up: the line stays up until
+  // both have let go, and the joiner's rise is no new edge.
+  machine.removeSerialPort(2);
+  Uart16550& alone = machine.installSerialPort(0, UartVariant::k16550A, &com1Line);
+  alone.write(MCR, MCR_OUT2);
+  alone.write(IER, IER_ETBEI);
+  ASSERT_TRUE(irq4());
+  io::outb(kPicMasterData, static_cast<std::uint8_t>(~0x10 & ~kCascadeBit));
+  EXPECT_EQ(machine.pics().acknowledge(), 0x08 + 4);
+  Uart16550& joiner = machine.installSerialPort(2, UartVariant::k16550A, &com3Line);
+  joiner.write(MCR, MCR_OUT2);
+  joiner.write(IER, IER_ETBEI);
+  EXPECT_FALSE(irq4());  // acknowledged, and the line never fell
+  EXPECT_EQ(joiner.read(IIR), IIR_THRE);
+  EXPECT_EQ(alone.read(IIR), IIR_THRE);
+  io::outb(kPicMasterCommand, kOcw2Eoi);
+  joiner.write(THR, 'd');  // the line rises again: a request
+  EXPECT_TRUE(irq4());
 }
 
 }  // namespace
