@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/remote_line.h"
 #include "support/terminal_program.h"
@@ -42,9 +44,12 @@ class ConsoleSocket : public testing::Test {
     // stdin and stdout /dev/null: the door has no terminal of its own.
     door = std::make_unique<Door>(
         board, DoorOptions{.env = {"DOOR_COM1=fd:3", "DOOR_CONSOLE=unix:" + socketPath.string()},
-                           .lineFd = fds[1]});
+                           .lineFd = fds[1],
+                           .args = doorArgs()});
     ASSERT_TRUE(caller->waitForText(kQuestion, kWait)) << door->errorOutput();
   }
+
+  virtual std::vector<std::string> doorArgs() const { return {}; }
 
   std::unique_ptr<test_support::TerminalProgram> attach() {
     test_support::TerminalOptions o;
@@ -200,6 +205,46 @@ TEST_F(ConsoleSocket, LastScreenOnTheSysopsShellLeavesTheBarsRowsOutAsTheDoorsDo
   for (int row = 1; row <= 8; ++row) {
     EXPECT_EQ(console->screenText(row), rows[row - 1]) << row << "\n" << console->screen().text();
   }
+}
+
+std::size_t bells(std::string_view bytes) {
+  return static_cast<std::size_t>(std::ranges::count(bytes, '\a'));
+}
+
+// The door's beeps that change nothing on the screen: a bell the door
+// shows (the caller's wake-up bell), the keys' beep, the kill flag's sweep.
+struct Beep {
+  const char* key;
+  std::string_view sent;
+};
+constexpr Beep kBeeps[] = {
+    {"Shift+Home", "\x1b[1;2H"}, {"Shift+Up", "\x1b[1;2A"}, {"Shift+Delete", "\x1b[3;2~"}};
+
+TEST_F(ConsoleSocket, DoorsBeepsRingTheConsolesBell) {
+  auto console = attach();
+  ASSERT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
+  for (const Beep& beep : kBeeps) {
+    SCOPED_TRACE(beep.key);
+    const std::size_t before = bells(console->received());
+    ASSERT_TRUE(console->sendKeys(beep.sent));
+    EXPECT_TRUE(
+        console->waitFor([&](const auto&) { return bells(console->received()) > before; }, kWait));
+  }
+}
+
+class QuietConsoleSocket : public ConsoleSocket {
+ protected:
+  std::vector<std::string> doorArgs() const override { return {"-Q"}; }
+};
+
+TEST_F(QuietConsoleSocket, QuietModeKeepsTheConsoleSilentAndTheCallerStillGetsTheBell) {
+  auto console = attach();
+  ASSERT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
+  const std::size_t before = bells(console->received());
+  for (const Beep& beep : kBeeps) ASSERT_TRUE(console->sendKeys(beep.sent));
+  ASSERT_TRUE(caller->pumpUntil([&] { return bells(caller->received()) > 0; }, kWait));
+  console->pump(Milliseconds(500));
+  EXPECT_EQ(bells(console->received()), before);
 }
 
 TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {

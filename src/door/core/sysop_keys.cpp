@@ -74,6 +74,12 @@ void drawFlagMark(bool on, std::uint8_t onColour, int page, int row) {
               on ? kMark : kNoMark);
 }
 
+// The host has no speaker: the sysop's terminal bell stands in for a
+// beep, as for the bell the door shows, and is kept quiet with it.
+void ringForTone() {
+  if (!session().quietMode) bios::ringTerminalBell();
+}
+
 void toggleVip() {
   DoorSession& s = session();
   s.drop.setVipUser(!s.drop.vipUser());
@@ -85,6 +91,7 @@ void toggleKill() {
   DoorSession& s = session();
   const bool wasOn = s.drop.killUser();
   s.drop.setKillUser(!wasOn);
+  ringForTone();
   // Rising when it goes off, falling when it goes on.
   for (int i = 0; i <= kSweepHighHz - kSweepLowHz; ++i) {
     bios::sound(static_cast<std::uint16_t>(wasOn ? kSweepLowHz + i : kSweepHighHz - i));
@@ -190,6 +197,7 @@ bool handleShiftedKey(std::uint8_t k) {
 }  // namespace
 
 void sysopBeep() {
+  ringForTone();
   bios::sound(kBeepHz);
   serial::util::delayMs(kBeepMs);
   bios::noSound();

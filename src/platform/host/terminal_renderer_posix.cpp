@@ -192,6 +192,10 @@ void TerminalRenderer::bell() {
   if (!screen_) return;
   set_term(screen_->screen);
   beep();
+  // The bell waits in ncurses' output until the next refresh, which a bell
+  // that changes no cell (the caller's wake-up bell, a key's beep) would
+  // never bring: a refresh with nothing to draw sends it now.
+  wrefresh(stdscr);
 }
 
 void TerminalRenderer::stop() {
