@@ -233,18 +233,6 @@ void portSetRts(PortRecord* p, bool on) {
   portSetModemLines(p, (p->mcrShadow & 0x01) != 0, on);
 }
 
-std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask) {
-  // One section: the carrier check runs for every byte a display sends.
-  InterruptGuard guard;
-  const std::uint8_t status = portModemStatus(p);
-  p->modemStatus = static_cast<std::uint8_t>(status & keepMask);
-  return status;
-}
-
-bool portCarrier(PortRecord* p) {
-  return (portCheckModemStatus(p, 0xFF) & kModemStatusDcd) != 0;
-}
-
 bool portTransmitterEmpty(PortRecord* p) {
   return (portLineStatus(p) & kLineStatusTemt) != 0;
 }

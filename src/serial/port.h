@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/counted_string.h"
+#include "platform/cpu/interrupts.h"
 #include "serial/port_driver.h"
 #include "serial/port_error.h"
 #include "serial/port_record.h"
@@ -141,8 +142,6 @@ void portEnableFlowControl(PortRecord* p, std::uint16_t high, std::uint16_t low,
                            std::uint16_t flags);
 void portSetDtr(PortRecord* p, bool on);
 void portSetRts(PortRecord* p, bool on);
-std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask);
-bool portCarrier(PortRecord* p);
 bool portTransmitterEmpty(PortRecord* p);
 void portSetAbortCheck(PortRecord* p, PortAbortCheck check);
 void portOptionsOn(PortRecord* p, std::uint16_t bits);
@@ -154,5 +153,16 @@ bool portTimedOutOrAborted(PortRecord* p, const util::Timer& timer);
 inline constexpr std::uint8_t kModemStatusDcd = 0x80;
 // Line status bit: transmitter completely empty.
 inline constexpr std::uint8_t kLineStatusTemt = 0x40;
+
+// Inline: a display checks the carrier before every byte it sends.
+inline std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask) {
+  platform::cpu::InterruptGuard guard;
+  const std::uint8_t status = portModemStatus(p);
+  p->modemStatus = static_cast<std::uint8_t>(status & keepMask);
+  return status;
+}
+inline bool portCarrier(PortRecord* p) {
+  return (portCheckModemStatus(p, 0xFF) & kModemStatusDcd) != 0;
+}
 
 }  // namespace serial

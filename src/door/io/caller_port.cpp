@@ -102,7 +102,8 @@ void sysopHangUp() {
   platform::dos::exitProgram(kExitSysopHangUp);
 }
 
-void waitCallerPortRoom() {
+// Out of line: sendCallerByte's common case is a port with room.
+[[gnu::noinline]] void waitCallerPortRoom() {
   if (callerPort == nullptr || serial::portCanSend(callerPort)) return;
   const std::int64_t limitMs = std::int64_t{sendTimeoutSeconds()} * 1000;
   const std::int64_t start = platform::hw::monotonicMs();

@@ -33,9 +33,19 @@ T checked(const platform::dos::Result<T>& result) {
   return result.value;
 }
 
-bool carrierGone(const core::DoorSession& s) {
-  return s.carrierCheck && !s.localMode && callerPort != nullptr &&
-         !serial::portCarrier(callerPort);
+// Where a display's bytes go. The switches are set at start-up, so they
+// are read once a display, not once a byte.
+struct Route {
+  bool toCaller = false;
+  bool watchCarrier = false;
+};
+
+Route routeOf(const core::DoorSession& s) {
+  return {.toCaller = !s.localMode, .watchCarrier = s.carrierCheck && !s.localMode};
+}
+
+bool carrierGone(Route route) {
+  return route.watchCarrier && callerPort != nullptr && !serial::portCarrier(callerPort);
 }
 
 // Not at the file's end: the byte just sent ended its line when the next
@@ -43,6 +53,12 @@ bool carrierGone(const core::DoorSession& s) {
 bool lineEndsHere(screen::SharedTextFile& file) {
   const std::uint8_t next = checked(screen::peekChar(file));
   return next == kCr || next == kEndOfText;
+}
+
+// One byte of the file to the caller and to the local console, as it is.
+void showByte(Route route, char c) {
+  if (route.toCaller) sendCallerByte(static_cast<std::uint8_t>(c));
+  screen::ansiPutChar(c);
 }
 
 enum class Answer : bool { kContinue, kStop };
@@ -94,25 +110,35 @@ void showTextFile(std::string_view name, Paging paging) {
   // never pauses.
   const auto pageLines = static_cast<std::uint16_t>(s.drop.screenLines() - 1u);
   std::uint8_t lines = 0;
+  const Route route = routeOf(s);
   const auto finish = [&file] { platform::dos::ioCheck(screen::closeText(file)); };
 
   // The end is looked for once a byte: what ends the file ends its line.
   bool atEnd = checked(screen::textEof(file));
   while (!atEnd) {
-    if (carrierGone(s)) {  // the next key wait reports it
+    if (carrierGone(route)) {  // the next key wait reports it
       finish();
       return;
     }
     char c = 0;
     platform::dos::ioCheck(screen::readChar(file, c));
-    if (!s.localMode) sendCallerByte(static_cast<std::uint8_t>(c));
-    screen::ansiPutChar(c);
+    showByte(route, c);
 
-    // Most bytes have the next one in the buffer: no I/O to look at it.
-    const int next = screen::bufferedChar(file);
-    if (next >= 0) {
-      atEnd = next == kEndOfText;
-      if (!atEnd && next != kCr) continue;
+    // The rest of the line, as far as the buffer holds it, one byte at a
+    // time with no I/O: the file's own operations take over at its end.
+    std::uint16_t pos = file.bufferPos;
+    const std::uint16_t end = file.bufferEnd;
+    while (pos < end && file.buffer[pos] != kCr && file.buffer[pos] != kEndOfText) {
+      if (carrierGone(route)) {
+        file.bufferPos = pos;
+        finish();
+        return;
+      }
+      showByte(route, static_cast<char>(file.buffer[pos++]));
+    }
+    file.bufferPos = pos;
+    if (pos < end) {
+      atEnd = file.buffer[pos] == kEndOfText;
     } else {
       atEnd = checked(screen::textEof(file));
       if (!atEnd && !lineEndsHere(file)) continue;

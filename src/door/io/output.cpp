@@ -64,10 +64,14 @@ void doorNewLine() {
 }
 
 void sendCallerByte(std::uint8_t byte) {
-  // The wait yields to the host and ends the program when the line stops
-  // taking output for good.
-  waitCallerPortRoom();
-  if (callerPort != nullptr) serial::portPutByte(callerPort, byte);
+  if (callerPort == nullptr) return;
+  if (!serial::portCanSend(callerPort)) {
+    // The wait yields to the host and ends the program when the line
+    // stops taking output for good.
+    waitCallerPortRoom();
+    if (callerPort == nullptr) return;
+  }
+  serial::portPutByte(callerPort, byte);
 }
 
 void yieldTimeSlice() {

@@ -307,13 +307,11 @@ std::uint8_t applySgrParameter(std::uint8_t attribute, SgrModes& modes, int para
   return a;
 }
 
-void ansiPutChar(char c) {
-  if (state.ansiState == kAnsiText && c != kEsc && c != kLf && c != kFf && c != kBel) {
-    // Plain text outside a sequence goes straight to the screen.
-    state.rawQueue.clear();
-    writePlain(c);
-    return;
-  }
+namespace {
+
+// Everything but plain text outside a sequence: out of line, so the
+// common case stays a few instructions.
+[[gnu::noinline]] void interpret(char c) {
   state.rawQueue.push_back(c);
   switch (state.ansiState) {
     case kAnsiText:
@@ -330,6 +328,24 @@ void ansiPutChar(char c) {
       sequenceCharacter(c);
       break;
   }
+}
+
+// Every byte above ESC is text; below it, all but the four that act.
+bool plainText(char c) {
+  const auto byte = static_cast<std::uint8_t>(c);
+  return byte > kEsc || (byte != kLf && byte != kFf && byte != kBel && byte != kEsc);
+}
+
+}  // namespace
+
+void ansiPutChar(char c) {
+  if (state.ansiState == kAnsiText && plainText(c)) {
+    // Plain text outside a sequence goes straight to the screen.
+    state.rawQueue.clear();
+    writePlain(c);
+    return;
+  }
+  interpret(c);
 }
 
 void ansiPutString(std::string_view text) {

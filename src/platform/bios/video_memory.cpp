@@ -89,8 +89,8 @@ void lineFeed(std::uint8_t attribute) {
 
 }  // namespace
 
-void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
-  VideoState& v = videoState();
+void detail::teletypeAnyByte(std::uint8_t byte, std::uint8_t attribute) {
+  VideoState& v = bios::videoState();
   const TranscriptSink& sink = v.transcript;
   if (sink.block != nullptr && byte >= ' ' && byte < kDel && *sink.used < *sink.room) {
     sink.block[(*sink.used)++] = static_cast<char>(byte);

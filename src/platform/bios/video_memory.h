@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/control_chars.h"
 #include "platform/bios/video.h"
 #include "platform/bios/video_cells.h"
 
@@ -70,9 +71,30 @@ void fillCells(int row, int first, int last, Cell cell);
 // blanks in the given attribute.
 void scrollWindowUp(std::uint8_t attribute);
 
+namespace detail {
+// Every byte, every case: controls, wrap, scroll, the transcript's put.
+void teletypeAnyByte(std::uint8_t byte, std::uint8_t attribute);
+}  // namespace detail
+
 // Teletype output at the cursor inside the window, with the given
 // attribute for glyphs and for a line scrolled in. Shared by the console's
 // direct path and the BIOS teletype service.
-void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute);
+//
+// Inline for the common case, since a display shows every byte of its
+// file here: a glyph on the screen that leaves the cursor inside the
+// window's row, with no transcript to copy it to.
+inline void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
+  VideoState& v = videoState();
+  const auto row = static_cast<unsigned>(v.cursorRow);
+  const auto column = static_cast<unsigned>(v.cursorColumn);
+  if (byte <= base::kCr || row >= static_cast<unsigned>(v.rows) ||
+      column + 1 >= static_cast<unsigned>(v.window.right) || v.transcript.put != nullptr) {
+    detail::teletypeAnyByte(byte, attribute);
+    return;
+  }
+  v.cells[row][column] = Cell{byte, attribute};
+  v.cursorColumn = static_cast<int>(column + 1);
+  v.dirty = true;
+}
 
 }  // namespace platform::bios
