@@ -233,6 +233,13 @@ void portSetRts(PortRecord* p, bool on) {
   portSetModemLines(p, (p->mcrShadow & 0x01) != 0, on);
 }
 
+std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask) {
+  InterruptGuard guard;
+  const std::uint8_t status = portModemStatus(p);
+  p->modemStatus = static_cast<std::uint8_t>(status & keepMask);
+  return status;
+}
+
 bool portTransmitterEmpty(PortRecord* p) {
   return (portLineStatus(p) & kLineStatusTemt) != 0;
 }

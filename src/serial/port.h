@@ -7,7 +7,6 @@
 #include <span>
 
 #include "base/counted_string.h"
-#include "platform/cpu/interrupts.h"
 #include "serial/port_driver.h"
 #include "serial/port_error.h"
 #include "serial/port_record.h"
@@ -154,15 +153,13 @@ inline constexpr std::uint8_t kModemStatusDcd = 0x80;
 // Line status bit: transmitter completely empty.
 inline constexpr std::uint8_t kLineStatusTemt = 0x40;
 
-// Inline: a display checks the carrier before every byte it sends.
-inline std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask) {
-  platform::cpu::InterruptGuard guard;
-  const std::uint8_t status = portModemStatus(p);
-  p->modemStatus = static_cast<std::uint8_t>(status & keepMask);
-  return status;
-}
+std::uint8_t portCheckModemStatus(PortRecord* p, std::uint8_t keepMask);
+// portCheckModemStatus with keep mask 0xFF, DCD set. A driver's
+// portModemStatus is the image interrupt service keeps, so taking it into
+// that image again changes nothing: one read, no section. Inline, since a
+// display asks before every byte it sends.
 inline bool portCarrier(PortRecord* p) {
-  return (portCheckModemStatus(p, 0xFF) & kModemStatusDcd) != 0;
+  return (portModemStatus(p) & kModemStatusDcd) != 0;
 }
 
 }  // namespace serial

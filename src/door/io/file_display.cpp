@@ -1,5 +1,6 @@
 #include "door/io/file_display.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -33,19 +34,48 @@ T checked(const platform::dos::Result<T>& result) {
   return result.value;
 }
 
-// Where a display's bytes go. The switches are set at start-up, so they
-// are read once a display, not once a byte.
+// Where a display's bytes go. The switches are set at start-up and the
+// caller's port is open for the whole visit, so they are read once a
+// display, not once a byte.
 struct Route {
   bool toCaller = false;
   bool watchCarrier = false;
 };
 
 Route routeOf(const core::DoorSession& s) {
-  return {.toCaller = !s.localMode, .watchCarrier = s.carrierCheck && !s.localMode};
+  const bool remote = !s.localMode && callerPort != nullptr;
+  return {.toCaller = remote, .watchCarrier = remote && s.carrierCheck};
 }
 
 bool carrierGone(Route route) {
-  return route.watchCarrier && callerPort != nullptr && !serial::portCarrier(callerPort);
+  return route.watchCarrier && !serial::portCarrier(callerPort);
+}
+
+// The caller's share of one line. The room in the port's ring only grows
+// while these bytes alone go into it (interrupt service takes them out),
+// so room counted once covers that many bytes: the same as asking
+// portCanSend before each of them, as sendCallerByte does.
+class LineSender {
+ public:
+  void send(std::uint8_t byte) {
+    if (room_ == 0) room_ = roomNow();
+    --room_;
+    serial::portPutByte(callerPort, byte);
+  }
+
+ private:
+  static std::uint16_t roomNow() {
+    if (!serial::portCanSend(callerPort)) waitCallerPortRoom();
+    return std::max<std::uint16_t>(serial::portOutputFree(callerPort), 1);
+  }
+
+  std::uint16_t room_ = 0;
+};
+
+// One byte of the file to the caller and to the local console, as it is.
+void showByte(Route route, LineSender& sender, char c) {
+  if (route.toCaller) sender.send(static_cast<std::uint8_t>(c));
+  screen::ansiPutChar(c);
 }
 
 // Not at the file's end: the byte just sent ended its line when the next
@@ -53,12 +83,6 @@ bool carrierGone(Route route) {
 bool lineEndsHere(screen::SharedTextFile& file) {
   const std::uint8_t next = checked(screen::peekChar(file));
   return next == kCr || next == kEndOfText;
-}
-
-// One byte of the file to the caller and to the local console, as it is.
-void showByte(Route route, char c) {
-  if (route.toCaller) sendCallerByte(static_cast<std::uint8_t>(c));
-  screen::ansiPutChar(c);
 }
 
 enum class Answer : bool { kContinue, kStop };
@@ -122,7 +146,8 @@ void showTextFile(std::string_view name, Paging paging) {
     }
     char c = 0;
     platform::dos::ioCheck(screen::readChar(file, c));
-    showByte(route, c);
+    LineSender sender;
+    showByte(route, sender, c);
 
     // The rest of the line, as far as the buffer holds it, one byte at a
     // time with no I/O: the file's own operations take over at its end.
@@ -134,7 +159,7 @@ void showTextFile(std::string_view name, Paging paging) {
         finish();
         return;
       }
-      showByte(route, static_cast<char>(file.buffer[pos++]));
+      showByte(route, sender, static_cast<char>(file.buffer[pos++]));
     }
     file.bufferPos = pos;
     if (pos < end) {
