@@ -21,7 +21,7 @@ class MemoryLine : public platform::hw::SerialLine {
     incoming.pop_front();
     return b;
   }
-  void transmit(std::uint8_t byte) override {
+  void transmitOutOfLine(std::uint8_t byte) override {
     sent.push_back(byte);
     // A host line over its high mark: CTS falls and it takes no more.
     if (sent.size() >= room_) {

@@ -48,7 +48,6 @@ class LineBackend : public hw::SerialLine {
   // hw::SerialLine
   bool receiveReady() const override { return !input_.empty(); }
   std::uint8_t receive() override;
-  void transmit(std::uint8_t byte) override;
   hw::ModemInputs modemInputs() const override;
   void setModemOutputs(bool dtr, bool rts) override;
   void setBreak(bool on) override;
@@ -72,6 +71,7 @@ class LineBackend : public hw::SerialLine {
   void acceptCaller(int fd);
 
  protected:
+  void transmitOutOfLine(std::uint8_t byte) override;
   virtual void hangUp();
   void disconnect();
 

@@ -133,7 +133,7 @@ std::uint8_t LineBackend::receive() {
   return b;
 }
 
-void LineBackend::transmit(std::uint8_t byte) {
+void LineBackend::transmitOutOfLine(std::uint8_t byte) {
   // Without a connection the byte goes nowhere, as on a dead line.
   if (!connected_) return;
   tookByte_ = true;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/hw/machine.h"
 #include "platform/hw/pic8259.h"
@@ -51,12 +55,32 @@ class Line : public SerialLine {
     in.pop_front();
     return b;
   }
-  void transmit(std::uint8_t) override {}
+  void transmitOutOfLine(std::uint8_t) override {}
   ModemInputs modemInputs() const override { return inputs; }
   void setModemOutputs(bool, bool) override {}
   std::deque<std::uint8_t> in;
   ModemInputs inputs{true, true, false, true};
 };
+
+// A line that lends the UART a window of three bytes of its buffer.
+class WindowLine : public Line {
+ public:
+  WindowLine() { lendWindow(buffer.data(), buffer.data() + buffer.size()); }
+  void transmitOutOfLine(std::uint8_t byte) override { outOfLine.push_back(byte); }
+  std::array<std::uint8_t, 3> buffer{};
+  std::vector<std::uint8_t> outOfLine;
+};
+
+TEST(UartModelTest, BytesFillTheLinesWindowInPlaceAndTheNextGoesToTheLine) {
+  WindowLine line;
+  Uart16550 uart(UartVariant::k16550A);
+  uart.attachLine(&line);
+  EXPECT_EQ(uart.read(LSR) & LSR_TEMT, LSR_TEMT);
+  for (const char c : std::string_view("abcd")) uart.write(THR, static_cast<std::uint8_t>(c));
+  EXPECT_EQ(std::string(line.buffer.begin(), line.buffer.end()), "abc");
+  EXPECT_EQ(line.outOfLine, std::vector<std::uint8_t>{'d'});
+  EXPECT_EQ(uart.read(LSR) & (LSR_THRE | LSR_TEMT), LSR_THRE);  // taken, not yet sent
+}
 
 TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
   Line line;
