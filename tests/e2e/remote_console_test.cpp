@@ -60,6 +60,24 @@ class ConsoleSocket : public testing::Test {
         test_support::builtProgram("tools/korvali-console/korvali-console"), o);
   }
 
+  // The door lets a console that went away go when its next poll round
+  // sees it closed; a sysop who attaches before that is turned away, so
+  // asks again. Attached once the screen shows the text.
+  std::unique_ptr<test_support::TerminalProgram> attachOnceLetGo(std::string_view text) {
+    std::unique_ptr<test_support::TerminalProgram> console;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      console = attach();
+      const test_support::TerminalProgram& c = *console;
+      const auto refused = [&c] { return c.errorOutput().find(kBusy) != std::string::npos; };
+      console->waitFor(
+          [&](const test_support::TerminalScreen& s) { return s.contains(text) || refused(); },
+          kWait);
+      if (!refused()) break;
+      std::this_thread::sleep_for(Milliseconds(50));
+    }
+    return console;
+  }
+
   // A console that speaks the wire itself; -1 when the door is not there.
   int rawConsole() const {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -103,11 +121,9 @@ TEST_F(ConsoleSocket, SysopAttachesTypesDetachesAndAttachesAgain) {
   EXPECT_EQ(first->screenText(18), "        Most Fanatic Writer : [Other] With [3] Times!");
 
   // A second sysop is turned away, and the first stays attached.
-  const auto second = test_support::runProgram(
-      test_support::builtProgram("tools/korvali-console/korvali-console"), {socketPath.string()});
-  EXPECT_EQ(second.status.code, 1);
-  EXPECT_NE(second.err.find("Another sysop is attached to this door."), std::string::npos)
-      << second.err;
+  const auto second = attach();
+  EXPECT_EQ(second->waitExit(kWait).code, 1);
+  EXPECT_NE(second->errorOutput().find(kBusy), std::string::npos) << second->errorOutput();
 
   // The sysop's keys are local keys: the caller sees the liner typed.
   ASSERT_TRUE(first->sendKeys("Yfrom the console"));
@@ -207,6 +223,20 @@ TEST_F(ConsoleSocket, LastScreenOnTheSysopsShellLeavesTheBarsRowsOutAsTheDoorsDo
   }
 }
 
+TEST_F(ConsoleSocket, TerminalTypeNobodyKnowsIsNamedAndTheDoorStaysFree) {
+  test_support::TerminalOptions o;
+  o.args = {socketPath.string()};
+  o.env = {"TERM=nosuchterminal"};
+  test_support::TerminalProgram unknown(
+      test_support::builtProgram("tools/korvali-console/korvali-console"), o);
+  EXPECT_EQ(unknown.waitExit(kWait).code, 1);
+  EXPECT_NE(unknown.errorOutput().find("no description of the terminal type TERM=nosuchterminal"),
+            std::string::npos)
+      << unknown.errorOutput();
+  const auto console = attachOnceLetGo(kQuestion);
+  EXPECT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
+}
+
 std::size_t bells(std::string_view bytes) {
   return static_cast<std::size_t>(std::ranges::count(bytes, '\a'));
 }
@@ -283,19 +313,7 @@ TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
   ASSERT_TRUE(caller->waitForText("Anonymous", kWait)) << caller->screen().text();
   ::close(stalled);
 
-  // The door lets the stalled console go when its next poll round sees it
-  // closed; a sysop who attaches before that is turned away, so asks again.
-  std::unique_ptr<test_support::TerminalProgram> console;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    console = attach();
-    const test_support::TerminalProgram& c = *console;
-    const auto refused = [&c] { return c.errorOutput().find(kBusy) != std::string::npos; };
-    console->waitFor(
-        [&](const test_support::TerminalScreen& s) { return s.contains("Anonymous") || refused(); },
-        kWait);
-    if (!refused()) break;
-    std::this_thread::sleep_for(Milliseconds(50));
-  }
+  const auto console = attachOnceLetGo("Anonymous");
   ASSERT_TRUE(console->waitForText("Anonymous", kWait)) << console->screen().text();
   ::kill(door->pid(), SIGTERM);
   EXPECT_EQ(door->wait(kWait).code, 99);

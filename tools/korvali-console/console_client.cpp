@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -91,6 +92,17 @@ int connectTo(const std::string& path) {
     }
     return -1;
   }
+}
+
+// Why the screen cannot be drawn here: no terminal, or none ncurses knows.
+std::string terminalProblem() {
+  if (::isatty(STDOUT_FILENO) == 0) return "standard output is not a terminal";
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    return "TERM is not set; set it to this terminal's type (TERM=xterm-256color, say)";
+  }
+  return std::string("this system has no description of the terminal type TERM=") + term +
+         " (Debian's ncurses-term has more; or use TERM=xterm-256color)";
 }
 
 class Session {
@@ -265,7 +277,7 @@ int Session::run() {
   platform::host::TerminalRenderer renderer(STDOUT_FILENO);
   platform::host::rememberTerminalMode(STDIN_FILENO);
   if (!renderer.start()) {
-    complain("standard output is not a terminal");
+    complain(terminalProblem());
     return kExitRefused;
   }
   platform::host::enterRawMode(STDIN_FILENO);
@@ -317,6 +329,12 @@ int Session::run() {
 
 int runConsole(const std::string& socketPath) {
   installSignals();
+  // Told before attaching, so a console that cannot draw never takes the
+  // door's one place.
+  if (::isatty(STDOUT_FILENO) == 0) {
+    complain(terminalProblem());
+    return kExitRefused;
+  }
   const int fd = connectTo(socketPath);
   if (fd < 0) return kExitRefused;
   Session session(fd);
