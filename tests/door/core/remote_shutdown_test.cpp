@@ -5,53 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/machine.h"
 #include "door/io/caller_port.h"
-#include "platform/cpu/interrupts.h"
-#include "platform/cpu/vectors.h"
-#include "platform/hw/machine.h"
-#include "platform/hw/rom.h"
-#include "platform/io/bus.h"
-#include "serial/memory_line.h"
-#include "serial/port.h"
-#include "serial/uart_driver.h"
-#include "start_fixture.h"
+#include "remote_fixture.h"
 
 namespace door::core {
 namespace {
 
 using namespace door::core::testing;
 
-class RemoteShutdown : public StartDoor {
+class RemoteShutdown : public RemoteDoor {
  protected:
-  void SetUp() override {
-    StartDoor::SetUp();
-    resetSerial();
-    platform::hw::resetMachine();  // a fresh machine is the processor's controller again
-    serial::installUartDriver();
-    uart_ = &app::plugSerialCard(0, platform::hw::UartVariant::k16550A, &line);
-
-    DropRecord drop = localCaller(30);
-    drop.setLocalFlag(false);
-    drop.setComPort(1);
-    board.write("PCEDOOR.DA0", toString(drop));
-    board.write("EXPRESS.CF0", toString(boardConfig()));
-    useBoard(board.path());
-  }
-  void TearDown() override {
-    resetSerial();
-    StartDoor::TearDown();
-  }
-  static void resetSerial() {
-    serial::resetPortLayer();
-    serial::resetUartDriver();
-    platform::hw::resetMachine();
-    platform::hw::resetMachineModel();
-    platform::io::resetBus();
-    platform::cpu::resetInterrupts();
-    platform::cpu::resetVectors();
-  }
-
   bool drainNoteShown() const {
     return console::snapshotText().find("Draining Out Buffer...") != std::string::npos;
   }
@@ -67,8 +30,6 @@ class RemoteShutdown : public StartDoor {
     board.write("EXPRESS.CF0", toString(config));
   }
 
-  serial::testing::MemoryLine line;
-  platform::hw::Uart16550* uart_ = nullptr;
 };
 
 TEST_F(RemoteShutdown, BoardConfigurationPlacesThePortWhenBothValuesAreGiven) {
