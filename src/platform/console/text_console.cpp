@@ -13,7 +13,6 @@ namespace platform::console {
 
 using bios::clearVideoMemory;
 using bios::storeCell;
-using bios::teletypeInWindow;
 using bios::VideoState;
 using bios::videoState;
 
@@ -85,15 +84,6 @@ void clearToEndOfLine() {
   VideoState& v = videoState();
   const Cell blank{' ', v.attribute};
   fillCells(v.cursorRow, v.cursorColumn, v.window.right, blank);
-}
-
-void putChar(char c) {
-  VideoState& v = videoState();
-  if (v.directVideo) {
-    teletypeInWindow(static_cast<std::uint8_t>(c), v.attribute);
-  } else {
-    bios::teletype(c, v.attribute);
-  }
 }
 
 void putString(std::string_view text) {

@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bios/video.h"
 #include "platform/bios/video_cells.h"
+#include "platform/bios/video_memory.h"
 
 namespace platform::console {
 
@@ -52,7 +54,17 @@ void clearToEndOfLine();
 // window's last column moves the cursor to the next line at once. Output at
 // a cursor above the window (the status bar rows) stays on its row until a
 // wrap or LF takes it down; nothing scrolls there.
-void putChar(char c);
+//
+// Inline, as a display shows every byte of its file here: a glyph that
+// stays on its row costs a few instructions (bios/video_memory.h).
+inline void putChar(char c) {
+  bios::VideoState& v = bios::videoState();
+  if (v.directVideo) {
+    bios::teletypeInWindow(static_cast<std::uint8_t>(c), v.attribute);
+  } else {
+    bios::teletype(c, v.attribute);
+  }
+}
 void putString(std::string_view text);
 // The text and a line end (CR LF): the sysop-only lines of the door.
 void putLine(std::string_view text);
