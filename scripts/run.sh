@@ -10,6 +10,8 @@ build=${KORVALI_RUN_BUILD:-$root/build/run}
 
 "$root/scripts/install-deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
+  # The first build takes a minute or so, with nothing else to see.
+  echo "Building korvali in ${build#"$root"/} (the first time only)..."
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALI_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --target korvali korvali-drop >/dev/null
