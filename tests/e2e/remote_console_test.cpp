@@ -118,6 +118,9 @@ TEST_F(ConsoleSocket, SysopAttachesTypesDetachesAndAttachesAgain) {
 
   auto first = attach();
   ASSERT_TRUE(first->waitForText(kQuestion, kWait)) << first->errorOutput();
+  // An xterm's Alt keys come with Esc first while it is attached (meta mode
+  // off; otherwise Alt-C arrives as "ã"), and as before once it detaches.
+  EXPECT_NE(first->received().find("\x1b[?1034l"), std::string::npos);
   EXPECT_EQ(first->screenText(18), "        Most Fanatic Writer : [Other] With [3] Times!");
 
   // A second sysop is turned away, and the first stays attached.
@@ -132,6 +135,8 @@ TEST_F(ConsoleSocket, SysopAttachesTypesDetachesAndAttachesAgain) {
   EXPECT_EQ(first->waitExit(kWait).code, 0);
   EXPECT_TRUE(first->waitForText("detached; the door goes on.", Milliseconds(1000)))
       << first->screen().text();
+  const std::string& drawn = first->received();
+  EXPECT_NE(drawn.find("\x1b[?1034h", drawn.find("\x1b[?1034l")), std::string::npos);
   EXPECT_FALSE(door->endedWithin(Milliseconds(300)));
 
   // Attached again, the whole screen as it stands now.

@@ -94,6 +94,11 @@ bool TerminalRenderer::start() {
   noecho();
   nonl();
   typeahead(-1);
+  // An xterm sends Alt with a letter as the letter with its eighth bit set
+  // (as UTF-8: Alt-C is "ã"), which no key decoder can tell from a typed
+  // character; with its meta mode off it sends Esc and the letter, as the
+  // sysop's Alt keys need. Back on at the end, as an xterm starts.
+  meta(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   if (has_colors()) {
@@ -203,6 +208,7 @@ void TerminalRenderer::stop() {
   Screen& s = *screen_;
   set_term(s.screen);
   curs_set(1);
+  meta(stdscr, TRUE);
   endwin();
   delscreen(s.screen);
   std::fclose(s.out);
