@@ -445,17 +445,32 @@ void drvStartTransmit(PortRecord* p) {
   if (p->txIdle != 0) uartKickTransmit(p);
 }
 
+// The end of a put that finds the transmitter idle: kicks it, then lets
+// interrupts in again if they were.
+[[gnu::noinline]] void kickAfterPut(PortRecord* p, bool interruptsWere) {
+  uartKickTransmit(p);
+  if (interruptsWere) platform::cpu::enableInterrupts();
+}
+
 void drvPutByte(PortRecord* p, std::uint8_t byte) {
   portError = kPortOk;
   if (p->outCount >= p->outSize) {
     portReportError(p, kPortBufferFull + kReportedOffset);
     return;
   }
-  InterruptGuard guard;
+  // An InterruptGuard written out, so that the common put (the transmitter
+  // busy, once for every byte of a long display) keeps nothing across a
+  // call.
+  const bool interruptsWere = platform::cpu::interruptsEnabled();
+  platform::cpu::disableInterrupts();
   *p->outHead = byte;
   ++p->outCount;
   advance(p->outHead, p->outStart, p->outEnd);
-  drvStartTransmit(p);
+  if (p->txIdle != 0) {
+    kickAfterPut(p, interruptsWere);
+    return;
+  }
+  if (interruptsWere) platform::cpu::enableInterrupts();
 }
 
 bool drvByteReady(PortRecord* p) {

@@ -50,6 +50,7 @@ void Uart16550::attachLine(SerialLine* line) {
   thrFull_ = false;
   line_ = line;
   if (line_ != nullptr) line_->setModemOutputs((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
+  notePlainSend();
   // The first levels count as the state at power-on, not as changes.
   takeModemInputs();
   msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
@@ -77,8 +78,13 @@ std::uint8_t Uart16550::lsr() const {
   return v;
 }
 
+void Uart16550::notePlainSend() {
+  plainSend_ = touched_ && line_ != nullptr && (lcr_ & (LCR_DLAB | LCR_BREAK)) == 0;
+}
+
 void Uart16550::touch() {
   touched_ = true;
+  notePlainSend();
   if (line_ != nullptr) {
     takeModemInputs();
     msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
@@ -166,8 +172,14 @@ std::uint8_t Uart16550::readIir() {
   if (!prepare()) return 0xFF;
   const std::uint8_t v = iir_;
   if ((v & IIR_CAUSE_MASK) == IIR_THRE) {
+    // Read once for every byte sent. THR empty was the highest cause, so
+    // the modem status is the only one that can be left.
     setThreInterrupt(false);
-    refresh();
+    const std::uint8_t cause =
+        (ier_ & sources_ & IER_EDSSI) != 0 ? IIR_MODEM_STATUS : IIR_NO_INT;
+    iir_ = static_cast<std::uint8_t>(iirFifoBits_ | cause);
+    const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
+    if (level != irqLevel_) driveIrq(level);
   }
   return v;
 }
@@ -215,7 +227,20 @@ std::uint8_t Uart16550::readScr() {
   return variant_ == UartVariant::k8250B ? 0xFF : scratch_;
 }
 
-void Uart16550::transmit(std::uint8_t byte) {
+// Inline in both of writeThr's ways; a byte that cannot go at once goes
+// out of line.
+[[gnu::always_inline]] inline void Uart16550::transmit(std::uint8_t byte) {
+  if (thrFull_ || !line_->transmitReady()) {
+    holdOrOverwrite(byte);
+    return;
+  }
+  line_->transmit(byte);
+  setThreInterrupt(true);  // the holding register empties into the line at once
+  // CTS falls as soon as the line's buffer is full.
+  if (!line_->transmitReady()) takeModemInputs();
+}
+
+void Uart16550::holdOrOverwrite(std::uint8_t byte) {
   if (thrFull_) {
     // A part would overwrite the held byte; nothing is lost here (only a
     // driver that ignores THRE gets this far).
@@ -224,8 +249,7 @@ void Uart16550::transmit(std::uint8_t byte) {
   }
   if (line_->transmitReady()) {
     line_->transmit(byte);
-    setThreInterrupt(true);  // the holding register empties into the line at once
-    // CTS falls as soon as the line's buffer is full.
+    setThreInterrupt(true);
     if (!line_->transmitReady()) takeModemInputs();
   } else {
     thr_ = byte;
@@ -243,6 +267,12 @@ void Uart16550::releaseHeldByte() {
 }
 
 void Uart16550::writeThr(std::uint8_t value) {
+  // Written once for every byte sent: the common case tests one flag.
+  if (plainSend_) {
+    transmit(value);
+    refresh();
+    return;
+  }
   if (!prepare()) return;
   if ((lcr_ & LCR_DLAB) != 0) {
     divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
@@ -302,6 +332,7 @@ void Uart16550::writeLcr(std::uint8_t value) {
   if (!prepare()) return;
   const bool breakWas = (lcr_ & LCR_BREAK) != 0;
   lcr_ = value;
+  notePlainSend();
   const bool breakNow = (lcr_ & LCR_BREAK) != 0;
   if (line_ != nullptr && breakWas != breakNow) line_->setBreak(breakNow);
 }

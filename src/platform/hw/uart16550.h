@@ -91,6 +91,8 @@ class Uart16550 final : public io::PortDevice {
   std::size_t rxDepth() const;
   std::uint8_t lsr() const;
   void transmit(std::uint8_t byte);
+  // A byte for THR while it holds one or the line takes none.
+  [[gnu::noinline]] void holdOrOverwrite(std::uint8_t byte);
   void releaseHeldByte();
   void pullFromLine();
   void takeModemInputs();
@@ -116,6 +118,7 @@ class Uart16550 final : public io::PortDevice {
   // UART is fitted.
   bool prepare();
   void touch();
+  void notePlainSend();
 
   std::uint8_t readRbr();
   std::uint8_t readIer();
@@ -160,6 +163,9 @@ class Uart16550 final : public io::PortDevice {
   // where each changes, so that the interrupt update is a look-up.
   std::uint8_t sources_ = 0;
   bool touched_ = false;
+  // A THR write goes to the line: touched, a line attached, neither the
+  // divisor latch nor a break set.
+  bool plainSend_ = false;
 };
 
 }  // namespace platform::hw

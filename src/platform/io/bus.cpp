@@ -13,23 +13,21 @@ void writeVirtual(PortDevice* device, std::uint16_t offset, std::uint8_t value) 
 
 namespace {
 
-// An observed address: claimed with no device and from address 0, so the
-// offset these get is the address itself.
+// An observed address: claimed with no device and its own address as the
+// offset, so the offset these get is the address.
 std::uint8_t observedRead(PortDevice*, std::uint16_t port) {
   const Claim& c = (*bus.watched)[port];
-  const std::uint8_t value =
-      c.read != nullptr ? c.read(c.device, static_cast<std::uint16_t>(port - c.first)) : 0xFF;
+  const std::uint8_t value = c.read != nullptr ? c.read(c.device, c.offset) : 0xFF;
   bus.observer->onRead(port, value);
   return value;
 }
 
 void observedWrite(PortDevice*, std::uint16_t port, std::uint8_t value) {
   const Claim& c = (*bus.watched)[port];
-  if (c.write != nullptr) c.write(c.device, static_cast<std::uint16_t>(port - c.first), value);
+  if (c.write != nullptr) c.write(c.device, c.offset, value);
   bus.observer->onWrite(port, value);
 }
 
-constexpr Claim kObserved{observedRead, observedWrite, nullptr, 0};
 
 // The table that holds the claims themselves.
 ClaimTable& claims() {
@@ -42,7 +40,7 @@ void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, Por
                PortWriter write) {
   ClaimTable& table = claims();
   for (std::size_t a = first; a < std::size_t{first} + count && a < kAddresses; ++a) {
-    table[a] = Claim{read, write, device, first};
+    table[a] = Claim{read, write, device, static_cast<std::uint16_t>(a - first)};
   }
 }
 
@@ -59,7 +57,10 @@ void setObserver(BusObserver* o) {
   detail::Bus& bus = detail::bus;
   if (o != nullptr && !bus.watched) {
     bus.watched = std::make_unique<detail::ClaimTable>(bus.table);
-    bus.table.fill(detail::kObserved);
+    for (std::size_t a = 0; a < detail::kAddresses; ++a) {
+      bus.table[a] = detail::Claim{detail::observedRead, detail::observedWrite, nullptr,
+                                   static_cast<std::uint16_t>(a)};
+    }
   } else if (o == nullptr && bus.watched) {
     bus.table = *bus.watched;
     bus.watched.reset();

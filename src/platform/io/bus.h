@@ -54,7 +54,9 @@ struct Claim {
   PortReader read = nullptr;
   PortWriter write = nullptr;
   PortDevice* device = nullptr;
-  std::uint16_t first = 0;
+  // The address minus the first of its claim, kept per address so that an
+  // access loads it rather than works it out.
+  std::uint16_t offset = 0;
 };
 
 inline constexpr std::size_t kAddresses = 0x10000;
@@ -97,12 +99,12 @@ void release(std::uint16_t first, std::uint16_t count);
 // sends, and each is then one load and one indirect call at its site.
 [[gnu::always_inline]] inline std::uint8_t inb(std::uint16_t port) {
   const detail::Claim& c = detail::bus.table[port];
-  return c.read != nullptr ? c.read(c.device, static_cast<std::uint16_t>(port - c.first)) : 0xFF;
+  return c.read != nullptr ? c.read(c.device, c.offset) : 0xFF;
 }
 
 [[gnu::always_inline]] inline void outb(std::uint16_t port, std::uint8_t value) {
   const detail::Claim& c = detail::bus.table[port];
-  if (c.write != nullptr) c.write(c.device, static_cast<std::uint16_t>(port - c.first), value);
+  if (c.write != nullptr) c.write(c.device, c.offset, value);
 }
 
 void setObserver(BusObserver* observer);
