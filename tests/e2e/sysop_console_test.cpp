@@ -53,9 +53,9 @@ class SysopConsole : public testing::Test {
  protected:
   void SetUp() override { prepareRemoteBoard(board); }
 
-  void start(Line line = Line::kPty) {
+  void start(Line line = Line::kPty, const std::string& term = "xterm") {
     const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::kTerminal);
-    DoorOptions options{.env = {"TERM=xterm"},
+    DoorOptions options{.env = {"TERM=" + term},
                         .descriptors = {{0, sysopTerminal}, {1, sysopTerminal}}};
     int port = 0;
     int callerFd = -1;
@@ -116,6 +116,14 @@ class SysopConsole : public testing::Test {
   std::unique_ptr<CallerEnd> sysop;
   std::unique_ptr<CallerEnd> caller;
 };
+
+TEST_F(SysopConsole, TerminalTypeNobodyDescribedIsNamedAndTheCallGoesOnInPlainText) {
+  start(Line::kPty, "nosuchterminal");
+  EXPECT_TRUE(sysopSees("no description of the terminal type TERM=nosuchterminal"))
+      << sysop->screen().text();
+  ASSERT_TRUE(caller->send("n"));
+  EXPECT_EQ(door->wait(kWait).code, 0) << door->errorOutput();
+}
 
 TEST_F(SysopConsole, F2ShowsTheCountsPageWithMinutesAndTheWindowBelowIt) {
   start();

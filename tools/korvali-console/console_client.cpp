@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -97,12 +96,7 @@ int connectTo(const std::string& path) {
 // Why the screen cannot be drawn here: no terminal, or none ncurses knows.
 std::string terminalProblem() {
   if (::isatty(STDOUT_FILENO) == 0) return "standard output is not a terminal";
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    return "TERM is not set; set it to this terminal's type (TERM=xterm-256color, say)";
-  }
-  return std::string("this system has no description of the terminal type TERM=") + term +
-         " (Debian's ncurses-term has more; or use TERM=xterm-256color)";
+  return platform::host::terminalTypeProblem();
 }
 
 class Session {

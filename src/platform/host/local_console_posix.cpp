@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/bios/speaker.h"
 #include "platform/console/text_console.h"
@@ -78,6 +79,12 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
       bios::setTerminalBell([this] { renderer_->bell(); });
       lastRenderMs_ = hw::monotonicMs();
     } else {
+      // A terminal of a type nobody described gets the plain transcript;
+      // the sysop is told why the screen looks so.
+      if (isatty(options.outputFd) != 0) {
+        writeAll(options.outputFd,
+                 "korvali: " + terminalTypeProblem() + "; the console is plain text.\r\n");
+      }
       transcript_ = std::make_unique<Transcript>(options.outputFd);
       console::setTranscriptSink(
           [](void* transcript, char c) { static_cast<Transcript*>(transcript)->put(c); },

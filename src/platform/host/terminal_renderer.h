@@ -5,6 +5,7 @@
 // cursor. Input is never read through ncurses (see key_input.h).
 
 #include <memory>
+#include <string>
 
 namespace platform::host {
 
@@ -32,5 +33,9 @@ class TerminalRenderer {
   int outputFd_;
   std::unique_ptr<Screen> screen_;
 };
+
+// Why a terminal cannot be drawn on: TERM unset, or a type this system has
+// no terminal description of (start() then fails on a terminal).
+std::string terminalTypeProblem();
 
 }  // namespace platform::host

@@ -10,6 +10,7 @@
 #include <array>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -191,6 +192,15 @@ void TerminalRenderer::render(bool force) {
   curs_set(visible ? 1 : 0);
   if (visible) wmove(stdscr, cursorRow, cursorColumn);
   wrefresh(stdscr);
+}
+
+std::string terminalTypeProblem() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    return "TERM is not set; set it to the terminal's type (TERM=xterm-256color, say)";
+  }
+  return std::string("this system has no description of the terminal type TERM=") + term +
+         " (Debian's ncurses-term has more; or use TERM=xterm-256color)";
 }
 
 void TerminalRenderer::bell() {
