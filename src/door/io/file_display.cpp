@@ -151,19 +151,26 @@ void showTextFile(std::string_view name, Paging paging) {
 
     // The rest of the line, as far as the buffer holds it, one byte at a
     // time with no I/O: the file's own operations take over at its end.
-    std::uint16_t pos = file.bufferPos;
-    const std::uint16_t end = file.bufferEnd;
-    while (pos < end && file.buffer[pos] != kCr && file.buffer[pos] != kEndOfText) {
+    const std::uint8_t* const held = file.buffer.data();
+    const std::uint8_t* next = held + file.bufferPos;
+    const std::uint8_t* const end = held + file.bufferEnd;
+    bool carrierWent = false;
+    for (; next != end; ++next) {
+      const std::uint8_t byte = *next;
+      if (byte == kCr || byte == kEndOfText) break;
       if (carrierGone(route)) {
-        file.bufferPos = pos;
-        finish();
-        return;
+        carrierWent = true;
+        break;
       }
-      showByte(route, sender, static_cast<char>(file.buffer[pos++]));
+      showByte(route, sender, static_cast<char>(byte));
     }
-    file.bufferPos = pos;
-    if (pos < end) {
-      atEnd = file.buffer[pos] == kEndOfText;
+    file.bufferPos = static_cast<std::uint16_t>(next - held);
+    if (carrierWent) {
+      finish();
+      return;
+    }
+    if (next != end) {
+      atEnd = *next == kEndOfText;
     } else {
       atEnd = checked(screen::textEof(file));
       if (!atEnd && !lineEndsHere(file)) continue;
