@@ -465,6 +465,41 @@ TEST(ConsoleProtocolVersions, ConsoleAnswersEachDoorInItsVersionAndTakesTheWindo
   }
 }
 
+TEST(ConsoleWithoutADoor, SaysWhatKeepsADoorFromMakingItsSocketThere) {
+  test_support::TempDir scratch;
+  const fs::path shared = scratch.path() / "shared";
+  const fs::path own = scratch.path() / "own";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::owner_all | fs::perms::group_all);
+  fs::create_directory(own);
+  fs::permissions(own, fs::perms::owner_all);
+  struct Case {
+    fs::path socket;
+    std::string said;
+  };
+  const Case cases[] = {
+      {shared / "door.sock",
+       "no door serves a console there; a door makes its socket only in a "
+       "directory no one but its user may write to (mkdir -m 700 DIR), and "
+       "others may write to " +
+           shared.string() + "\n"},
+      {scratch.path() / "missing" / "door.sock",
+       "no door serves a console there (there is no directory " +
+           (scratch.path() / "missing").string() + ")\n"},
+      {own / "door.sock", "no door serves a console there\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.socket);
+    test_support::TerminalOptions o;
+    o.args = {c.socket.string()};
+    o.env = {"TERM=xterm-256color"};
+    test_support::TerminalProgram console(
+        test_support::builtProgram("tools/korvali-console/korvali-console"), o);
+    EXPECT_EQ(console.waitExit(kWait).code, 1);
+    EXPECT_EQ(console.errorOutput(), "korvali-console: " + c.socket.string() + ": " + c.said);
+  }
+}
+
 TEST(ConsoleWhileWaiting, EscFromTheConsoleEndsTheWaitForACaller) {
   wall_test::WallBoard board;
   prepareRemoteBoard(board);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -60,6 +61,25 @@ void complain(const std::string& text) {
   std::fprintf(stderr, "korvali-console: %s\n", text.c_str());
 }
 
+// What a sysop can mend when no socket is there: a door makes none in a
+// directory that is missing or that others may write to (it says so on its
+// stderr, which a board often sends nowhere).
+std::string whyNoSocket(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0) return " (there is no directory " + directory + ")";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    const std::string why =
+        "; a door makes its socket only in a directory no one but its user "
+        "may write to (mkdir -m 700 DIR), and others may write to ";
+    return why + directory;
+  }
+  return {};
+}
+
 int connectTo(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -85,7 +105,7 @@ int connectTo(const std::string& path) {
       continue;
     }
     if (notYet) {
-      complain(path + ": no door serves a console there");
+      complain(path + ": no door serves a console there" + whyNoSocket(path));
     } else {
       complain(path + ": cannot connect: " + std::strerror(error));
     }
