@@ -123,12 +123,13 @@ bool TerminalRenderer::start() {
   }
   getmaxyx(stdscr, s->rows, s->columns);
 
-  // What a fatal signal writes before dying: colours off, cursor on, out
-  // of the alternate screen.
+  // What a fatal signal writes before dying: colours off, cursor on, meta
+  // mode back on, out of the alternate screen.
   std::string reset = "\x1b[0m\x1b[?25h";
-  if (const char* rmcup = tigetstr("rmcup");
-      rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1)) {
-    reset += rmcup;
+  for (const char* name : {"smm", "rmcup"}) {
+    if (const char* cap = tigetstr(name); cap != nullptr && cap != reinterpret_cast<char*>(-1)) {
+      reset += cap;
+    }
   }
   reset += "\r\n";
   setEmergencyReset(outputFd_, reset);

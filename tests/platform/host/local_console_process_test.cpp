@@ -326,6 +326,10 @@ TEST(LocalConsoleProcess, TheTerminalIsGivenBackOnEveryEnd) {
     const std::size_t shown = pty.screen.rfind("\x1b[?25h");
     EXPECT_TRUE(hidden == std::string::npos || (shown != std::string::npos && shown > hidden));
     EXPECT_NE(pty.screen.rfind("\x1b[?1049l"), std::string::npos);
+    // An xterm's meta mode, off while the console draws, is on again.
+    const std::size_t metaOff = pty.screen.rfind("\x1b[?1034l");
+    ASSERT_NE(metaOff, std::string::npos);
+    EXPECT_NE(pty.screen.find("\x1b[?1034h", metaOff), std::string::npos);
   }
 }
 
