@@ -63,10 +63,13 @@ std::uint16_t reg(std::uint16_t base, std::uint16_t offset) {
   return static_cast<std::uint16_t>(base + offset);
 }
 
-void waitLsr(std::uint16_t base, std::uint8_t bit) {
+void waitLsr(const platform::io::PortRun& uart, std::uint8_t bit) {
   for (int i = 0; i < kLsrPollLimit; ++i) {
-    if ((inb(reg(base, hw::LSR)) & bit) != 0) return;
+    if ((uart.in(hw::LSR) & bit) != 0) return;
   }
+}
+void waitLsr(std::uint16_t base, std::uint8_t bit) {
+  waitLsr(platform::io::PortRun(base), bit);
 }
 
 void discardStatus(std::uint16_t base) {
@@ -89,7 +92,7 @@ void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
 
 // Inline where interrupt service sends the next byte from the ring (once
 // for every byte of a long display), out of line for everyone else.
-[[gnu::always_inline]] inline void kickTransmit(PortRecord* p) {
+[[gnu::always_inline]] inline void kickTransmit(PortRecord* p, const platform::io::PortRun& uart) {
   // A kick with nothing queued (portStartTransmit called on its own) would
   // send a stale ring byte and wrap outCount; there is nothing to start.
   if (p->outCount == 0) return;
@@ -97,12 +100,11 @@ void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
     p->txHeld = 1;
     return;
   }
-  const std::uint16_t base = p->baseAddress;
-  outb(reg(base, hw::IER), kIerSending);
+  uart.out(hw::IER, kIerSending);
   p->txArmed = 1;
   p->txIdle = 0;
-  waitLsr(base, hw::LSR_THRE);
-  outb(reg(base, hw::THR), *p->outTail);
+  waitLsr(uart, hw::LSR_THRE);
+  uart.out(hw::THR, *p->outTail);
   p->txHeld = 0;
   --p->outCount;
   advance(p->outTail, p->outStart, p->outEnd);
@@ -111,22 +113,22 @@ void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
 // --- Interrupt service ---
 
 void serviceInterrupt(PortRecord* p) {
-  const std::uint16_t base = p->baseAddress;
-  std::uint8_t iir = inb(reg(base, hw::IIR));
+  const platform::io::PortRun uart(p->baseAddress);
+  std::uint8_t iir = uart.in(hw::IIR);
   while ((iir & hw::IIR_NO_INT) == 0) {
     const std::uint8_t remembered = iir;
     switch (hw::iirCause(iir)) {
       case hw::UartCause::kLineStatus:
-        p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | inb(reg(base, hw::LSR)));
+        p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | uart.in(hw::LSR));
         break;
       case hw::UartCause::kReceivedData:  // or the character time-out
         for (;;) {
-          const std::uint8_t byte = inb(reg(base, hw::RBR));
+          const std::uint8_t byte = uart.in(hw::RBR);
           if ((p->rxFlowMask & kRxFlowLines) != 0 && p->inCount >= p->flowHighMark &&
               (p->rxHeld & kRxHeld) == 0) {
             p->mcrShadow = static_cast<std::uint8_t>(p->mcrShadow ^ p->rxFlowMask);
             p->rxHeld = kRxHeld;
-            outb(reg(base, hw::MCR), p->mcrShadow);
+            uart.out(hw::MCR, p->mcrShadow);
           }
           if (p->inCount < p->inSize) {
             *p->inHead = byte;
@@ -137,35 +139,35 @@ void serviceInterrupt(PortRecord* p) {
             break;
           }
           if ((remembered & hw::IIR_FIFO_MASK) == 0) break;  // one byte without a FIFO
-          const std::uint8_t lsr = inb(reg(base, hw::LSR));
+          const std::uint8_t lsr = uart.in(hw::LSR);
           p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | lsr);
           if ((lsr & hw::LSR_DR) == 0) break;
         }
         break;
       case hw::UartCause::kTransmitEmpty:
         p->txIdle = 1;
-        p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | inb(reg(base, hw::LSR)));
+        p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | uart.in(hw::LSR));
         if (p->outCount != 0 && p->txHeld == 0) {
-          kickTransmit(p);
+          kickTransmit(p, uart);
         } else {
-          outb(reg(base, hw::IER), kIerActive);
+          uart.out(hw::IER, kIerActive);
           p->txArmed = 0;
         }
         break;
       case hw::UartCause::kModemStatus:
         p->modemStatus =
-            static_cast<std::uint8_t>(inb(reg(base, hw::MSR)) | (p->modemStatus & kKeptDeltas));
+            static_cast<std::uint8_t>(uart.in(hw::MSR) | (p->modemStatus & kKeptDeltas));
         if (p->outCount != 0) uartKickTransmit(p);
         break;
     }
-    iir = inb(reg(base, hw::IIR));
+    iir = uart.in(hw::IIR);
   }
   if ((p->options & kOptSecondPic) != 0) outb(hw::kPicSlaveCommand, hw::kOcw2Eoi);
   outb(hw::kPicMasterCommand, hw::kOcw2Eoi);
   if (p->skipIerRearm == 0) {
-    const std::uint8_t ier = inb(reg(base, hw::IER));
-    outb(reg(base, hw::IER), 0);
-    outb(reg(base, hw::IER), ier);
+    const std::uint8_t ier = uart.in(hw::IER);
+    uart.out(hw::IER, 0);
+    uart.out(hw::IER, ier);
   }
 }
 
@@ -808,7 +810,7 @@ bool isPs2Machine() {
 }
 
 void uartKickTransmit(PortRecord* p) {
-  kickTransmit(p);
+  kickTransmit(p, platform::io::PortRun(p->baseAddress));
 }
 
 std::uint8_t lineControlBits(std::uint8_t parity, std::uint8_t dataBits, std::uint8_t stopBits) {

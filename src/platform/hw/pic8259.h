@@ -26,7 +26,7 @@ class Pic8259 {
   // byte a UART sends.
   void setInput(int line, bool level) { setInputBit(static_cast<std::uint8_t>(1u << line), level); }
   // The same for the input whose bit is given.
-  void setInputBit(std::uint8_t bit, bool level) {
+  [[gnu::always_inline]] void setInputBit(std::uint8_t bit, bool level) {
     if (level) {
       if ((levels_ & bit) == 0) irr_ = static_cast<std::uint8_t>(irr_ | bit);
       levels_ = static_cast<std::uint8_t>(levels_ | bit);
@@ -96,7 +96,7 @@ class PicPair : public cpu::InterruptController {
   // service, where nothing asks for the output: a rise raises the
   // processor's INTR as a hint (its delivery asks pending() before it
   // acknowledges), a fall leaves it, since it can only lower the output.
-  void setMasterInput(std::uint8_t bit, bool level) {
+  [[gnu::always_inline]] void setMasterInput(std::uint8_t bit, bool level) {
     master_.setInputBit(bit, level);
     if (level) cpu::setInterruptRequest(true);
   }

@@ -227,9 +227,7 @@ std::uint8_t Uart16550::readScr() {
   return variant_ == UartVariant::k8250B ? 0xFF : scratch_;
 }
 
-// Inline in both of writeThr's ways; a byte that cannot go at once goes
-// out of line.
-[[gnu::always_inline]] inline void Uart16550::transmit(std::uint8_t byte) {
+void Uart16550::transmit(std::uint8_t byte) {
   if (thrFull_ || !line_->transmitReady()) {
     holdOrOverwrite(byte);
     return;
@@ -267,12 +265,28 @@ void Uart16550::releaseHeldByte() {
 }
 
 void Uart16550::writeThr(std::uint8_t value) {
-  // Written once for every byte sent: the common case tests one flag.
-  if (plainSend_) {
-    transmit(value);
-    refresh();
+  // Written once for every byte sent. The common case: the line takes the
+  // byte at once and stays below its mark, so THR empty is the one source
+  // that changes, and it becomes the cause unless line status or received
+  // data (above it) already is.
+  if (plainSend_ && !thrFull_ && line_->transmitReady()) {
+    line_->transmit(value);
+    setThreInterrupt(true);  // the holding register empties into the line at once
+    if (!line_->transmitReady()) {
+      takeModemInputs();  // CTS falls as soon as the line's buffer is full
+      refresh();
+      return;
+    }
+    if ((ier_ & IER_ETBEI) == 0 || (iir_ & IIR_CAUSE_MASK) > IIR_THRE) return;
+    iir_ = static_cast<std::uint8_t>(iirFifoBits_ | IIR_THRE);
+    const bool level = (mcr_ & MCR_OUT2) != 0;
+    if (level != irqLevel_) driveIrq(level);
     return;
   }
+  writeThrOtherwise(value);
+}
+
+void Uart16550::writeThrOtherwise(std::uint8_t value) {
   if (!prepare()) return;
   if ((lcr_ & LCR_DLAB) != 0) {
     divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);

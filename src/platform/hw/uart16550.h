@@ -106,7 +106,7 @@ class Uart16550 final : public io::PortDevice {
   void setThreInterrupt(bool on) { setSource(IER_ETBEI, on); }
   // Recomputes IIR and drives the IRQ wire when the pin changes.
   void refresh();
-  void driveIrq(bool level) {
+  [[gnu::always_inline]] void driveIrq(bool level) {
     irqLevel_ = level;
     if (irq_.pics != nullptr) {
       irq_.pics->setMasterInput(irq_.masterBit, level);
@@ -130,6 +130,7 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readMsr();
   std::uint8_t readScr();
   void writeThr(std::uint8_t value);
+  [[gnu::noinline]] void writeThrOtherwise(std::uint8_t value);
   void writeIer(std::uint8_t value);
   [[gnu::noinline]] void writeIerFirst(std::uint8_t value);
   void writeFcr(std::uint8_t value);

@@ -60,8 +60,11 @@ struct Claim {
 };
 
 inline constexpr std::size_t kAddresses = 0x10000;
+// The longest PortRun; that many entries past the last address stay
+// unclaimed, so a run near the top reads 0xFF there.
+inline constexpr std::size_t kRunLength = 8;
 
-using ClaimTable = std::array<Claim, kAddresses>;
+using ClaimTable = std::array<Claim, kAddresses + kRunLength>;
 
 struct Bus {
   ClaimTable table{};
@@ -106,6 +109,28 @@ void release(std::uint16_t first, std::uint16_t count);
   const detail::Claim& c = detail::bus.table[port];
   if (c.write != nullptr) c.write(c.device, c.offset, value);
 }
+
+// The eight addresses from first, for a driver that makes several
+// accesses to one device in a row (interrupt service, a kick): where their
+// entries are is found once, and each access still runs what the table
+// holds for its address then. A run that would pass the last address
+// reads 0xFF and ignores writes there instead of wrapping to address 0.
+class PortRun {
+ public:
+  explicit PortRun(std::uint16_t first) : claims_(&detail::bus.table[first]) {}
+
+  [[gnu::always_inline]] std::uint8_t in(std::uint16_t offset) const {
+    const detail::Claim& c = claims_[offset % detail::kRunLength];
+    return c.read != nullptr ? c.read(c.device, c.offset) : 0xFF;
+  }
+  [[gnu::always_inline]] void out(std::uint16_t offset, std::uint8_t value) const {
+    const detail::Claim& c = claims_[offset % detail::kRunLength];
+    if (c.write != nullptr) c.write(c.device, c.offset, value);
+  }
+
+ private:
+  const detail::Claim* claims_;
+};
 
 void setObserver(BusObserver* observer);
 
