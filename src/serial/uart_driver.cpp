@@ -117,7 +117,21 @@ void serviceInterrupt(PortRecord* p) {
   std::uint8_t iir = uart.in(hw::IIR);
   while ((iir & hw::IIR_NO_INT) == 0) {
     const std::uint8_t remembered = iir;
-    switch (hw::iirCause(iir)) {
+    const hw::UartCause cause = hw::iirCause(iir);
+    // Once for every byte of a long display: the transmit interrupt first.
+    if (cause == hw::UartCause::kTransmitEmpty) [[likely]] {
+      p->txIdle = 1;
+      p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | uart.in(hw::LSR));
+      if (p->outCount != 0 && p->txHeld == 0) {
+        kickTransmit(p, uart);
+      } else {
+        uart.out(hw::IER, kIerActive);
+        p->txArmed = 0;
+      }
+      iir = uart.in(hw::IIR);
+      continue;
+    }
+    switch (cause) {
       case hw::UartCause::kLineStatus:
         p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | uart.in(hw::LSR));
         break;
@@ -145,15 +159,7 @@ void serviceInterrupt(PortRecord* p) {
         }
         break;
       case hw::UartCause::kTransmitEmpty:
-        p->txIdle = 1;
-        p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | uart.in(hw::LSR));
-        if (p->outCount != 0 && p->txHeld == 0) {
-          kickTransmit(p, uart);
-        } else {
-          uart.out(hw::IER, kIerActive);
-          p->txArmed = 0;
-        }
-        break;
+        break;  // above
       case hw::UartCause::kModemStatus:
         p->modemStatus =
             static_cast<std::uint8_t>(uart.in(hw::MSR) | (p->modemStatus & kKeptDeltas));

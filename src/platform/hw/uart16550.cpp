@@ -85,6 +85,7 @@ void Uart16550::notePlainSend() {
 void Uart16550::touch() {
   touched_ = true;
   notePlainSend();
+  noteLineErrors();
   if (line_ != nullptr) {
     takeModemInputs();
     msr_ = static_cast<std::uint8_t>(msr_ & ~MSR_DELTAS);
@@ -195,8 +196,9 @@ std::uint8_t Uart16550::readMcr() {
 }
 
 std::uint8_t Uart16550::readLsr() {
-  // Read twice for every byte sent: the common case calls nothing.
-  if (!touched_ || lsrErrors_ != 0) return readLsrAndClear();
+  // Read twice for every byte sent: the common case tests one flag and
+  // calls nothing.
+  if (!lsrPlain_) return readLsrAndClear();
   return lsr();
 }
 
@@ -301,8 +303,10 @@ void Uart16550::writeThrOtherwise(std::uint8_t value) {
 }
 
 void Uart16550::writeIer(std::uint8_t value) {
-  // Written a few times for every byte sent: the first access goes out of
-  // line, so this saves nothing on its way.
+  // The driver's kick writes the value IER already holds, once for every
+  // byte sent: nothing the interrupt depends on changes.
+  if (plainSend_ && (value & IER_WRITABLE) == ier_) return;
+  // The first access goes out of line, so this saves nothing on its way.
   if (!touched_) {
     writeIerFirst(value);
     return;
@@ -312,8 +316,6 @@ void Uart16550::writeIer(std::uint8_t value) {
     return;
   }
   const auto ier = static_cast<std::uint8_t>(value & IER_WRITABLE);
-  // The driver's kick writes the value IER already holds: nothing the
-  // interrupt depends on changes.
   if (ier == ier_) return;
   // Enabling the interrupt with THR empty raises it at once.
   if ((ier & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) setThreInterrupt(true);

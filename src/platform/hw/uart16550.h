@@ -101,7 +101,10 @@ class Uart16550 final : public io::PortDevice {
     sources_ = static_cast<std::uint8_t>(active ? sources_ | enableBit : sources_ & ~enableBit);
   }
   void noteReceived() { setSource(IER_ERBFI, rxCount_ > 0); }
-  void noteLineErrors() { setSource(IER_ELSI, (lsrErrors_ & LSR_ERRORS) != 0); }
+  void noteLineErrors() {
+    setSource(IER_ELSI, (lsrErrors_ & LSR_ERRORS) != 0);
+    lsrPlain_ = touched_ && lsrErrors_ == 0;
+  }
   void noteModemDeltas() { setSource(IER_EDSSI, (msr_ & MSR_DELTAS) != 0); }
   void setThreInterrupt(bool on) { setSource(IER_ETBEI, on); }
   // Recomputes IIR and drives the IRQ wire when the pin changes.
@@ -167,6 +170,8 @@ class Uart16550 final : public io::PortDevice {
   // A THR write goes to the line: touched, a line attached, neither the
   // divisor latch nor a break set.
   bool plainSend_ = false;
+  // An LSR read changes nothing: touched, no error bits to clear.
+  bool lsrPlain_ = false;
 };
 
 }  // namespace platform::hw
