@@ -3,7 +3,7 @@
 // memory, the adapter, the mode, the cursor and the console window. The
 // console and the BIOS share it, so direct and BIOS writes land in the same
 // cells. Not for callers outside the virtual PC: they use text_console.h
-// and bios/video.h.
+// (which includes this for its inline putChar) and bios/video.h.
 
 #include <array>
 #include <cstdint>
