@@ -242,6 +242,27 @@ TEST_F(ConsoleSocket, TerminalTypeNobodyKnowsIsNamedAndTheDoorStaysFree) {
   EXPECT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
 }
 
+TEST_F(ConsoleSocket, TerminalSmallerThanTheScreenIsToldAtTheEnd) {
+  test_support::TerminalOptions o;
+  o.args = {socketPath.string()};
+  o.env = {"TERM=xterm-256color"};
+  o.charset = test_support::Charset::kUtf8;
+  o.rows = 24;
+  test_support::TerminalProgram console(
+      test_support::builtProgram("tools/korvali-console/korvali-console"), o);
+  ASSERT_TRUE(console.waitForText(kQuestion, kWait)) << console.errorOutput();
+  ASSERT_TRUE(console.sendKeys("\x1d"));
+  EXPECT_EQ(console.waitExit(kWait).code, 0);
+  EXPECT_TRUE(
+      console.screen().contains("the door's screen is 80 x 25, this terminal only 80 x 24."))
+      << console.screen().text();
+  // A terminal of the screen's size is not told.
+  const auto fits = attachOnceLetGo(kQuestion);
+  ASSERT_TRUE(fits->sendKeys("\x1d"));
+  EXPECT_EQ(fits->waitExit(kWait).code, 0);
+  EXPECT_FALSE(fits->screen().contains("this terminal only")) << fits->screen().text();
+}
+
 std::size_t bells(std::string_view bytes) {
   return static_cast<std::size_t>(std::ranges::count(bytes, '\a'));
 }

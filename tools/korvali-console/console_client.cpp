@@ -1,6 +1,7 @@
 #include "console_client.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/text_console.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/terminal_modes.h"
@@ -138,12 +140,21 @@ class Session {
   void readKeys();
   void sendKey(const platform::host::DecodedKey& key);
   void writeSome();
+  void noteCutScreen();
 
   int fd_;
   wire::FrameReader reader_{wire::kMaxDoorPayload};
   KeyDecoder decoder_{KeyDecoder::Input::kTerminal};
   std::string out_;
   End end_ = End::kNone;
+  // The terminal was smaller than the door's screen (the tallest screen
+  // that it cut).
+  struct Cut {
+    int columns;
+    int rows;
+    int doorRows;
+  };
+  std::optional<Cut> cut_;
   std::optional<int> doorExitCode_;
   std::uint8_t doorVersion_ = wire::kVersion;
   platform::host::TerminalRenderer* renderer_ = nullptr;  // while drawing
@@ -286,6 +297,16 @@ void Session::writeSome() {
   }
 }
 
+void Session::noteCutScreen() {
+  const int doorRows = platform::console::screenRows();
+  if (cut_ && cut_->doorRows >= doorRows) return;
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return;
+  if (size.ws_col < platform::console::kColumns || size.ws_row < doorRows) {
+    cut_ = Cut{size.ws_col, size.ws_row, doorRows};
+  }
+}
+
 int Session::run() {
   if (!greet()) return kExitRefused;
   platform::host::TerminalRenderer renderer(STDOUT_FILENO);
@@ -318,11 +339,17 @@ int Session::run() {
     }
     if (resized != 0) resized = 0;
     renderer.render();  // draws what changed, and follows a new size
+    noteCutScreen();
   }
   writeSome();
   renderer_ = nullptr;
   renderer.stop();
   platform::host::restoreTerminals();
+  if (cut_) {
+    // Nothing on the screen told the sysop; the shell is told now.
+    std::printf("korvali-console: the door's screen is 80 x %d, this terminal only %d x %d.\n",
+                cut_->doorRows, cut_->columns, cut_->rows);
+  }
   switch (end_) {
     case End::kDoorEnded:
       std::printf("korvali-console: the door ended (exit code %d).\n", doorExitCode_.value_or(0));
