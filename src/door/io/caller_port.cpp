@@ -72,6 +72,7 @@ void openCallerPort() {
   const std::uint8_t irq = s.config.portIrq();
   const std::uint16_t base = s.config.portBase();
   waitForCaller(index);
+  platform::host::setLineSendBound(index, std::int64_t{sendTimeoutSeconds()} * 1000);
   // IRQ 0 and 1 belong to the timer and the keyboard, and there is no IRQ
   // above 15: such a value is ignored like a zero.
   if (irq >= 2 && irq <= 15 && base != 0) {

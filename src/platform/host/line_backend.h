@@ -61,6 +61,11 @@ class LineBackend : public hw::SerialLine {
   // bound on a caller who takes nothing is measured from.
   std::int64_t lastProgressMs() const;
 
+  // How long the door lets a caller take nothing before it gives up on
+  // them: the line's writes are sized so that a slow reader frees room
+  // well within it (see writeSome).
+  void setSendBoundMs(std::int64_t ms);
+
   // Sends what is still buffered, waiting at most timeoutMs.
   void flush(int timeoutMs);
   bool connected() const { return connected_; }
@@ -141,6 +146,7 @@ class LineBackend : public hw::SerialLine {
   // than the rest of a byte's way through the line.
   bool tookByte_ = false;
   int unreadSeen_ = -1;  // what the kernel held for the caller at the last look
+  std::size_t piece_;    // the most one write hands the kernel
   Reader reader_{*this};
   Writer writer_{*this};
   std::function<void()> listener_;

@@ -92,10 +92,35 @@ void letPtyCallerRead(int master) {
   close(peer);
 }
 
+// A caller's line is written in pieces because the kernel frees room in a
+// caller's queue only as whole pieces are read: a socket's one piece at a
+// time, a pty's about two (it keeps a write as parts of its own size and
+// lets the writer in again once enough parts are gone). The send bound
+// counts from the last room the door saw, so the pieces are kept small
+// enough for a caller reading kSlowCallerBytesPerSecond to free room within
+// a quarter of the bound; a pipe or a file takes everything in one write.
+constexpr std::size_t kSmallestPiece = 256;
+constexpr std::int64_t kSlowCallerBytesPerSecond = 100;
+
+std::size_t pieceFor(LineKind kind, std::int64_t boundMs) {
+  if (kind != LineKind::kSocket && kind != LineKind::kTty && kind != LineKind::kPtyMaster) {
+    return kLineOutputHighMark * 2;  // more than a round ever holds
+  }
+  const std::int64_t piecesPerRoom = kind == LineKind::kSocket ? 1 : 2;
+  const std::int64_t piece = boundMs / 4 * kSlowCallerBytesPerSecond / 1000 / piecesPerRoom;
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(
+      piece, kSmallestPiece, static_cast<std::int64_t>(kLineOutputHighMark)));
+}
+
 }  // namespace
 
 LineBackend::LineBackend(int inFd, int outFd, LineKind kind, Telnet telnet, Utf8 utf8)
-    : inFd_(inFd), outFd_(outFd), kind_(kind), telnet_(telnet), utf8_(utf8) {
+    : inFd_(inFd),
+      outFd_(outFd),
+      kind_(kind),
+      telnet_(telnet),
+      utf8_(utf8),
+      piece_(pieceFor(kind, 0)) {
   savedInFlags_ = makeNonBlocking(inFd_);
   if (outFd_ != inFd_) savedOutFlags_ = makeNonBlocking(outFd_);
   if (inFd_ >= 0 && telnet_ == Telnet::kOn) output_ = telnetGreeting();
@@ -125,6 +150,10 @@ void LineBackend::acceptCaller(int fd) {
   lastProgressMs_ = hw::monotonicMs();
   if (telnet_ == Telnet::kOn) output_.insert(0, telnetGreeting());
   noteOutputLevel();
+}
+
+void LineBackend::setSendBoundMs(std::int64_t ms) {
+  piece_ = pieceFor(kind_, ms);
 }
 
 std::uint8_t LineBackend::receive() {
@@ -294,17 +323,11 @@ void LineBackend::readSome() {
 }
 
 void LineBackend::writeSome() {
-  // To a socket or a terminal in pieces, so that its queue is made of
-  // small parts that free up as the caller reads them (a pty takes more
-  // only once a whole part is read), and its length tells how far the
-  // caller has read. A pipe or a file takes everything in one write.
-  constexpr std::size_t kPiece = 256;
-  const bool caller = kind_ == LineKind::kSocket || kind_ == LineKind::kTty ||
-                      kind_ == LineKind::kPtyMaster;
-  const std::size_t most = caller ? kPiece : output_.size();
+  // In pieces (pieceFor), so that the caller's queue frees room as they
+  // read and its length tells how far they have read.
   std::size_t written = 0;
   while (written < output_.size()) {
-    const std::size_t piece = std::min(most, output_.size() - written);
+    const std::size_t piece = std::min(piece_, output_.size() - written);
     const ssize_t n = write(outFd_, output_.data() + written, piece);
     if (n > 0) {
       written += static_cast<std::size_t>(n);

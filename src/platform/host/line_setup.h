@@ -42,6 +42,11 @@ std::optional<std::string> awaitedCaller(int portIndex);
 // a port without a line.
 std::optional<std::int64_t> lineLastProgressMs(int portIndex);
 
+// Tells a COM port's line (index 0 = COM1) how long the door lets its
+// caller take nothing (the send bound), so that it writes to the caller in
+// pieces a slow reader gets through well within it.
+void setLineSendBound(int portIndex, std::int64_t ms);
+
 // True when COM(index + 1) has a host line (index 0 = COM1).
 bool serialLineOpen(int portIndex);
 

@@ -105,6 +105,12 @@ std::optional<std::int64_t> lineLastProgressMs(int portIndex) {
   return port.line->lastProgressMs();
 }
 
+void setLineSendBound(int portIndex, std::int64_t ms) {
+  if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return;
+  const OpenedLine& port = ports[static_cast<std::size_t>(portIndex)];
+  if (port.line) port.line->setSendBoundMs(ms);
+}
+
 bool serialLineOpen(int portIndex) {
   if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return false;
   return ports[static_cast<std::size_t>(portIndex)].line != nullptr;
