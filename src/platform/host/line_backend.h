@@ -53,7 +53,8 @@ class LineBackend : public hw::SerialLine {
   void setBreak(bool on) override;
 
   // Called after every poll round in which something may have changed
-  // (the UART takes the news).
+  // (the UART takes the news); the interrupts that causes are delivered
+  // right after it, still inside the round.
   void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
   // When the caller last took bytes from the line, or the line last took
@@ -113,10 +114,14 @@ class LineBackend : public hw::SerialLine {
   // plain line's transmit stays a few instructions.
   [[gnu::noinline]] void transmitEncoded(std::uint8_t byte);
   void roundDone();
+  // Tells the UART the news and lets interrupt service hand the line what
+  // the port holds, up to the high mark.
+  void fillFromUart();
   // Tells the UART whether the line takes more and whether it has sent
   // everything (after output_ or the connection changed).
   void noteOutputLevel() {
-    setTransmitFull(connected_ && output_.size() >= kLineOutputHighMark);
+    setTransmitFull(connected_ && (output_.size() >= kLineOutputHighMark ||
+                                   (!roundFilling_ && !output_.empty())));
     setTransmitterEmpty(output_.empty());
   }
   void checkPtyPeer();
@@ -145,6 +150,14 @@ class LineBackend : public hw::SerialLine {
   // stamped once a round, not once a byte, since a clock read costs more
   // than the rest of a byte's way through the line.
   bool tookByte_ = false;
+  // Between poll rounds the line takes only the first byte of a burst
+  // (which brings the next round on at once): the UART holds the next one
+  // in THR and the port's ring keeps the rest. The round lets interrupt
+  // service move them into the line, one transmit interrupt after another
+  // (far cheaper than a kick and an interrupt for every byte put), and
+  // writes them out at once.
+  bool roundFilling_ = false;
+  bool writable_ = false;  // this round's poll said the descriptor takes more
   int unreadSeen_ = -1;  // what the kernel held for the caller at the last look
   std::size_t piece_;    // the most one write hands the kernel
   Reader reader_{*this};

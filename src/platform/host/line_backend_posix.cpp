@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/cpu/interrupts.h"
 #include "platform/hw/clock.h"
 
 namespace platform::host {
@@ -172,6 +173,7 @@ void LineBackend::transmitOutOfLine(std::uint8_t byte) {
     transmitEncoded(byte);
   }
   setTransmitterEmpty(false);
+  if (!roundFilling_) setTransmitFull(true);
   // The mark counts host bytes, so a byte that grew is counted as grown.
   if (output_.size() >= kLineOutputHighMark) {
     cts_ = false;
@@ -383,10 +385,36 @@ void LineBackend::roundDone() {
       }
     }
   }
-  if (!cts_ && output_.size() < kLineOutputLowMark) cts_ = true;
+  bool writable = writable_;
+  writable_ = false;
+  for (;;) {
+    if (!cts_ && output_.size() < kLineOutputLowMark) cts_ = true;
+    const std::size_t held = output_.size();
+    fillFromUart();
+    const bool filled = output_.size() > held;
+    // What was here when the descriptor said it takes more and what the
+    // round just moved in go out in one hand-over.
+    if (!(writable || filled) || !connected_ || waiting_ || outFd_ < 0 || output_.empty()) break;
+    const std::size_t before = output_.size();
+    writeSome();
+    writable = false;
+    // Room the write made is the UART's at once (CTS may rise, THR may
+    // hold a byte, the port's ring more), not a later round's: the door
+    // may be waiting for the ring's room with nothing else to wake it.
+    if (output_.size() >= before) break;
+  }
   noteOutputLevel();
   watchCallerReading();
-  if (listener_) listener_();
+}
+
+void LineBackend::fillFromUart() {
+  roundFilling_ = true;
+  noteOutputLevel();
+  if (listener_) {
+    listener_();
+    cpu::deliverInterrupts();
+  }
+  roundFilling_ = false;
 }
 
 int LineBackend::Reader::descriptor() const {
@@ -420,7 +448,7 @@ short LineBackend::Writer::events() const {
 
 void LineBackend::Writer::onReady(short revents) {
   if ((revents & POLLOUT) != 0) {
-    line_.writeSome();
+    line_.writable_ = true;  // written at the end of the round (roundDone)
   } else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     line_.disconnect();
   }

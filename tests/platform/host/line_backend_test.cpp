@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "platform/cpu/vectors.h"
 #include "platform/host/line_backend.h"
 #include "platform/host/poll.h"
+#include "platform/hw/clock.h"
 #include "platform/hw/machine.h"
 #include "platform/io/bus.h"
 #include "serial/port.h"
@@ -26,12 +29,26 @@ namespace host = platform::host;
 
 class LineBackendTest : public ::testing::Test {
  protected:
-  void start(host::Telnet telnet, host::Utf8 utf8 = host::Utf8::kOff) {
+  void start(host::Telnet telnet, host::Utf8 utf8 = host::Utf8::kOff,
+             host::LineKind kind = host::LineKind::kSocket) {
     int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    if (kind == host::LineKind::kTty) {
+      // The caller on a pty's master, the line on its raw slave.
+      fds[1] = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(fds[1], 0);
+      ASSERT_EQ(grantpt(fds[1]), 0);
+      ASSERT_EQ(unlockpt(fds[1]), 0);
+      fds[0] = open(ptsname(fds[1]), O_RDWR | O_NOCTTY);
+      ASSERT_GE(fds[0], 0);
+      termios raw{};
+      ASSERT_EQ(tcgetattr(fds[0], &raw), 0);
+      cfmakeraw(&raw);
+      ASSERT_EQ(tcsetattr(fds[0], TCSANOW, &raw), 0);
+    } else {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    }
     peer_ = fds[1];
-    line_ =
-        std::make_unique<host::LineBackend>(fds[0], fds[0], host::LineKind::kSocket, telnet, utf8);
+    line_ = std::make_unique<host::LineBackend>(fds[0], fds[0], kind, telnet, utf8);
     platform::hw::resetMachine();
     installUartDriver();
     auto& uart = platform::hw::machine().installSerialPort(0, platform::hw::UartVariant::k16550A,
@@ -64,13 +81,13 @@ class LineBackendTest : public ::testing::Test {
   void pump(int rounds = 5) {
     for (int i = 0; i < rounds; ++i) host::pollOnce(2);
   }
-  std::string peerRead() {
+  std::string peerRead(std::size_t most = std::string::npos) {
     std::string out;
     char buffer[65536];
-    for (;;) {
+    while (out.size() < most) {
       pollfd p{peer_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) break;
-      const ssize_t n = read(peer_, buffer, sizeof buffer);
+      const ssize_t n = read(peer_, buffer, std::min(sizeof buffer, most - out.size()));
       if (n <= 0) break;
       out.append(buffer, static_cast<std::size_t>(n));
     }
@@ -157,12 +174,62 @@ TEST_F(LineBackendTest, CallerThatStopsReadingHoldsTheDoorBackAndLosesNothing) {
   }
 }
 
+TEST_F(LineBackendTest, BytesWaitingInThePortGoOutWithoutARoundThatSleeps) {
+  // On the test clock a round that finds nothing ready advances the clock
+  // by its wait. However the door's bytes are split between the line, THR
+  // and the port's ring, a full port never waits on a line with nothing to
+  // write (no descriptor would wake that round); and with a caller who
+  // reads everything at once no round sleeps at all. A caller who reads
+  // only part makes the pty take a round's bytes in parts, so the line's
+  // buffer passes below its low mark (CTS rises) inside a round.
+  struct Case {
+    host::LineKind kind;
+    std::size_t readEachRound;
+  };
+  for (const Case c : {Case{host::LineKind::kSocket, 1 << 20}, Case{host::LineKind::kTty, 1 << 20},
+                       Case{host::LineKind::kTty, 1500}}) {
+    SCOPED_TRACE(::testing::Message() << (c.kind == host::LineKind::kTty ? "pty" : "socket")
+                                    << ", reading " << c.readEachRound);
+    TearDown();
+    start(host::Telnet::kOff, host::Utf8::kOff, c.kind);
+    platform::hw::useTestClock(platform::hw::LocalDateTime{});
+    std::string sent;
+    std::string got;
+    int stalls = 0;
+    for (int i = 0; sent.size() < 60000 && i < 200000; ++i) {
+      if (portCanSend(port_)) {
+        const auto b = static_cast<std::uint8_t>('a' + i % 26);
+        portPutByte(port_, b);
+        sent.push_back(static_cast<char>(b));
+      } else {
+        if (line_->transmitterEmpty()) ++stalls;
+        host::pollOnce(1000);
+        got += peerRead(c.readEachRound);
+      }
+    }
+    for (int i = 0; i < 200 && got.size() < sent.size(); ++i) {
+      host::pollOnce(1000);
+      got += peerRead(c.readEachRound);
+    }
+    EXPECT_EQ(stalls, 0) << "a full port waited on an empty line";
+    if (c.readEachRound > sent.size()) {
+      EXPECT_EQ(platform::hw::monotonicMs(), 0) << "a round slept with bytes to send";
+    }
+    EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
+    platform::hw::useHostClock();
+  }
+}
+
 TEST_F(LineBackendTest, DroppingDtrEndsTheConnection) {
   start(host::Telnet::kOff);
+  // A round moves what the port holds into the line; the byte after it
+  // waits in the line when DTR drops.
   for (char c : std::string("bye")) portPutByte(port_, static_cast<std::uint8_t>(c));
+  pump(1);
+  portPutByte(port_, '!');
   portOptionsOn(port_, kOptDropLinesOnClose);
   portClose(port_);
-  EXPECT_EQ(peerRead(), "bye");  // sent before the line went down
+  EXPECT_EQ(peerRead(), "bye!");  // sent before the line went down
   char c = 0;
   EXPECT_EQ(read(peer_, &c, 1), 0);
 }
