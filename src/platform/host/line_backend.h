@@ -117,6 +117,11 @@ class LineBackend : public hw::SerialLine {
   // Tells the UART the news and lets interrupt service hand the line what
   // the port holds, up to the high mark.
   void fillFromUart();
+  // A plain line lends the UART the room below its high mark while the
+  // round fills it, so that each byte is one store (SerialLine's window);
+  // settleWindow counts what was stored and takes the window back.
+  void lendOutputRoom();
+  void settleWindow();
   // Tells the UART whether the line takes more and whether it has sent
   // everything (after output_ or the connection changed).
   void noteOutputLevel() {
@@ -157,6 +162,7 @@ class LineBackend : public hw::SerialLine {
   // (far cheaper than a kick and an interrupt for every byte put), and
   // writes them out at once.
   bool roundFilling_ = false;
+  std::size_t lentFrom_ = 0;  // output_'s length when the window was lent
   bool writable_ = false;  // this round's poll said the descriptor takes more
   int unreadSeen_ = -1;  // what the kernel held for the caller at the last look
   std::size_t piece_;    // the most one write hands the kernel

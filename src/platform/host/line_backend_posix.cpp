@@ -164,6 +164,7 @@ std::uint8_t LineBackend::receive() {
 }
 
 void LineBackend::transmitOutOfLine(std::uint8_t byte) {
+  settleWindow();  // the window is full: this byte reaches the high mark
   // Without a connection the byte goes nowhere, as on a dead line.
   if (!connected_) return;
   tookByte_ = true;
@@ -210,6 +211,7 @@ hw::ModemInputs LineBackend::modemInputs() const {
 }
 
 void LineBackend::setModemOutputs(bool dtr, bool rts) {
+  settleWindow();  // a hang-up sends what the buffer holds
   rts_ = rts;
   const bool dropped = dtr_ && !dtr;
   dtr_ = dtr;
@@ -280,6 +282,7 @@ void LineBackend::hangUp() {
 }
 
 void LineBackend::disconnect() {
+  settleWindow();
   connected_ = false;
   output_.clear();
   noteOutputLevel();
@@ -411,10 +414,32 @@ void LineBackend::fillFromUart() {
   roundFilling_ = true;
   noteOutputLevel();
   if (listener_) {
+    lendOutputRoom();
     listener_();
     cpu::deliverInterrupts();
+    settleWindow();
   }
   roundFilling_ = false;
+}
+
+void LineBackend::lendOutputRoom() {
+  if (!connected_ || telnet_ == Telnet::kOn || utf8_ == Utf8::kOn) return;
+  lentFrom_ = output_.size();
+  // The byte that reaches the mark comes out of line (transmitOutOfLine).
+  if (lentFrom_ + 1 >= kLineOutputHighMark) return;
+  output_.resize(kLineOutputHighMark - 1);
+  auto* base = reinterpret_cast<std::uint8_t*>(output_.data());
+  lendWindow(base + lentFrom_, base + output_.size());
+}
+
+void LineBackend::settleWindow() {
+  const std::uint8_t* next = windowNext();
+  if (next == nullptr) return;
+  const auto used =
+      static_cast<std::size_t>(next - reinterpret_cast<const std::uint8_t*>(output_.data()));
+  if (used > lentFrom_) tookByte_ = true;
+  output_.resize(used);
+  takeWindowBack();
 }
 
 int LineBackend::Reader::descriptor() const {
