@@ -34,6 +34,8 @@ class SerialLine {
     }
     transmitOutOfLine(byte);
   }
+  // The next byte transmit takes is a store into the line's window.
+  bool takesInPlace() const { return windowNext_ != windowEnd_; }
   // The line takes another byte now (its outgoing buffer is below its high
   // mark); while it does not, the UART holds the next byte in THR. Asked
   // twice for every byte sent, so it is a flag the line keeps.

@@ -67,7 +67,6 @@ std::size_t Uart16550::rxDepth() const {
   return fifoEnabled_ && variant_ == UartVariant::k16550A ? kFifoDepth : 1;
 }
 
-
 std::uint8_t Uart16550::lsr() const {
   std::uint8_t v = lsrErrors_;
   if (rxCount_ > 0) v |= LSR_DR;
@@ -170,19 +169,31 @@ std::uint8_t Uart16550::readIer() {
 }
 
 std::uint8_t Uart16550::readIir() {
-  if (!prepare()) return 0xFF;
+  if (!touched_) return readIirFirst();
   const std::uint8_t v = iir_;
-  if ((v & IIR_CAUSE_MASK) == IIR_THRE) {
-    // Read once for every byte sent. THR empty was the highest cause, so
-    // the modem status is the only one that can be left.
-    setThreInterrupt(false);
-    const std::uint8_t cause =
-        (ier_ & sources_ & IER_EDSSI) != 0 ? IIR_MODEM_STATUS : IIR_NO_INT;
-    iir_ = static_cast<std::uint8_t>(iirFifoBits_ | cause);
-    const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
-    if (level != irqLevel_) driveIrq(level);
-  }
+  if ((v & IIR_CAUSE_MASK) != IIR_THRE) return v;
+  // Read once for every byte sent. THR empty was the highest cause, so the
+  // modem status is the only one that can be left.
+  setThreInterrupt(false);
+  const std::uint8_t cause = (ier_ & sources_ & IER_EDSSI) != 0 ? IIR_MODEM_STATUS : IIR_NO_INT;
+  iir_ = static_cast<std::uint8_t>(iirFifoBits_ | cause);
+  const bool level = cause != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
+  if (level == irqLevel_) return v;
+  if (irq_.pics == nullptr) return driveWireThen(level, v);
+  driveIrq(level);
   return v;
+}
+
+std::uint8_t Uart16550::readIirFirst() {
+  if (!prepare()) return 0xFF;
+  return readIir();
+}
+
+// Out of line and returning the value read, so that the IIR read calls
+// out only last.
+std::uint8_t Uart16550::driveWireThen(bool level, std::uint8_t value) {
+  driveIrq(level);
+  return value;
 }
 
 std::uint8_t Uart16550::readLcr() {
@@ -266,26 +277,44 @@ void Uart16550::releaseHeldByte() {
   if (!line_->transmitReady()) takeModemInputs();
 }
 
+// THR has emptied into the line at once and nothing else changed.
+[[gnu::always_inline]] inline void Uart16550::raiseThreCause() {
+  setThreInterrupt(true);
+  if ((ier_ & IER_ETBEI) == 0 || (iir_ & IIR_CAUSE_MASK) > IIR_THRE) return;
+  iir_ = static_cast<std::uint8_t>(iirFifoBits_ | IIR_THRE);
+  const bool level = (mcr_ & MCR_OUT2) != 0;
+  if (level != irqLevel_) driveIrq(level);
+}
+
 void Uart16550::writeThr(std::uint8_t value) {
-  // Written once for every byte sent. The common case: the line takes the
-  // byte at once and stays below its mark, so THR empty is the one source
-  // that changes, and it becomes the cause unless line status or received
-  // data (above it) already is.
+  // Written once for every byte sent. The common case: the byte is a store
+  // into the line's window, which leaves the line's room as it was, so THR
+  // empty is the one source that changes; it becomes the cause unless line
+  // status or received data (above it) already is. Nothing here calls out
+  // but a shared IRQ wire, last.
   if (plainSend_ && !thrFull_ && line_->transmitReady()) {
-    line_->transmit(value);
-    setThreInterrupt(true);  // the holding register empties into the line at once
-    if (!line_->transmitReady()) {
-      takeModemInputs();  // CTS falls as soon as the line's buffer is full
-      refresh();
+    if (!line_->takesInPlace()) {
+      sendThroughLine(value);
       return;
     }
-    if ((ier_ & IER_ETBEI) == 0 || (iir_ & IIR_CAUSE_MASK) > IIR_THRE) return;
-    iir_ = static_cast<std::uint8_t>(iirFifoBits_ | IIR_THRE);
-    const bool level = (mcr_ & MCR_OUT2) != 0;
-    if (level != irqLevel_) driveIrq(level);
+    line_->transmit(value);
+    raiseThreCause();
     return;
   }
   writeThrOtherwise(value);
+}
+
+// A plain line that takes the byte in its own code (telnet, UTF-8, no
+// window lent).
+void Uart16550::sendThroughLine(std::uint8_t value) {
+  line_->transmit(value);
+  if (line_->transmitReady()) {
+    raiseThreCause();
+    return;
+  }
+  setThreInterrupt(true);
+  takeModemInputs();  // CTS falls as soon as the line's buffer is full
+  refresh();
 }
 
 void Uart16550::writeThrOtherwise(std::uint8_t value) {

@@ -107,6 +107,7 @@ class Uart16550 final : public io::PortDevice {
   }
   void noteModemDeltas() { setSource(IER_EDSSI, (msr_ & MSR_DELTAS) != 0); }
   void setThreInterrupt(bool on) { setSource(IER_ETBEI, on); }
+  void raiseThreCause();
   // Recomputes IIR and drives the IRQ wire when the pin changes.
   void refresh();
   [[gnu::always_inline]] void driveIrq(bool level) {
@@ -126,6 +127,8 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readRbr();
   std::uint8_t readIer();
   std::uint8_t readIir();
+  [[gnu::noinline]] std::uint8_t readIirFirst();
+  [[gnu::noinline]] std::uint8_t driveWireThen(bool level, std::uint8_t value);
   std::uint8_t readLcr();
   std::uint8_t readMcr();
   std::uint8_t readLsr();
@@ -134,6 +137,7 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readScr();
   void writeThr(std::uint8_t value);
   [[gnu::noinline]] void writeThrOtherwise(std::uint8_t value);
+  [[gnu::noinline]] void sendThroughLine(std::uint8_t value);
   void writeIer(std::uint8_t value);
   [[gnu::noinline]] void writeIerFirst(std::uint8_t value);
   void writeFcr(std::uint8_t value);
