@@ -49,7 +49,7 @@ namespace {
 
 using EscapeTable = std::array<Escape, 256>;
 
-EscapeTable makeEscapeTable(std::uint8_t flags) {
+constexpr EscapeTable makeEscapeTable(std::uint8_t flags) {
   EscapeTable table{};
   for (int b = 0; b < 256; ++b) {
     Escape e = Escape::kRaw;
@@ -83,10 +83,11 @@ EscapeTable makeEscapeTable(std::uint8_t flags) {
   return table;
 }
 
-// One table per combination of the two requests, made once.
-const std::array<EscapeTable, 4> escapeTables = {makeEscapeTable(0), makeEscapeTable(ESCCTL),
-                                                 makeEscapeTable(ESC8),
-                                                 makeEscapeTable(ESCCTL | ESC8)};
+// One table per combination of the two requests, made by the compiler, so
+// that a start builds none of them.
+constexpr std::array<EscapeTable, 4> escapeTables = {
+    makeEscapeTable(0), makeEscapeTable(ESCCTL), makeEscapeTable(ESC8),
+    makeEscapeTable(ESCCTL | ESC8)};
 
 std::size_t tableIndex(std::uint8_t flags) {
   return ((flags & ESCCTL) != 0 ? 1u : 0u) | ((flags & ESC8) != 0 ? 2u : 0u);
