@@ -65,7 +65,7 @@ class LineSender {
 
  private:
   static std::uint16_t roomNow() {
-    if (!serial::portCanSend(callerPort)) waitCallerPortRoom();
+    waitCallerPortRoom();  // returns at once while the port has room
     return std::max<std::uint16_t>(serial::portOutputFree(callerPort), 1);
   }
 

@@ -240,18 +240,17 @@ std::uint8_t Uart16550::readScr() {
   return variant_ == UartVariant::k8250B ? 0xFF : scratch_;
 }
 
-void Uart16550::transmit(std::uint8_t byte) {
-  if (thrFull_ || !line_->transmitReady()) {
-    holdOrOverwrite(byte);
-    return;
-  }
+// The holding register empties into the line at once.
+void Uart16550::passToLine(std::uint8_t byte) {
   line_->transmit(byte);
-  setThreInterrupt(true);  // the holding register empties into the line at once
+  setThreInterrupt(true);
   // CTS falls as soon as the line's buffer is full.
   if (!line_->transmitReady()) takeModemInputs();
 }
 
-void Uart16550::holdOrOverwrite(std::uint8_t byte) {
+// Off the common path (writeThr takes that): a byte for THR whatever it
+// holds and whatever the line takes.
+void Uart16550::transmit(std::uint8_t byte) {
   if (thrFull_) {
     // A part would overwrite the held byte; nothing is lost here (only a
     // driver that ignores THRE gets this far).
@@ -259,9 +258,7 @@ void Uart16550::holdOrOverwrite(std::uint8_t byte) {
     thrFull_ = false;
   }
   if (line_->transmitReady()) {
-    line_->transmit(byte);
-    setThreInterrupt(true);
-    if (!line_->transmitReady()) takeModemInputs();
+    passToLine(byte);
   } else {
     thr_ = byte;
     thrFull_ = true;
@@ -272,9 +269,7 @@ void Uart16550::holdOrOverwrite(std::uint8_t byte) {
 void Uart16550::releaseHeldByte() {
   if (!thrFull_ || !line_->transmitReady()) return;
   thrFull_ = false;
-  line_->transmit(thr_);
-  setThreInterrupt(true);
-  if (!line_->transmitReady()) takeModemInputs();
+  passToLine(thr_);
 }
 
 // THR has emptied into the line at once and nothing else changed.

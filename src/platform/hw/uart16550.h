@@ -91,8 +91,7 @@ class Uart16550 final : public io::PortDevice {
   std::size_t rxDepth() const;
   std::uint8_t lsr() const;
   void transmit(std::uint8_t byte);
-  // A byte for THR while it holds one or the line takes none.
-  [[gnu::noinline]] void holdOrOverwrite(std::uint8_t byte);
+  void passToLine(std::uint8_t byte);
   void releaseHeldByte();
   void pullFromLine();
   void takeModemInputs();
