@@ -143,7 +143,9 @@ void toggleConference(int n) {
 
 void toggleAllConferences() {
   const std::uint16_t flags = session().drop.conferenceFlags();
-  setConferences((flags & kAllConferences) != 0 ? 0 : kAllConferences);
+  // Bits 9..15 count too: a board may keep its own conferences there, and
+  // "all off" must clear them rather than add the nine.
+  setConferences(flags != 0 ? 0 : kAllConferences);
 }
 
 void sendGarbage() {

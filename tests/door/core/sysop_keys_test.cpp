@@ -164,6 +164,10 @@ TEST_F(SysopKeys, ConferenceKeysToggleBitsAndAllOrNone) {
   press(key::kAltF1);
   EXPECT_EQ(d.conferenceFlags(), 0xFF - 1);
   EXPECT_EQ(rowText(2, 1, 80), std::string(80, ' '));
+  // Only bits the keys never show (conferences past 9): still "some set".
+  d.setConferenceFlags(0xFE00);
+  press(key::kAltF10);
+  EXPECT_EQ(d.conferenceFlags(), 0);
 }
 
 TEST_F(SysopKeys, VipToggleDrawsItsMarkOnlyOnPageOne) {
