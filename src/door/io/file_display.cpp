@@ -21,6 +21,7 @@ namespace {
 constexpr int kOpenAttempts = 11;
 constexpr std::size_t kMaxNameLength = 79;
 using base::kCr;
+using base::kLf;
 constexpr char kEndOfText = '\x1a';  // Ctrl-Z
 constexpr std::string_view kMorePrompt = "More [Y/n] >";
 
@@ -78,11 +79,25 @@ void showByte(Route route, LineSender& sender, char c) {
   screen::ansiPutChar(c);
 }
 
+// A byte that starts a line: a bare LF there is an empty line of an LF
+// file, and goes out as the CR LF of its CR LF form.
+void showFirstByte(Route route, LineSender& sender, char c, std::uint8_t previous) {
+  if (c == kLf && previous != kCr) showByte(route, sender, kCr);
+  showByte(route, sender, c);
+}
+
+// A file written with bare LF line ends (as Linux editors write them) is
+// shown as its CR LF form would be: its LF ends a line where CR LF would,
+// and an LF that stands for a CR LF goes out as one. Only the LF of a
+// CR LF pair is the file's own.
+bool endsLine(std::uint8_t next, std::uint8_t sent) {
+  return next == kCr || next == kEndOfText || (next == kLf && sent != kCr);
+}
+
 // Not at the file's end: the byte just sent ended its line when the next
-// one is CR or Ctrl-Z.
-bool lineEndsHere(screen::SharedTextFile& file) {
-  const std::uint8_t next = checked(screen::peekChar(file));
-  return next == kCr || next == kEndOfText;
+// one starts a line end.
+bool lineEndsHere(screen::SharedTextFile& file, std::uint8_t sent) {
+  return endsLine(checked(screen::peekChar(file)), sent);
 }
 
 enum class Answer : bool { kContinue, kStop };
@@ -139,6 +154,8 @@ void showTextFile(std::string_view name, Paging paging) {
 
   // The end is looked for once a byte: what ends the file ends its line.
   bool atEnd = checked(screen::textEof(file));
+  // The last byte of the file shown; a line end the door wrote counts as LF.
+  std::uint8_t sent = kLf;
   while (!atEnd) {
     if (carrierGone(route)) {  // the next key wait reports it
       finish();
@@ -147,7 +164,8 @@ void showTextFile(std::string_view name, Paging paging) {
     char c = 0;
     platform::dos::ioCheck(screen::readChar(file, c));
     LineSender sender;
-    showByte(route, sender, c);
+    showFirstByte(route, sender, c, sent);
+    sent = static_cast<std::uint8_t>(c);
 
     // The rest of the line, as far as the buffer holds it, one byte at a
     // time with no I/O: the file's own operations take over at its end.
@@ -157,12 +175,13 @@ void showTextFile(std::string_view name, Paging paging) {
     bool carrierWent = false;
     for (; next != end; ++next) {
       const std::uint8_t byte = *next;
-      if (byte == kCr || byte == kEndOfText) break;
+      if (endsLine(byte, sent)) break;
       if (carrierGone(route)) {
         carrierWent = true;
         break;
       }
       showByte(route, sender, static_cast<char>(byte));
+      sent = byte;
     }
     file.bufferPos = static_cast<std::uint16_t>(next - held);
     if (carrierWent) {
@@ -173,10 +192,11 @@ void showTextFile(std::string_view name, Paging paging) {
       atEnd = *next == kEndOfText;
     } else {
       atEnd = checked(screen::textEof(file));
-      if (!atEnd && !lineEndsHere(file)) continue;
+      if (!atEnd && !lineEndsHere(file, sent)) continue;
     }
     platform::dos::ioCheck(screen::skipLine(file));
     doorNewLine();
+    sent = kLf;
     ++lines;
     if (paging == Paging::kOn && lines == pageLines) {
       if (askMore() == Answer::kStop) {

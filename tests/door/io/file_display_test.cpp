@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "door/io/file_display.h"
+#include "door/io/key_input.h"
 #include "door_fixture.h"
 #include "platform/bios/keyboard.h"
 #include "support/temp_dir.h"
@@ -95,6 +97,61 @@ TEST_F(FileDisplay, EmptyLinesAndTheLastLineCount) {
   receive(" ");
   showTextFile(path("GAPS.ASC"), Paging::kOn);
   EXPECT_EQ(line().sent, "a\r\n\r\nb\r\n\x1b[sMore [Y/n] >\x1b[u");
+}
+
+TEST_F(FileDisplay, LfLineEndsGoOutAsCrLfAndCountForMore) {
+  dir.write("UNIX.ASC", "one\ntwo\nthree\n");
+  goRemote(false);
+  session().drop.setScreenLines(3);
+  receive(" ");
+  showTextFile(path("UNIX.ASC"), Paging::kOn);
+  EXPECT_EQ(line().sent, "one\r\ntwo\r\n\x1b[sMore [Y/n] >\x1b[uthree\r\n");
+  EXPECT_EQ(localTranscript(), "one\r\ntwo\r\nMore [Y/n] >three\r\n");
+}
+
+// Every LF file is shown as its CR LF form is, on both screens, paging
+// included: empty lines, mixed line ends, and line ends at the edge of the
+// file's 4096-byte buffer.
+TEST_F(FileDisplay, LfFileShowsAsItsCrLfForm) {
+  const std::string longLine(4095, 'x');
+  const std::string lfFiles[] = {
+      "a\nb",
+      "\n\na\n\n\nb\n\n",
+      "a\r\nb\nc\r\n\nd",
+      "a\n\x1a" "hidden\n",
+      longLine + "\nb\n",
+      longLine + "x\nb\n",
+      longLine.substr(1) + "\r\n\nb\n",
+      longLine.substr(2) + "\r\n\nb\n",
+      "x\r\n" + longLine.substr(3) + "\r\n\nb\n",
+      lines(2) + "\n\n\n" + lines(3),
+  };
+  const auto crLfForm = [](const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+      out += text[i];
+    }
+    return out;
+  };
+  goRemote(false);
+  session().drop.setScreenLines(3);
+  const auto show = [&](const std::string& text) {
+    dir.write("F.ASC", text);
+    line().sent.clear();
+    const std::size_t shownFrom = localTranscript().size();
+    receive(std::string(8, ' '));
+    showTextFile(path("F.ASC"), Paging::kOn);
+    purgeInput();
+    return std::pair{line().sent, localTranscript().substr(shownFrom)};
+  };
+  for (const std::string& text : lfFiles) {
+    const auto expected = show(crLfForm(text));
+    const auto shown = show(text);
+    EXPECT_EQ(shown.first, expected.first) << ::testing::PrintToString(text);
+    EXPECT_EQ(shown.second, expected.second) << ::testing::PrintToString(text);
+    EXPECT_EQ(shown.first.find("\n\n"), std::string::npos) << ::testing::PrintToString(text);
+  }
 }
 
 TEST_F(FileDisplay, NoEndsTheDisplayAndDiscardsTypeAhead) {
