@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kOpenAttempts = 11;
 constexpr std::size_t kMaxNameLength = 79;
+using base::kBel;
 using base::kCr;
 using base::kLf;
 constexpr char kEndOfText = '\x1a';  // Ctrl-Z
@@ -41,11 +42,14 @@ T checked(const platform::dos::Result<T>& result) {
 struct Route {
   bool toCaller = false;
   bool watchCarrier = false;
+  bool quietLocally = false;  // bells go to the caller only
 };
 
 Route routeOf(const core::DoorSession& s) {
   const bool remote = !s.localMode && callerPort != nullptr;
-  return {.toCaller = remote, .watchCarrier = remote && s.carrierCheck};
+  return {.toCaller = remote,
+          .watchCarrier = remote && s.carrierCheck,
+          .quietLocally = s.quietMode};
 }
 
 bool carrierGone(Route route) {
@@ -73,10 +77,12 @@ class LineSender {
   std::uint16_t room_ = 0;
 };
 
-// One byte of the file to the caller and to the local console, as it is.
+// One byte of the file to the caller and to the local console, as it is;
+// in quiet mode a bell is the caller's alone, as for the door's own text
+// (the local bell takes a quarter of a second).
 void showByte(Route route, LineSender& sender, char c) {
   if (route.toCaller) sender.send(static_cast<std::uint8_t>(c));
-  screen::ansiPutChar(c);
+  if (c != kBel || !route.quietLocally) screen::ansiPutChar(c);
 }
 
 // A byte that starts a line: a bare LF there is an empty line of an LF

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "door/io/key_input.h"
 #include "door_fixture.h"
 #include "platform/bios/keyboard.h"
+#include "platform/bios/speaker.h"
 #include "support/temp_dir.h"
 
 namespace door::io {
@@ -70,6 +72,25 @@ TEST_F(FileDisplay, BytesGoOutRawAndLineEndsAreTheDoors) {
   goRemote(false);
   showTextFile(path("RAW.ANS"), Paging::kOff);
   EXPECT_EQ(line().sent, "|15a\x07\r\n\r\nb\r\n");
+}
+
+TEST_F(FileDisplay, QuietModeKeepsTheFilesBellsFromTheConsoleOnly) {
+  dir.write("BELLS.ASC", "a\x07\x07\x1b[1;\x07mb\r\n");
+  goRemote(false);
+  session().quietMode = true;
+  const std::int64_t startMs = nowMs();
+  const std::uint32_t bellsBefore = platform::bios::terminalBellsRung();
+  showTextFile(path("BELLS.ASC"), Paging::kOff);
+  EXPECT_EQ(line().sent, "a\x07\x07\x1b[1;\x07mb\r\n");
+  EXPECT_EQ(localTranscript(), "ab\r\n");
+  EXPECT_TRUE(platform::bios::recordedTones().empty());
+  EXPECT_EQ(platform::bios::terminalBellsRung(), bellsBefore);
+  EXPECT_EQ(nowMs(), startMs);
+
+  session().quietMode = false;
+  showTextFile(path("BELLS.ASC"), Paging::kOff);
+  EXPECT_FALSE(platform::bios::recordedTones().empty());
+  EXPECT_GT(nowMs(), startMs);
 }
 
 TEST_F(FileDisplay, CtrlZEndsTheText) {
