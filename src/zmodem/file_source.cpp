@@ -111,16 +111,28 @@ bool readSourceBlock(ProtocolTransfer& t, std::uint8_t* block, std::uint16_t& le
   serial::portError = serial::kPortOk;
   const std::uint32_t p = t.filePosition;
   const std::uint16_t n = std::min<std::uint16_t>(length, 1024);
-  if (p > t.bufferEnd || p < t.lastRequest) t.bufferEnd = p;
-  if (p < t.bufferStart) t.bufferEnd = p;  // not covered: refill from p
-  if (p + n > t.bufferEnd) {
+  // A position outside the buffer, or one the receiver went back to, reads
+  // again from there.
+  if (p < t.bufferStart || p > t.bufferEnd || p < t.lastRequest) {
+    t.bufferStart = t.bufferEnd = p;
+    t.eofInBuffer = false;
+  }
+  // bufferEnd is where the bytes read end, so a buffer that holds the end
+  // of the file needs no refill, and none past it is ever handed out.
+  const bool holdsTheEnd = t.eofInBuffer && t.bufferEnd == t.eofPosition;
+  if (p + n > t.bufferEnd && !holdsTheEnd) {
     const std::uint32_t keep = t.bufferEnd - p;
     if (keep > 0) std::memmove(t.readBuffer, t.readBuffer + (p - t.bufferStart), keep);
-    const std::uint16_t want = static_cast<std::uint16_t>(kReadBufferSize - keep);
+    const auto room = static_cast<std::uint16_t>(kReadBufferSize - keep);
+    // Nothing past the size the file had when it was opened: a file that
+    // grows meanwhile must not send more than ZFILE announced.
+    const auto size = static_cast<std::uint32_t>(std::max<std::int32_t>(t.fileSize, 0));
+    const std::uint32_t behind = size > t.bufferEnd ? size - t.bufferEnd : 0;
+    const auto want = static_cast<std::uint16_t>(std::min<std::uint32_t>(room, behind));
     dos::Result<std::uint16_t> got{};
     const dos::Result<std::uint32_t> sought =
         dos::seek(t.file, static_cast<std::int32_t>(t.bufferEnd), dos::SeekOrigin::kStart);
-    if (sought.ok()) got = dos::read(t.file, {t.readBuffer + keep, want});
+    if (sought.ok() && want > 0) got = dos::read(t.file, {t.readBuffer + keep, want});
     if (!sought.ok() || !got.ok()) {
       portReportError(t.port, sought.ok() ? got.error : sought.error);
       // Nothing of the buffer can be trusted now.
@@ -130,18 +142,16 @@ bool readSourceBlock(ProtocolTransfer& t, std::uint8_t* block, std::uint16_t& le
       return true;
     }
     t.bufferStart = p;
-    t.bufferEnd = p + kReadBufferSize;
-    t.eofInBuffer = got.value < want;
-    if (t.eofInBuffer) t.eofPosition = p + keep + got.value;
+    t.bufferEnd = p + keep + got.value;
+    t.eofInBuffer = got.value < room;
+    if (t.eofInBuffer) t.eofPosition = t.bufferEnd;
   }
-  std::memcpy(block, t.readBuffer + (p - t.bufferStart), n);
+  const std::uint32_t held = t.bufferEnd - p;
+  const auto copied = static_cast<std::uint16_t>(std::min<std::uint32_t>(n, held));
+  if (copied > 0) std::memcpy(block, t.readBuffer + (p - t.bufferStart), copied);
   t.lastRequest = p;
-  length = n;
-  if (t.eofInBuffer && p + n >= t.eofPosition) {
-    length = static_cast<std::uint16_t>(t.eofPosition > p ? t.eofPosition - p : 0);
-    return true;
-  }
-  return false;
+  length = copied;
+  return t.eofInBuffer && p + n >= t.eofPosition;
 }
 
 void closeSourceFile(ProtocolTransfer& t) {

@@ -75,28 +75,25 @@ constexpr EscapeTable makeEscapeTable(std::uint8_t flags) {
     }
     // A receiver that asks for control bytes escaped drops the raw ones.
     if ((flags & ESCCTL) != 0 && (b & 0x60) == 0) e = Escape::kAlways;
-    // Escaping keeps bit 7 of a byte, so ESC8 can only take the bytes that
-    // have a form of their own or become controls without it off the line.
-    if ((flags & ESC8) != 0 && (b == 0xFF || (b & 0xE0) == 0x80)) e = Escape::kAlways;
     table[static_cast<std::size_t>(b)] = e;
   }
   return table;
 }
 
-// One table per combination of the two requests, made by the compiler, so
-// that a start builds none of them.
-constexpr std::array<EscapeTable, 4> escapeTables = {
-    makeEscapeTable(0), makeEscapeTable(ESCCTL), makeEscapeTable(ESC8),
-    makeEscapeTable(ESCCTL | ESC8)};
+// The plain table and the one with control bytes escaped, made by the
+// compiler, so that a start builds neither.
+constexpr std::array<EscapeTable, 2> escapeTables = {makeEscapeTable(0), makeEscapeTable(ESCCTL)};
 
 std::size_t tableIndex(std::uint8_t flags) {
-  return ((flags & ESCCTL) != 0 ? 1u : 0u) | ((flags & ESC8) != 0 ? 2u : 0u);
+  return (flags & ESCCTL) != 0 ? 1u : 0u;
 }
 
 }  // namespace
 
 void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
-  z.escapeFlags = static_cast<std::uint8_t>(flags & (ESCCTL | ESC8));
+  // ESC8 is not honoured: escaping keeps bit 7, so it could not make a
+  // 7-bit stream, and no receiver here asks for it.
+  z.escapeFlags = static_cast<std::uint8_t>(flags & ESCCTL);
   z.escapeTable = escapeTables[tableIndex(z.escapeFlags)];
 }
 
@@ -204,6 +201,19 @@ void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
   z.transfer->crcRegister = z.dataCrc;
   z.workLength = static_cast<std::uint16_t>(out - z.workBuffer);
   z.dataLength = static_cast<std::uint16_t>(n);
+}
+
+int subpacketCrcBytes(const ZmodemSender& z, std::uint8_t frameEnd, std::uint8_t* out) {
+  if (z.crc32Negotiated) {
+    const std::uint32_t crc = ~crc32Update(frameEnd, z.dataCrc);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    return 4;
+  }
+  const std::uint16_t crc =
+      finishCrc16(crc16Update(frameEnd, static_cast<std::uint16_t>(z.dataCrc)));
+  out[0] = static_cast<std::uint8_t>(crc >> 8);
+  out[1] = static_cast<std::uint8_t>(crc & 0xFF);
+  return 2;
 }
 
 void sendDataSubpacket(ZmodemSender& z) {

@@ -9,8 +9,8 @@
 
 namespace zmodem {
 
-// The escape table for the receiver's requests: flags holds ESCCTL and
-// ESC8 as ZRINIT's F0 gives them (0 for none).
+// The escape table for the receiver's requests: flags is ZRINIT's F0, of
+// which ESCCTL is honoured.
 void setEscapeFlags(ZmodemSender& z, std::uint8_t flags);
 
 // A hex header of type with txHeader; always CRC-16.
@@ -28,6 +28,9 @@ void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data);
 // the transfer's counters by dataLength. May be called again to repeat it.
 void sendDataSubpacket(ZmodemSender& z);
 void sendCrc(ZmodemSender& z);
+// The CRC bytes that the built subpacket ends with after frameEnd, in the
+// order they go out, before escaping; returns how many (2 or 4).
+int subpacketCrcBytes(const ZmodemSender& z, std::uint8_t frameEnd, std::uint8_t* out);
 
 // Header positions and CRC values travel least significant byte first.
 Header toHeader(std::uint32_t value);

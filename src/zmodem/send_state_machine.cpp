@@ -314,19 +314,38 @@ void stateStartData(ZmodemSender& z) {
   z.state = kReadBlock;
 }
 
-// With control bytes escaped, "*" and 0x01..0x03 (bit 7 either way) go out
-// as "*", ZDLE, "A".."C": a header start to a receiver that hunts through
-// the data after an error. The block ends after such a "*", so a frame end
-// stands between the two. Returns the length to send.
+// With control bytes escaped, "*" then 0x01..0x03 (bit 7 either way) goes
+// out as "*", ZDLE, "A".."C": a header start to a receiver that hunts
+// through the stream after an error.
+bool startsLookalike(std::uint8_t star, std::uint8_t next) {
+  const std::uint8_t low = next & 0x7F;
+  return (star & 0x7F) == ZPAD && low >= 0x01 && low <= 0x03;
+}
+
+// The length to send of the block read, so that no lookalike appears: not
+// in the data (the block ends after such a "*", so a frame end stands
+// between the two), and not across the join with what went out last (a
+// CRC or a header that ended in "*": then the block is empty, and its
+// CRC, which never holds a "*", comes between).
 std::uint16_t lengthBeforeHeaderLookalike(const ZmodemSender& z, std::uint16_t length) {
-  if ((z.escapeFlags & ESCCTL) == 0) return length;
+  if ((z.escapeFlags & ESCCTL) == 0 || length == 0) return length;
+  if (startsLookalike(z.lastSent, z.dataBuffer[0])) return 0;
   for (std::uint16_t i = 0; i + 1 < length; ++i) {
-    const std::uint8_t next = z.dataBuffer[i + 1] & 0x7F;
-    if ((z.dataBuffer[i] & 0x7F) == ZPAD && next >= 0x01 && next <= 0x03) {
+    if (startsLookalike(z.dataBuffer[i], z.dataBuffer[i + 1]))
       return static_cast<std::uint16_t>(i + 1);
-    }
   }
   return length;
+}
+
+// The built subpacket's CRC, after its frame end: does it hold a lookalike?
+bool crcHoldsLookalike(const ZmodemSender& z) {
+  if ((z.escapeFlags & ESCCTL) == 0) return false;
+  std::uint8_t crc[4];
+  const int n = subpacketCrcBytes(z, z.frameEnd, crc);
+  for (int i = 0; i + 1 < n; ++i) {
+    if (startsLookalike(crc[i], crc[i + 1])) return true;
+  }
+  return false;
 }
 
 void stateReadBlock(ZmodemSender& z) {
@@ -344,20 +363,25 @@ void stateReadBlock(ZmodemSender& z) {
     z.state = kAbort;
     return;
   }
-  const std::uint16_t length = lengthBeforeHeaderLookalike(z, z.dataLength);
-  if (length < z.dataLength) {
-    z.dataLength = length;
-    z.eofReached = false;
+  std::uint16_t length = lengthBeforeHeaderLookalike(z, z.dataLength);
+  const std::uint8_t lastBefore = z.lastSent;
+  for (;;) {
+    if (length < z.dataLength) z.eofReached = false;
+    const std::uint32_t window = z.windowCount + (z.receiverBufferSize != 0 ? length : 0u);
+    if (z.eofReached) {
+      z.frameEnd = ZCRCE;
+    } else if (z.receiverBufferSize != 0 && window >= z.receiverBufferSize) {
+      z.frameEnd = ZCRCW;
+    } else {
+      z.frameEnd = ZCRCG;
+    }
+    buildDataSubpacket(z, {z.dataBuffer, length});
+    // A shorter block has another CRC; the empty one's holds no "*".
+    if (length == 0 || !crcHoldsLookalike(z)) break;
+    --length;
+    z.lastSent = lastBefore;
   }
-  if (z.receiverBufferSize != 0) z.windowCount += z.dataLength;
-  if (z.eofReached) {
-    z.frameEnd = ZCRCE;
-  } else if (z.receiverBufferSize != 0 && z.windowCount >= z.receiverBufferSize) {
-    z.frameEnd = ZCRCW;
-  } else {
-    z.frameEnd = ZCRCG;
-  }
-  buildDataSubpacket(z, {z.dataBuffer, z.dataLength});
+  z.windowCount += z.receiverBufferSize != 0 ? z.dataLength : 0u;
   startTimer(z, z.stepTimer, t.dataTimeout);
   t.retryCount = 0;
   z.state = kSendBlock;

@@ -43,7 +43,7 @@ inline constexpr std::uint8_t ZCHALLENGE = 14;
 inline constexpr std::uint8_t ZCAN = 16;
 inline constexpr std::uint8_t ZCOMMAND = 18;
 
-// ZRINIT's F0 (P3) flags that the sender looks at.
+// ZRINIT's F0 (P3) flags: CANFC32 and ESCCTL are honoured, ESC8 is not.
 inline constexpr std::uint8_t CANFC32 = 0x20;
 inline constexpr std::uint8_t ESCCTL = 0x40;
 inline constexpr std::uint8_t ESC8 = 0x80;
@@ -104,8 +104,8 @@ struct ZmodemSender {
   // The cancel sequence is queued: the abort must not flush it away.
   bool cancelQueued = false;
   bool timingStarted = false;
-  // The receiver's escape requests (ESCCTL, ESC8 of ZRINIT), and the table
-  // they make.
+  // The receiver's escape request (ESCCTL of ZRINIT), and the table it
+  // makes.
   std::uint8_t escapeFlags = 0;
   std::array<Escape, 256> escapeTable{};
 };

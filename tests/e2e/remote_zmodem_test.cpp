@@ -210,6 +210,22 @@ TEST(ZmodemCall, ReceiverThatWantsControlBytesEscapedGetsEveryFile) {
   sendAndCompare(Line::kPty, {"-e"}, {"x.bin", {{"x.bin", 200000}}, {"x.bin"}});
 }
 
+// rz -e asks for control bytes escaped; "*" then 0x01 makes the sender cut
+// the block short, and the blocks that follow start off the 1024-byte grid
+// up to the end of the file, which nothing may pass.
+TEST(ZmodemCall, ToAReceiverThatEscapesControlsAFileArrivesNoLongerThanSent) {
+  ZmodemCall call(Line::kPty, {"-e"});
+  std::string bytes = randomBytes(8000, 8);
+  bytes.replace(100, 2, "*\x01");
+  call.write("cut.bin", bytes);
+  ASSERT_TRUE(call.waitForQuestion());
+  ASSERT_TRUE(call.send((call.outbox() / "cut.bin").string()));
+  EXPECT_EQ(call.waitForReceiver(Milliseconds(60000)).code, 0) << call.rzSaid();
+  const std::string got = readFile(call.inbox() / "cut.bin");
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(got == bytes);
+}
+
 TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
   ZmodemCall call(Line::kPty);
   call.write("big.bin", randomBytes(50 * 1024 * 1024, 3));

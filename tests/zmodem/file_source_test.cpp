@@ -94,6 +94,44 @@ TEST_F(FileSource, ExactMultipleOf8192EndsWithAnEmptyBlock) {
   EXPECT_TRUE(eof);
 }
 
+// A sender that cuts blocks short moves on by less than it asked for, so
+// blocks start anywhere: near the end of the file, around every buffer
+// edge, no block may reach past it.
+TEST_F(FileSource, BlocksThatStartOffTheGridStopAtTheEndOfTheFile) {
+  for (const std::uint32_t size :
+       {0u, 1u, 100u, 1023u, 1024u, 1025u, 8000u, 8191u, 8192u, 8193u, 9000u, 16384u, 16385u}) {
+    for (const std::uint32_t step : {1024u, 1000u, 101u, 7u}) {
+      const std::string bytes = zmodem_test::randomBytes(size, size + step);
+      open("a.bin", bytes);
+      std::string got;
+      bool eof = false;
+      for (std::uint32_t at = 0;;) {
+        const std::string b = block(at, eof);
+        ASSERT_EQ(b, bytes.substr(at, 1024)) << size << " step " << step << " at " << at;
+        // A block that ends exactly at the end may say so only at the next.
+        if (at + 1024 != size) {
+          ASSERT_EQ(eof, at + 1024 > size) << size << " step " << step << " at " << at;
+        }
+        const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(step, b.size()));
+        got += b.substr(0, taken);
+        if (eof && taken == b.size()) break;
+        at += taken;
+      }
+      EXPECT_TRUE(got == bytes) << size << " step " << step;
+      closeSourceFile(*t);
+    }
+  }
+}
+
+// A file that grows while it is sent: no more than the size ZFILE gave.
+TEST_F(FileSource, FileThatGrowsMeanwhileEndsAtItsOpeningSize) {
+  open("a.bin", std::string(3000, 'a'));
+  dir.write("a.bin", std::string(9000, 'b'));
+  bool eof = false;
+  EXPECT_EQ(block(2048, eof), std::string(952, 'b'));
+  EXPECT_TRUE(eof);
+}
+
 TEST_F(FileSource, MaskGivesItsDirectoryAsSpelledAndEveryFileButDirectories) {
   std::filesystem::create_directories(dir / "files" / "dir.zip");
   dir.write("files/b.zip", "b");

@@ -57,11 +57,12 @@ TEST_F(Framing, EscapingFollowsTheByteAndTheOneBeforeIt) {
   }
 }
 
-TEST_F(Framing, ReceiverRequestsEscapeControlBytesAndHighControlBytes) {
+// ESCCTL is honoured; ESC8 is ignored, high bytes go as they are.
+TEST_F(Framing, ReceiverRequestsEscapeControlBytesButNotHighBytes) {
   setEscapeFlags(*z, ESCCTL);
   EXPECT_EQ(escaped(std::string("\x01\x1f\x81 A\x7f", 6)), "\x18\x41\x18\x5f\x18\xc1 A\x7f");
   setEscapeFlags(*z, ESC8);
-  EXPECT_EQ(escaped("\x81\xff\x01"), "\x18\xc1\x18m\x01");
+  EXPECT_EQ(escaped("\x81\xff\x01\x90"), "\x81\xff\x01\x18\xd0");
 }
 
 TEST_F(Framing, ZrqinitIsTwentyOneBytes) {

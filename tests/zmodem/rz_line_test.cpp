@@ -12,18 +12,31 @@ namespace {
 using zmodem_test::randomBytes;
 using zmodem_test::RzLine;
 
-TEST(RzLine, SingleFilesOfEveryEdgeSizeArriveIdentical) {
-  struct Case {
-    const char* name;
-    std::size_t size;
-  };
-  for (const Case c : {Case{"empty.bin", 0}, Case{"exact.bin", 1024}, Case{"odd.bin", 20000}}) {
-    RzLine line;
-    const std::string bytes = randomBytes(c.size, 7);
-    line.writeFile(c.name, bytes);
-    EXPECT_TRUE(zmodem::zmodemSendFile((line.outbox() / c.name).string())) << c.name;
+// Sizes around every block and read-ahead edge, to rz and to an rz that
+// wants control bytes escaped. "*" then 0x01 every 997 bytes makes the
+// sender cut blocks short for the second, so that they start off the
+// 1024-byte grid up to the end of the file.
+TEST(RzLine, FilesOfEveryEdgeSizeArriveIdenticalWithAndWithoutEscapedControls) {
+  const std::vector<std::size_t> sizes = {0,    1,    101,  1023, 1024,  1025,  8000,
+                                          8191, 8192, 8193, 9000, 16383, 16384, 16385};
+  for (const bool escapeControls : {false, true}) {
+    RzLine line(
+        {.args = escapeControls ? std::vector<std::string>{"-e"} : std::vector<std::string>{}});
+    std::vector<std::string> files;
+    for (const std::size_t size : sizes) {
+      std::string bytes = randomBytes(size, static_cast<unsigned>(size));
+      for (std::size_t at = 100; at + 2 <= size; at += 997) bytes.replace(at, 2, "*\x01");
+      files.push_back(bytes);
+      line.writeFile("f" + std::to_string(size) + ".bin", bytes);
+    }
+    EXPECT_TRUE(zmodem::zmodemSendFile((line.outbox() / "*.bin").string())) << escapeControls;
     EXPECT_EQ(line.waitForRz().code, 0) << line.rzMessages();
-    EXPECT_TRUE(line.received(c.name) == bytes) << c.name;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      const std::string name = "f" + std::to_string(sizes[i]) + ".bin";
+      const std::string got = line.received(name);
+      EXPECT_TRUE(got == files[i])
+          << name << (escapeControls ? " rz -e" : " rz") << ": " << got.size() << " bytes";
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/port.h"
+#include "serial/util/crc.h"
 #include "zmodem/file_source.h"
 #include "zmodem/random_bytes.h"
 #include "zmodem/send_run.h"
@@ -247,6 +248,19 @@ TEST(SendStateMachine, ZrposSplitAcrossTheEndOfTheFileStillRepositions) {
   EXPECT_TRUE(run.assembled() == bytes);
 }
 
+// Header starts on the wire that are not the sender's own headers.
+std::size_t strayHeaderStarts(const ScriptedReceiver& rx) {
+  std::size_t starts = 0;
+  const std::string& wire = rx.wire();
+  for (std::size_t i = 0; i + 2 < wire.size(); ++i) {
+    const int format = wire[i + 2] & 0x7F;
+    starts += (wire[i] & 0x7F) == '*' && wire[i + 1] == '\x18' && format >= 'A' && format <= 'C';
+  }
+  std::size_t headers = 0;
+  for (const Event& e : rx.events()) headers += e.kind == Event::Kind::kHeader ? 1 : 0;
+  return starts - headers;
+}
+
 // A receiver that wants control bytes escaped: "*" before 0x01..0x03 would
 // go out as a header start in the data, so a subpacket ends after the "*".
 TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartInTheData) {
@@ -258,16 +272,73 @@ TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartInTheData) {
   run.dir.write("a.bin", bytes);
   EXPECT_EQ(run.send(run.path("a.bin")), 0);
   EXPECT_TRUE(run.assembled() == bytes);
-  std::size_t lookalikes = 0;
-  const std::string& wire = run.rx.wire();
-  for (std::size_t i = 0; i + 2 < wire.size(); ++i) {
-    const int format = wire[i + 2] & 0x7F;
-    lookalikes +=
-        (wire[i] & 0x7F) == '*' && wire[i + 1] == '\x18' && format >= 'A' && format <= 'C';
+  EXPECT_EQ(strayHeaderStarts(run.rx), 0u);
+}
+
+// The CRC bytes after a ZCRCG block as they go out, before escaping.
+std::string crcAfter(const std::string& block, bool crc32) {
+  std::string out;
+  if (crc32) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : block + "i")
+      crc = serial::util::crc32Update(static_cast<std::uint8_t>(c), crc);
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(crc >> (8 * i)));
+  } else {
+    const std::uint16_t crc = zmodem_test::crc16Of(block + "i");
+    out = {static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF)};
   }
-  std::size_t headers = 0;
-  for (const Event& e : run.rx.events()) headers += e.kind == Event::Kind::kHeader ? 1 : 0;
-  EXPECT_EQ(lookalikes, headers);
+  return out;
+}
+
+bool lookalike(char star, char next) {
+  return (star & 0x7F) == '*' && (next & 0x7F) >= 1 && (next & 0x7F) <= 3;
+}
+
+// A 1024-byte block without "*" whose last bytes are turned until its CRC
+// does what is asked.
+std::string blockWhoseCrc(unsigned seed, bool crc32, bool (*wanted)(const std::string&)) {
+  std::string block = zmodem_test::randomBytes(1024, seed);
+  for (char& c : block) {
+    if ((c & 0x7F) == '*') c = 'x';
+  }
+  for (std::uint32_t turn = 0;; ++turn) {
+    for (int i = 0; i < 4; ++i) block[1019 + i] = static_cast<char>('a' + (turn >> (5 * i)) % 26);
+    if (wanted(crcAfter(block, crc32))) return block;
+  }
+}
+
+// The same with the CRC: a "*" then 0x01..0x03 among its bytes, or a "*"
+// last before a block that starts with 0x01, must not go out as a header
+// start either.
+TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartWithTheCrc) {
+  for (const bool crc32 : {true, false}) {
+    const std::string inside = blockWhoseCrc(21, crc32, [](const std::string& crc) {
+      for (std::size_t i = 0; i + 1 < crc.size(); ++i) {
+        if (lookalike(crc[i], crc[i + 1])) return true;
+      }
+      return false;
+    });
+    const std::string last =
+        blockWhoseCrc(22, crc32, [](const std::string& crc) { return (crc.back() & 0x7F) == '*'; });
+    // The empty subpacket after the first block keeps the next two on the
+    // 1024-byte grid.
+    std::string between = "\x01" + zmodem_test::randomBytes(1023, 23);
+    std::string tail = zmodem_test::randomBytes(3000, 24);
+    for (std::string* part : {&between, &tail}) {
+      for (char& c : *part) {
+        if ((c & 0x7F) == '*') c = 'x';
+      }
+    }
+    const std::string bytes = last + between + inside + tail;
+    const std::uint8_t flags =
+        zmodem_test::kCanFdxOvio | ESCCTL | (crc32 ? zmodem_test::kCanFc32 : 0);
+    SendRun run(receiver({.flags = flags}));
+    run.dir.write("a.bin", bytes);
+    EXPECT_EQ(run.send(run.path("a.bin")), 0);
+    EXPECT_TRUE(run.assembled() == bytes) << crc32;
+    EXPECT_EQ(strayHeaderStarts(run.rx), 0u) << crc32;
+  }
 }
 
 TEST(SendStateMachine, UnansweredZfinStillEndsWithSuccessAfterTwentySeconds) {
