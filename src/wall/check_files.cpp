@@ -93,8 +93,10 @@ void ensureTemporariesCanBeMade() {
     if (!attributes[i] || (*attributes[i] & (dos::kAttrDirectory | dos::kAttrReadOnly)) == 0) {
       continue;
     }
+    const bool directory = (*attributes[i] & dos::kAttrDirectory) != 0;
     platform::console::putLine("\xfe " + std::string(kTemporaries[i]) +
-                               " is a directory or a read-only file: a liner could not be saved");
+                               (directory ? " is a directory" : " is a read-only file") +
+                               ": a liner could not be saved");
     dos::exitProgram(dos::kAccessDenied);
   }
 }

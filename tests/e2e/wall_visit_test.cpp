@@ -2,10 +2,13 @@
 // to its data files and the bulletin, and what the local console shows.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/wall_board.h"
@@ -199,20 +202,63 @@ TEST(WallStart, DataFileThatCanBeNeitherOpenedNorCreatedEndsBeforeTheScreen) {
   }
 }
 
-TEST(WallStart, ATemporaryNameTakenByADirectoryEndsBeforeTheScreen) {
-  for (const std::string name : {"WALLBACK.~~~", "USERBACK.~~~"}) {
+TEST(WallStart, ATemporaryNameThatNoSaveCouldUseEndsBeforeTheScreen) {
+  const bool root = ::geteuid() == 0;  // permissions do not stop root from writing
+  struct Case {
+    std::string name;
+    bool directory;
+    std::string cause;
+  };
+  for (const Case& c : {Case{"WALLBACK.~~~", true, "is a directory"},
+                        Case{"USERBACK.~~~", true, "is a directory"},
+                        Case{"WALLBACK.~~~", false, "is a read-only file"}}) {
+    if (!c.directory && root) continue;
     WallBoard board;
     board.writeDrop("Bobby");
     board.writeControl("");
     board.writeWall({});
     board.writeTallies({});
-    std::filesystem::create_directory(board.dir / name);  // no save could make its file
+    if (c.directory) {
+      std::filesystem::create_directory(board.dir / c.name);  // no save could make its file
+    } else {
+      board.dir.write(c.name, "");
+      std::filesystem::permissions(board.dir / c.name, std::filesystem::perms::owner_read);
+    }
     const auto result = board.run("Yhello\r\r");
-    EXPECT_EQ(result.status.code, 5) << name << result.out;
-    EXPECT_TRUE(contains(result.out, "\xfe " + name + " is a directory or a read-only file"))
+    EXPECT_EQ(result.status.code, 5) << c.name << result.out;
+    EXPECT_TRUE(contains(result.out, "\xfe " + c.name + " " + c.cause + ": a liner could not"))
         << result.out;
-    EXPECT_FALSE(contains(result.out, "Most Fanatic")) << name;
-    EXPECT_EQ(board.wallBytes(), "") << name;
+    EXPECT_FALSE(contains(result.out, "Most Fanatic")) << c.name;
+    EXPECT_EQ(board.wallBytes(), "") << c.name;
+  }
+}
+
+// Another node's save makes its temporary file and renames it away while
+// this node starts: a file that was there a moment ago is not a read-only
+// one, and the caller gets the wall.
+TEST(WallStart, AnotherNodesTemporaryFileComingAndGoingIsNoObstacle) {
+  WallBoard board;
+  board.writeDrop("Bobby");
+  board.writeControl("");
+  board.writeWall({});
+  board.writeTallies({});
+  std::jthread otherNode([&](const std::stop_token& stop) {
+    const std::string temporary = (board.dir / "WALLBACK.~~~").string();
+    const std::string saved = (board.dir / "ELSEWHERE.DAT").string();
+    while (!stop.stop_requested()) {
+      const int fd = ::open(temporary.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+      ::rename(temporary.c_str(), saved.c_str());
+    }
+  });
+  int refused = 0;
+  for (int start = 0; start < 100 && refused == 0; ++start) {
+    const auto result = board.run("N");
+    if (result.status.code != 0 || !contains(result.out, "Most Fanatic")) {
+      ++refused;
+      ADD_FAILURE() << "start " << start << " ended with " << result.status.code << "\n"
+                    << result.out;
+    }
   }
 }
 

@@ -12,7 +12,7 @@
 namespace platform::dos {
 
 // Nothing for an entry that is neither a file nor a directory (devices,
-// pipes, sockets, dangling links).
+// pipes, sockets, dangling links), or that is no longer there.
 std::optional<std::uint8_t> hostAttributes(const std::string& path, std::string_view name,
                                            const struct stat& info);
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/dos/files.h"
 
 namespace platform::dos {
@@ -17,7 +19,12 @@ std::optional<std::uint8_t> hostAttributes(const std::string& path, std::string_
     return std::nullopt;
   }
   if (!name.empty() && name.front() == '.') attributes |= kAttrHidden;
-  if (::access(path.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
+  if (::access(path.c_str(), W_OK) != 0) {
+    // Another process may have removed or renamed the entry since it was
+    // looked at: it is gone, not read-only.
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    attributes |= kAttrReadOnly;
+  }
   return attributes;
 }
 

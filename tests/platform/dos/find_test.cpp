@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos_fixture.h"
 #include "platform/dos/find.h"
+#include "platform/dos/host_attributes.h"
 
 namespace platform::dos {
 namespace {
@@ -105,6 +108,16 @@ TEST_F(FindTest, ReportsSizeAndAttributes) {
   EXPECT_NE(data.date, 0);
   ASSERT_EQ(findFirst("C:\\FILES\\SUB.ZIP", kAttrDirectory, data), kOk);
   EXPECT_EQ(data.attributes, kAttrDirectory);
+}
+
+// Another process may remove an entry between its listing and the look at
+// its permissions: it is gone then, not a read-only file.
+TEST_F(FindTest, EntryGoneBeforeItsPermissionsAreSeenIsNotReadOnly) {
+  const std::string path = (dir / "Files/B.ZIP").string();
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  std::filesystem::remove(path);
+  EXPECT_EQ(hostAttributes(path, "B.ZIP", info), std::nullopt);
 }
 
 // The get-attributes call and find first describe a named entry alike;
