@@ -334,6 +334,23 @@ TEST(WallBulletin, BothFilesAfterALiner) {
   EXPECT_LT(ansi, plain);
 }
 
+// The liner is saved before the bulletin fails; the report names the
+// bulletin and the setting that would give its drive a directory.
+TEST(WallBulletin, ADriveLetterWithNoDirectoryNamesTheFileAndTheSettingToMake) {
+  WallBoard board;
+  board.writeDrop("Dave");
+  board.writeControl("MakeBul=Y\r\nBulPath=Q:\\BULLS\\WALLTOP\r\n");
+  board.writeWall({});
+  board.writeTallies({});
+  const auto result = board.run("Yhi\r\r");
+  EXPECT_EQ(result.status.code, 3);
+  EXPECT_NE(result.err.find("Runtime error 3\nQ:\\BULLS\\WALLTOP.ANS: drive Q: stands for no "
+                            "directory: set DOOR_DRIVE_Q (or --drive-q=)\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(board.wall(), (std::vector<Liner>{{"Dave  ", "hi", 1}}));
+}
+
 TEST(WallBulletin, PathWithATrailingBlankOrNoPath) {
   for (const auto& [line, stem] :
        std::vector<std::pair<std::string, std::string>>{{"BulPath=TOP \r\n", "TOP "}, {"", ""}}) {

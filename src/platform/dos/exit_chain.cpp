@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console/text_console.h"
+#include "platform/dos/failure_note.h"
 #include "platform/dos/process.h"
 
 namespace platform::dos {
@@ -82,7 +83,8 @@ void runtimeError(ErrorCode code) {
   ExitChain& chain = exitChain();
   chain.code = static_cast<std::uint8_t>(code & 0xFF);
   chain.pendingError = code;
-  chain.pendingDetail.clear();
+  // Taken now: the handlers do file work of their own.
+  chain.pendingDetail = describeFailure(code);
   runChainAndEnd();
 }
 
@@ -108,6 +110,7 @@ void resetProcess() {
   chain.code = 0;
   chain.pendingError = kOk;
   chain.pendingDetail.clear();
+  clearFailure();
   setArguments(0, nullptr);
 }
 

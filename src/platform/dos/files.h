@@ -11,6 +11,9 @@
 // of a file by this program, in any process (share_mode.h gives the rule).
 // Deleting or renaming a file does not look at who holds it open.
 //
+// Failures: each also notes its file and the host's reason for the
+// run-time error's report (failure_note.h).
+//
 // Handles: kInvalidHandle for a handle that is not open, kAccessDenied for
 // a read or write the handle's access does not allow, kTooManyOpenFiles
 // when the table is full. Only ordinary files open; a directory, device or
@@ -104,9 +107,9 @@ PackedDateTime packDateTime(int year, int month, int day, int hour, int minute, 
 // A host time stamp in the host's local time.
 PackedDateTime packHostTime(std::int64_t secondsSinceEpoch);
 
-// Test support: close every handle, forget the drive mappings read from the
-// environment so they are read again, and put the record files' default
-// open mode back to 2.
+// Test support: close every handle, forget the failure note and the drive
+// mappings read from the environment (so they are read again), and put
+// the record files' default open mode back to 2.
 void resetFiles();
 
 }  // namespace platform::dos

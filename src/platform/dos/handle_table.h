@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "platform/dos/files.h"
 #include "platform/dos/share_mode.h"
@@ -15,6 +16,7 @@ namespace platform::dos {
 struct OpenFile {
   int fd = -1;
   Access access = Access::kRead;
+  std::string name;  // as the program named it, for the reports of failures
   bool inUse() const { return fd >= 0; }
 };
 

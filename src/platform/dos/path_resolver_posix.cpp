@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/failure_note.h"
 #include "platform/dos/files.h"
 #include "platform/dos/name_case.h"
 #include "platform/host/settings.h"
@@ -19,6 +20,12 @@ struct DriveMappings {
   std::array<std::optional<std::string>, 26> root;
 };
 
+std::string driveVariable(char drive) {
+  std::string name = "DOOR_DRIVE_";
+  name += drive;
+  return name;
+}
+
 DriveMappings& driveMappings() {
   static DriveMappings mappings;
   return mappings;
@@ -29,8 +36,7 @@ std::optional<std::string> driveRoot(char drive) {
   const auto index = static_cast<std::size_t>(drive - 'A');
   if (!mappings.read[index]) {
     mappings.read[index] = true;
-    std::string envName = "DOOR_DRIVE_";
-    envName += drive;
+    const std::string envName = driveVariable(drive);
     std::string optionName = "drive-";
     optionName += static_cast<char>(drive - 'A' + 'a');
     if (std::optional<std::string> root = host::setting(envName, optionName);
@@ -77,7 +83,9 @@ struct Walk {
   std::string directory;  // host path of the directory holding the last part
   std::string last;       // the last part, looked up or as given
   bool hasLast = false;
+  std::string why;  // when the walk failed: what is missing
 };
+
 
 Result<Walk> walk(const DosPath& path, LastPart lastPart) {
   Result<Walk> result;
@@ -86,6 +94,10 @@ Result<Walk> walk(const DosPath& path, LastPart lastPart) {
     std::optional<std::string> root = driveRoot(path.drive);
     if (!root) {
       result.error = kPathNotFound;
+      std::string option = "--drive-";
+      option += static_cast<char>(path.drive - 'A' + 'a');
+      walked.why = std::string("drive ") + path.drive + ": stands for no directory: set " +
+                   driveVariable(path.drive) + " (or " + option + "=)";
       return result;
     }
     walked.directory = *root;
@@ -97,6 +109,7 @@ Result<Walk> walk(const DosPath& path, LastPart lastPart) {
     std::optional<std::string> entry = findEntry(walked.directory, path.components[i]);
     if (!entry || !isDirectory(join(walked.directory, *entry))) {
       result.error = kPathNotFound;
+      walked.why = "no directory " + join(walked.directory, path.components[i]);
       return result;
     }
     walked.directory = join(walked.directory, *entry);
@@ -114,6 +127,7 @@ Result<Walk> walk(const DosPath& path, LastPart lastPart) {
     walked.last = last;
   } else {
     result.error = kFileNotFound;
+    walked.why = "no such file in " + (walked.directory.empty() ? "." : walked.directory);
   }
   return result;
 }
@@ -123,11 +137,13 @@ Result<std::string> resolve(std::string_view dosName, LastPart lastPart) {
   Result<DosPath> parsed = parseDosPath(dosName);
   if (!parsed.ok()) {
     result.error = parsed.error;
+    noteFailure(parsed.error, dosName, "not a valid DOS name");
     return result;
   }
   Result<Walk> walked = walk(parsed.value, lastPart);
   if (!walked.ok()) {
     result.error = walked.error;
+    noteFailure(walked.error, dosName, walked.value.why);
     return result;
   }
   std::string hostPath = walked.value.hasLast ? join(walked.value.directory, walked.value.last)
@@ -154,6 +170,7 @@ Result<SearchPath> resolveSearch(std::string_view dosPattern) {
   Result<DosPath> parsed = parseDosPath(dosPattern);
   if (!parsed.ok()) {
     result.error = parsed.error;
+    noteFailure(parsed.error, dosPattern, "not a valid DOS name");
     return result;
   }
   DosPath& path = parsed.value;
@@ -161,10 +178,12 @@ Result<SearchPath> resolveSearch(std::string_view dosPattern) {
   Result<Walk> walked = walk(path, LastPart::kNotLookedUp);
   if (!walked.ok()) {
     result.error = walked.error;
+    noteFailure(walked.error, dosPattern, walked.value.why);
     return result;
   }
   if (!isDirectory(walked.value.directory)) {
     result.error = kPathNotFound;
+    noteFailure(kPathNotFound, dosPattern, "no directory " + walked.value.directory);
     return result;
   }
   result.value.directory = walked.value.directory.empty() ? "." : walked.value.directory;

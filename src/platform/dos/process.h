@@ -46,7 +46,9 @@ void installExitHandler(ExitHandler handler);
 
 // Ends the program for a failed file operation: runs the chain, reports
 // "Runtime error N" and a line end on the local console and on stderr,
-// and exits with N (low 8 bits) as the exit code.
+// then, when the newest failed file service ended with N, a line with its
+// file and the host's reason (failure_note.h), and exits with N (low 8
+// bits) as the exit code.
 [[noreturn]] void runtimeError(ErrorCode code);
 // The same with a line after the report that says what failed.
 [[noreturn]] void runtimeError(ErrorCode code, std::string_view detail);

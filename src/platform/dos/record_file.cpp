@@ -1,6 +1,9 @@
 #include "platform/dos/record_file.h"
 
 #include <limits>
+#include <string>
+
+#include "platform/dos/failure_note.h"
 
 namespace platform::dos {
 namespace {
@@ -77,6 +80,8 @@ ErrorCode RecordFile::read(std::span<std::uint8_t> record) {
     // A partial record at the end is not there for the reader; stay at the
     // last whole record.
     dos::seek(handle_, -static_cast<std::int32_t>(got.value), SeekOrigin::kCurrent);
+    noteFailure(kDiskReadError, name_,
+                "no whole record of " + std::to_string(recordSize_) + " bytes left to read");
     return kDiskReadError;
   }
   return kOk;
@@ -89,7 +94,11 @@ ErrorCode RecordFile::write(std::span<const std::uint8_t> record) {
   // A handle without write access says so; every other failure is a
   // failed write.
   if (put.error == kAccessDenied) return kAccessDenied;
-  if (!put.ok() || put.value != recordSize_) return kDiskWriteError;
+  if (!put.ok() || put.value != recordSize_) {
+    const FailureNote& why = lastFailure();
+    noteFailure(kDiskWriteError, name_, why.file == name_ ? why.reason : "the disk is full");
+    return kDiskWriteError;
+  }
   return kOk;
 }
 

@@ -12,6 +12,7 @@
 
 #include "dos_fixture.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/failure_note.h"
 #include "platform/dos/files.h"
 
 namespace platform::dos {
@@ -119,29 +120,41 @@ TEST_F(FilesTest, AccessOfTheHandleIsEnforced) {
   EXPECT_EQ(readAll(reader.value), "Xbc");
 }
 
+// Each failure also leaves the file and the cause for the run-time
+// error's report: the name the program gave and what the host said.
 TEST_F(FilesTest, ErrorsOfNamesAndHandles) {
   makeDir("Sub");
   dir.write("RO.TXT", "r");
   ::chmod((dir / "RO.TXT").c_str(), 0444);
+  const bool root = ::geteuid() == 0;
   struct Case {
     const char* name;
     std::uint8_t mode;
     ErrorCode error;
+    std::string why;  // in the failure's description after the name
   };
   const Case cases[] = {
-      {"C:\\MISSING.TXT", kAccessRead, kFileNotFound},
-      {"C:\\NODIR\\A.TXT", kAccessRead, kPathNotFound},
-      {"Z:\\A.TXT", kAccessRead, kPathNotFound},
-      {"C:\\SUB", kAccessRead, kAccessDenied},  // a directory
-      {"C:\\RO.TXT", kAccessReadWrite, ::geteuid() == 0 ? kOk : kAccessDenied},
-      {"C:\\RO.TXT", 0x07, kInvalidAccessCode},
+      {"C:\\MISSING.TXT", kAccessRead, kFileNotFound, "no such file in " + dir.path().string()},
+      {"C:\\NODIR\\A.TXT", kAccessRead, kPathNotFound, "no directory " + (dir / "NODIR").string()},
+      {"Z:\\A.TXT", kAccessRead, kPathNotFound,
+       "drive Z: stands for no directory: set DOOR_DRIVE_Z (or --drive-z=)"},
+      {"C:\\SUB", kAccessRead, kAccessDenied, "is a directory"},
+      {"C:\\RO.TXT", kAccessReadWrite, root ? kOk : kAccessDenied, "Permission denied"},
+      {"C:\\RO.TXT", 0x07, kInvalidAccessCode, "not a valid open mode"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result<Handle> opened = open(c.name, c.mode);
     EXPECT_EQ(opened.error, c.error);
-    if (opened.ok()) close(opened.value);
+    if (opened.ok()) {
+      close(opened.value);
+      continue;
+    }
+    const std::string described = describeFailure(c.error);
+    EXPECT_EQ(described.rfind(c.name, 0), 0u) << described;
+    EXPECT_TRUE(described.ends_with(": " + c.why)) << described;
   }
+  EXPECT_EQ(describeFailure(kSharingViolation), "");  // only the newest failure's error
   std::array<std::uint8_t, 1> buffer{};
   EXPECT_EQ(read(42, buffer).error, kInvalidHandle);
   EXPECT_EQ(close(4), kInvalidHandle);
