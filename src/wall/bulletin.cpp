@@ -5,6 +5,7 @@
 #include "platform/console/text_console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
+#include "platform/dos/replace_file.h"
 #include "wall/bulletin_text.h"
 #include "wall/data_file.h"
 #include "wall/file_names.h"
@@ -31,13 +32,10 @@ void makeBulletin() {
 }
 
 void writeBulletinFile(std::string_view dosName, const std::string& content) {
-  const auto created = dos::create(dosName, 0);
-  dos::ioCheck(created.error);
+  // A board may show the bulletin while a node writes it: it is replaced
+  // whole, never truncated and refilled.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-  const auto wrote = dos::write(created.value, {bytes, content.size()});
-  dos::ioCheck(wrote.error);
-  if (wrote.value != content.size()) dos::ioCheck(dos::kDiskWriteError);
-  dos::ioCheck(dos::close(created.value));
+  dos::ioCheck(dos::replaceFile(dosName, {bytes, content.size()}));
 }
 
 }  // namespace wall

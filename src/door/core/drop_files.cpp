@@ -15,6 +15,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/process.h"
+#include "platform/dos/replace_file.h"
 #include "platform/host/settings.h"
 
 namespace door::core {
@@ -160,17 +161,6 @@ bool loadDoorSys(DoorSession& s, const std::string& name) {
   return true;
 }
 
-void writeWholeFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const auto created = dos::create(name, 0);
-  dos::ioCheck(created.error);
-  const auto wrote = dos::write(created.value, bytes);
-  if (!wrote.ok() || wrote.value != bytes.size()) {
-    dos::close(created.value);
-    dos::runtimeError(wrote.ok() ? dos::kDiskWriteError : wrote.error);
-  }
-  dos::ioCheck(dos::close(created.value));
-}
-
 void saveDoorSys(const DoorSession& s) {
   auto bytes = readTextFile(s.dropPath);
   // Gone or held at the end: the write below reports it.
@@ -180,7 +170,9 @@ void saveDoorSys(const DoorSession& s) {
   if (before.drop && before.drop->securityLevel != s.drop.accessLevel()) {
     security = s.drop.accessLevel();
   }
-  writeWholeFile(s.dropPath, updateDoorSys(*bytes, s.drop.minutesLeft(), security));
+  // The board reads the caller's record back from it: replaced whole, so
+  // that a kill or a full disk leaves the old one rather than none.
+  dos::ioCheck(dos::replaceFile(s.dropPath, updateDoorSys(*bytes, s.drop.minutesLeft(), security)));
 }
 
 }  // namespace

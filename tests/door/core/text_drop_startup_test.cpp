@@ -1,6 +1,9 @@
 // Start-up and shutdown with DOOR32.SYS and DOOR.SYS: which drop file is
 // found, what is refused, and what is written back.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,33 @@ TEST_F(TextDropStart, DoorSysGetsTheTimeLeftAndTheSysopsSecurityBack) {
   expected[17] = "780";
   expected[18] = "13";
   EXPECT_EQ(board.read("DOOR.SYS"), lines(expected));
+}
+
+// The board reads the caller's record back from DOOR.SYS: a write-back
+// the disk cannot take (here the host's file-size limit, which fails a
+// write as a full disk does) leaves the old file whole and says why.
+TEST_F(TextDropStart, DoorSysTheDiskCannotTakeStaysAsItWas) {
+  const std::string before = lines(localDoorSysLines());
+  board.write("DOOR.SYS", before);
+  useBoard(board.path());
+  start();
+  platform::hw::advanceTestClock(3 * 60 * 1000);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  struct rlimit small = limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int code = endProgram();
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, dos::kDiskFull);
+  EXPECT_EQ(board.read("DOOR.SYS"), before);
+  EXPECT_NE(consoleText().find("Runtime error 39"), std::string::npos) << consoleText();
+  EXPECT_NE(consoleText().find((board / "DOOR.SYS").string() +
+                               "): File too large; the old file is kept"),
+            std::string::npos)
+      << consoleText();
 }
 
 TEST_F(TextDropStart, Door32SysIsNotWrittenBack) {
