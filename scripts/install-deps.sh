@@ -5,7 +5,8 @@
 #   scripts/install-deps.sh           compiler, make, CMake, Ninja, ncursesw,
 #                                     nlohmann-json (korvali-wall's export)
 #   scripts/install-deps.sh --tests   and clang, sanitizer runtime,
-#                                     GoogleTest, benchmark, libvterm, peers
+#                                     GoogleTest, benchmark, libvterm, peers,
+#                                     chromium for the wall's web page
 #
 # Nothing is installed, and no privilege is needed, when every package is
 # there. Otherwise root installs with apt-get, another user through sudo if
@@ -19,7 +20,8 @@ case "${1:-}" in
   --tests)
     # libclang-rt-dev follows the release's default clang.
     packages+=(clang libclang-rt-dev googletest libgtest-dev libgmock-dev
-      libbenchmark-dev libvterm-dev tmux lrzsz telnet procps)
+      libbenchmark-dev libvterm-dev tmux lrzsz telnet procps
+      chromium fonts-dejavu-core python3-jsonschema)
     ;;
   *)
     echo "usage: $0 [--tests]" >&2

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "page_export.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/process.h"
 #include "wall_commands.h"
@@ -46,6 +47,10 @@ constexpr std::string_view kUsage =
     "  export --json|--csv [--tally]\n"
     "                        the wall (or with --tally the writers' counts) to\n"
     "                        stdout, as UTF-8\n"
+    "  export --html[=FILE] [--tally]\n"
+    "                        the wall as a web page (with --tally also a table\n"
+    "                        of the top writers) to stdout, or into FILE, which\n"
+    "                        is replaced whole, never left half-written\n"
     "  import FILE           adds the liners of an export (JSON or CSV, FILE or\n"
     "                        - for stdin) that are not on the wall, after the\n"
     "                        newest; the oldest make room beyond 11 liners\n"
@@ -80,6 +85,9 @@ struct Command {
   std::string name;
   std::vector<std::string> operands;
   std::optional<Format> format;
+  // export --html: the page's file, made absolute before --dir is entered
+  // (empty: stdout).
+  std::optional<std::string> html;
   bool tally = false;
   bool plain = false;
   std::optional<int> top;
@@ -123,6 +131,11 @@ Command parse(int argc, char** argv) {
       const Format f = name == "json" ? Format::kJson : Format::kCsv;
       if (cmd.format && *cmd.format != f) usageError("--json and --csv exclude each other");
       cmd.format = f;
+    } else if (name == "html") {
+      if (cmd.html) usageError("--html given twice");
+      if (value && value->empty()) usageError("--html= needs a file name (or none for stdout)");
+      cmd.html = !value || *value == "-" ? std::string()
+                                         : std::filesystem::absolute(std::string(*value)).string();
     } else if (name == "tally") {
       noValue();
       cmd.tally = true;
@@ -145,7 +158,7 @@ void allowOnly(const Command& cmd, bool format, bool tally, bool plain, bool top
   const auto refuse = [&](bool given, bool allowed, std::string_view option) {
     if (given && !allowed) usageError(std::string(option) + " does not go with " + cmd.name);
   };
-  refuse(cmd.format.has_value(), format, "--json/--csv");
+  refuse(cmd.format.has_value() || cmd.html.has_value(), format, "--json/--csv/--html");
   refuse(cmd.tally, tally, "--tally");
   refuse(cmd.plain, plain, "--plain");
   refuse(cmd.top.has_value(), top, "--top");
@@ -233,9 +246,14 @@ int main(int argc, char** argv) {
   } else if (cmd.name == "export") {
     allowOnly(cmd, true, true, false, false, false);
     wantOperands(cmd, 0, "");
-    if (!cmd.format) usageError("export wants --json or --csv");
-    status =
-        cmd.tally ? korvali_wall::exportTally(*cmd.format) : korvali_wall::exportWall(*cmd.format);
+    if (cmd.html) {
+      if (cmd.format) usageError("--html goes with neither --json nor --csv");
+      status = korvali_wall::exportPage(*cmd.html, cmd.tally);
+    } else {
+      if (!cmd.format) usageError("export wants --json or --csv, or --html");
+      status = cmd.tally ? korvali_wall::exportTally(*cmd.format)
+                         : korvali_wall::exportWall(*cmd.format);
+    }
   } else if (cmd.name == "import") {
     allowOnly(cmd, false, false, false, false, false);
     wantOperands(cmd, 1, "a file (an export, JSON or CSV; - for stdin)");
