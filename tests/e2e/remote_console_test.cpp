@@ -2,11 +2,14 @@
 // serves its local console on DOOR_CONSOLE=unix:PATH, and korvali-console
 // attaches a terminal to it, one sysop at a time, as often as wanted.
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,6 +352,15 @@ TEST_F(ConsoleSocket, ConsoleThatBreaksTheWireIsDroppedAndTheDoorGoesOn) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
 }
 
+TEST_F(ConsoleSocket, ConnectionThatNeverSaysHelloIsLetGoAndFreesThePlace) {
+  const int silent = rawConsole();
+  ASSERT_GE(silent, 0);
+  EXPECT_TRUE(closedByDoor(silent, Milliseconds(8000)));
+  ::close(silent);
+  const auto console = attach();
+  EXPECT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
+}
+
 TEST_F(ConsoleSocket, SocketGoesWithADoorEndedBySignalOutsideTheExitChain) {
   for (const int signalNumber : {SIGUSR1, SIGQUIT}) {
     SCOPED_TRACE(signalNumber);
@@ -541,6 +553,196 @@ TEST(ConsoleWhileWaiting, EscFromTheConsoleEndsTheWaitForACaller) {
   EXPECT_EQ(console->waitExit(kWait).code, 0);
   EXPECT_TRUE(console->waitForText("the door ended (exit code 99).", Milliseconds(1000)));
   EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath)));
+}
+
+
+constexpr uid_t kNobody = 65534;
+
+// Becomes the unprivileged user in a forked child, or ends it.
+void becomeNobody() {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+    ::_exit(120);
+  }
+}
+
+// A door forged by another user (nobody): a child that listens at path and
+// sends the script to whoever connects, then counts what it is sent.
+class ForeignDoor {
+ public:
+  ForeignDoor(const fs::path& path, const std::string& script) {
+    int report[2];
+    EXPECT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      becomeNobody();
+      const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          ::listen(listener, 1) != 0) {
+        ::_exit(121);
+      }
+      if (::write(report[1], "r", 1) != 1) ::_exit(122);
+      pollfd p{listener, POLLIN, 0};
+      std::uint32_t received = 0;
+      if (::poll(&p, 1, 10000) == 1) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        ::send(fd, script.data(), script.size(), MSG_NOSIGNAL);
+        char buffer[256];
+        for (;;) {
+          pollfd c{fd, POLLIN, 0};
+          if (::poll(&c, 1, 10000) != 1) break;
+          const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+          if (n <= 0) break;
+          received += static_cast<std::uint32_t>(n);
+        }
+      }
+      if (::write(report[1], &received, sizeof received) != sizeof received) ::_exit(123);
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    report_ = report[0];
+    char ready = 0;
+    ready_ = ::read(report_, &ready, 1) == 1;
+  }
+  ~ForeignDoor() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    ::close(report_);
+  }
+  ForeignDoor(const ForeignDoor&) = delete;
+  ForeignDoor& operator=(const ForeignDoor&) = delete;
+
+  bool ready() const { return ready_; }
+  // How many bytes the console sent it, once the console has gone.
+  std::uint32_t received() {
+    std::uint32_t n = 0;
+    EXPECT_EQ(::read(report_, &n, sizeof n), static_cast<ssize_t>(sizeof n));
+    return n;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;
+  bool ready_ = false;
+};
+
+test_support::TerminalOptions consoleOn(const fs::path& socket) {
+  test_support::TerminalOptions o;
+  o.args = {socket.string()};
+  o.env = {"TERM=xterm-256color"};
+  o.charset = test_support::Charset::kUtf8;
+  return o;
+}
+
+std::string consoleProgram() {
+  return test_support::builtProgram("tools/korvali-console/korvali-console");
+}
+
+TEST(ForgedConsoleSocket, InADirectoryOthersMayWriteToIsRefusedBeforeAByteIsSent) {
+  test_support::TempDir scratch;
+  const fs::path shared = scratch.path() / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);  // world-writable, not sticky
+  ScriptedDoor forged(shared / "door.sock", helloFrame(2) + screenFrame());
+  test_support::TerminalProgram console(consoleProgram(), consoleOn(shared / "door.sock"));
+  EXPECT_EQ(console.waitExit(kWait).code, 1);
+  EXPECT_EQ(console.errorOutput(), "korvali-console: " + (shared / "door.sock").string() +
+                                       ": not attaching: others may write to the directory " +
+                                       shared.string() +
+                                       " and so swap what lies in it (it is not sticky)\n");
+  EXPECT_EQ(forged.received(), "");
+  EXPECT_FALSE(console.screen().contains("words"));
+}
+
+// Run as root (as the CI does): another user's socket in a sticky shared
+// directory, as /tmp is, and one whose file was made to look like ours.
+TEST(ForgedConsoleSocket, OfAnotherUserIsRefusedBeforeAByteIsSent) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user (nobody) in a child";
+  test_support::TempDir scratch;
+  fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  const fs::path shared = scratch.path() / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path socket = shared / "door.sock";
+  struct Case {
+    const char* what;
+    bool ownedByUs;  // the socket file handed to root after it was made
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a socket of another user", false,
+       "not attaching: the socket belongs to user 65534, not to this user"},
+      {"another user's program behind a socket file of ours", true,
+       "not attaching: the program serving it runs as user 65534, not as this user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(socket);
+    ForeignDoor forged(socket, helloFrame(2) + screenFrame());
+    ASSERT_TRUE(forged.ready());
+    if (c.ownedByUs) ASSERT_EQ(::lchown(socket.c_str(), 0, 0), 0);
+    test_support::TerminalProgram console(consoleProgram(), consoleOn(socket));
+    EXPECT_EQ(console.waitExit(kWait).code, 1);
+    EXPECT_EQ(console.errorOutput(), "korvali-console: " + socket.string() + ": " + c.says + "\n");
+    EXPECT_EQ(forged.received(), 0u);
+    EXPECT_FALSE(console.screen().contains("words"));
+  }
+}
+
+// What a process of another user gets from the door's socket: nothing.
+// -1 and errno when it cannot connect, else the bytes it read before the
+// door closed the connection (-2 if it stayed open).
+int foreignAttach(const fs::path& socket, int& error) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -3;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    becomeNobody();
+    int result[2] = {0, 0};
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      result[0] = -1;
+      result[1] = errno;
+    } else {
+      result[0] = -2;
+      pollfd p{fd, POLLIN, 0};
+      char buffer[256];
+      if (::poll(&p, 1, 5000) == 1) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n >= 0) result[0] = static_cast<int>(n);
+      }
+    }
+    if (::write(report[1], result, sizeof result) != sizeof result) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  int result[2] = {-3, 0};
+  if (::read(report[0], result, sizeof result) != sizeof result) result[0] = -3;
+  ::close(report[0]);
+  ::waitpid(pid, nullptr, 0);
+  error = result[1];
+  return result[0];
+}
+
+TEST_F(ConsoleSocket, AnotherUsersProcessCannotAttach) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user (nobody) in a child";
+  int error = 0;
+  EXPECT_EQ(foreignAttach(socketPath, error), -1);
+  EXPECT_EQ(error, EACCES);
+  // The socket opened to everyone on purpose: the door still closes the
+  // connection without a byte.
+  fs::permissions(board.dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(socketPath, fs::perms::all);
+  EXPECT_EQ(foreignAttach(socketPath, error), 0);
+  const auto console = attach();
+  EXPECT_TRUE(console->waitForText(kQuestion, kWait)) << console->errorOutput();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/console/text_console.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/socket_place.h"
 #include "platform/host/terminal_modes.h"
 #include "platform/host/terminal_renderer.h"
 #include "platform/hw/clock.h"
@@ -67,10 +68,7 @@ void complain(const std::string& text) {
 // directory that is missing or that others may write to (it says so on its
 // stderr, which a board often sends nowhere).
 std::string whyNoSocket(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : path.substr(0, slash);
+  const std::string directory = platform::host::directoryOf(path);
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0) return " (there is no directory " + directory + ")";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
@@ -79,7 +77,28 @@ std::string whyNoSocket(const std::string& path) {
         "may write to (mkdir -m 700 DIR), and others may write to ";
     return why + directory;
   }
+  if (const auto problem = platform::host::untrustedDirectory(directory, ::geteuid())) {
+    return "; a door makes its socket only where no one else could swap it, and " + *problem;
+  }
   return {};
+}
+
+// Why the door on the other end is not to be trusted with the sysop's
+// keys, or nothing: a socket someone else could have planted or swapped,
+// or a process of another user behind it.
+std::optional<std::string> untrustedDoor(int fd, const std::string& path) {
+  const uid_t uid = ::geteuid();
+  if (auto problem = platform::host::untrustedSocket(path, uid)) return problem;
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+    return std::string("cannot ask who serves it: ") + std::strerror(errno);
+  }
+  if (peer.uid != uid && peer.uid != 0) {
+    return "the program serving it runs as user " + std::to_string(peer.uid) +
+           ", not as this user";
+  }
+  return std::nullopt;
 }
 
 int connectTo(const std::string& path) {
@@ -98,7 +117,15 @@ int connectTo(const std::string& path) {
       complain(std::string("cannot make a socket: ") + std::strerror(errno));
       return -1;
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      // Checked before a byte is sent: a forged door learns nothing.
+      if (const auto problem = untrustedDoor(fd, path)) {
+        ::close(fd);
+        complain(path + ": not attaching: " + *problem);
+        return -1;
+      }
+      return fd;
+    }
     const int error = errno;
     ::close(fd);
     const bool notYet = error == ENOENT || error == ECONNREFUSED;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -44,6 +45,9 @@ constexpr std::size_t kReadBytes = 96;
 // The BIOS Shift byte's Shift, Ctrl and Alt bits: all a key frame may set.
 constexpr std::uint8_t kShiftBits = bios::kRightShift | bios::kLeftShift | bios::kCtrl | bios::kAlt;
 constexpr int kGoodbyeMs = 200;
+// A connection that has not said Hello by then is dropped: it would hold
+// the one sysop's place for good.
+constexpr std::int64_t kHelloWaitMs = 3000;
 
 struct CursorImage {
   int row = -1;
@@ -156,6 +160,7 @@ class ConsoleServer {
   Attached attached_{*this};
   int fd_ = -1;
   bool greeted_ = false;  // the console's Hello came
+  std::int64_t helloDueMs_ = 0;
   std::unique_ptr<wire::FrameReader> reader_;
   std::string out_;
   std::deque<DecodedKey> pendingKeys_;
@@ -236,6 +241,7 @@ void ConsoleServer::acceptConsole() {
 void ConsoleServer::attach(int fd) {
   fd_ = fd;
   greeted_ = false;
+  helloDueMs_ = hw::monotonicMs() + kHelloWaitMs;
   reader_ = std::make_unique<wire::FrameReader>(wire::kMaxConsolePayload);
   out_.clear();
   pendingKeys_.clear();
@@ -275,11 +281,18 @@ void ConsoleServer::Attached::onReady(short revents) {
 
 int ConsoleServer::Attached::timeoutMs() const {
   if (!server_.pendingKeys_.empty() && bios::keyBufferFree() > 0) return 0;
+  const std::int64_t now = hw::monotonicMs();
   // A door that goes to sleep right after drawing must not keep the
   // console waiting for what it drew.
-  if (!server_.screenChanged() && bios::terminalBellsRung() == server_.sentBells_) return -1;
-  const std::int64_t left = kSendIntervalMs - (hw::monotonicMs() - server_.lastSendMs_);
-  return left <= 0 ? 0 : static_cast<int>(left);
+  std::int64_t left = -1;
+  if (server_.screenChanged() || bios::terminalBellsRung() != server_.sentBells_) {
+    left = std::max<std::int64_t>(kSendIntervalMs - (now - server_.lastSendMs_), 0);
+  }
+  if (!server_.greeted_) {
+    const std::int64_t hello = std::max<std::int64_t>(server_.helloDueMs_ - now, 0);
+    left = left < 0 ? hello : std::min(left, hello);
+  }
+  return static_cast<int>(left);
 }
 
 bool ConsoleServer::screenChanged() const {
@@ -344,6 +357,10 @@ void ConsoleServer::writeSome() {
 
 void ConsoleServer::afterPoll() {
   if (fd_ < 0) return;
+  if (!greeted_ && hw::monotonicMs() >= helloDueMs_) {
+    detach();
+    return;
+  }
   deliverKeys();
   const std::int64_t now = hw::monotonicMs();
   if (now - lastSendMs_ < kSendIntervalMs) return;

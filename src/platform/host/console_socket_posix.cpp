@@ -12,16 +12,10 @@
 #include <string>
 
 #include "platform/host/console_server.h"
+#include "platform/host/socket_place.h"
 
 namespace platform::host {
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
   address = sockaddr_un{};
@@ -65,6 +59,9 @@ ConsoleSocket openConsoleSocket(const std::string& path) {
     return refused("the directory " + directory +
                    " must belong to this user and be writable by no one else");
   }
+  // Its own directory is not enough: whoever may write to one above it
+  // can swap the whole directory during a call.
+  if (auto problem = untrustedDirectory(directory, ::geteuid())) return refused(*problem);
   struct stat existing {};
   if (::lstat(path.c_str(), &existing) == 0) {
     if (!S_ISSOCK(existing.st_mode)) return refused("it exists and is not a socket");

@@ -70,6 +70,14 @@ TEST_F(ConsoleSocketFile, CloseLeavesAFileThatReplacedItsSocket) {
   EXPECT_EQ(scratch.read("board/door.sock"), "someone else's");
 }
 
+TEST_F(ConsoleSocketFile, StickyWorldWritableParentIsTrustedAsTmpIs) {
+  fs::permissions(scratch.path(), fs::perms::all | fs::perms::sticky_bit);
+  ConsoleSocket socket = openConsoleSocket(path.string());
+  EXPECT_GE(socket.fd, 0) << socket.error;
+  closeConsoleSocket(path.string(), socket);
+  fs::permissions(scratch.path(), fs::perms::owner_all);
+}
+
 TEST_F(ConsoleSocketFile, StaleSocketIsReplaced) {
   ::close(listenAt(path));  // a door killed outright left it
   ConsoleSocket socket = openConsoleSocket(path.string());
@@ -105,6 +113,17 @@ TEST_F(ConsoleSocketFile, RefusesPathsOthersCouldTamperWith) {
        "another program"},
       {"no such directory", [](const fs::path& d, const fs::path&, int&) { fs::remove_all(d); },
        "no directory"},
+      // Whoever may write to the parent can swap the door's own directory.
+      {"its own directory under a world-writable parent that is not sticky",
+       [](const fs::path& d, const fs::path&, int&) {
+         fs::permissions(d.parent_path(), fs::perms::all);
+       },
+       "others may write to the directory"},
+      {"its own directory under a group-writable parent",
+       [](const fs::path& d, const fs::path&, int&) {
+         fs::permissions(d.parent_path(), fs::perms::owner_all | fs::perms::group_write);
+       },
+       "others may write to the directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +136,7 @@ TEST_F(ConsoleSocketFile, RefusesPathsOthersCouldTamperWith) {
     EXPECT_NE(socket.error.find(c.says), std::string::npos) << socket.error;
     if (before != 0) EXPECT_EQ(modeOf(path), before);  // left as it was
     if (listener >= 0) ::close(listener);
+    fs::permissions(scratch.path(), fs::perms::owner_all);
     fs::remove_all(dir);
   }
   ConsoleSocket tooLong = openConsoleSocket((dir / std::string(120, 'x')).string());
