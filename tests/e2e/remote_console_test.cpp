@@ -376,7 +376,9 @@ TEST_F(ConsoleSocket, SocketGoesWithADoorEndedBySignalOutsideTheExitChain) {
 // is given to the first console that connects and keeps what comes back.
 class ScriptedDoor {
  public:
-  ScriptedDoor(const fs::path& path, std::string script) : script_(std::move(script)) {
+  // hold: how long it reads nothing after its script.
+  ScriptedDoor(const fs::path& path, std::string script, Milliseconds hold = Milliseconds(0))
+      : script_(std::move(script)), hold_(hold) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -405,6 +407,7 @@ class ScriptedDoor {
     const int fd = ::accept(listener_, nullptr, nullptr);
     if (fd < 0) return;
     ::send(fd, script_.data(), script_.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(hold_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
       pollfd c{fd, POLLIN, 0};
@@ -420,6 +423,7 @@ class ScriptedDoor {
   int listener_ = -1;
   std::string script_;
   std::string received_;
+  Milliseconds hold_;
   std::thread thread_;
 };
 
@@ -433,9 +437,10 @@ std::string helloFrame(char version) {
   return frame(0x01, std::string("KVCS") + version);
 }
 
-// 25 rows, "bar" on row 1 and "words" on row 3, the cursor at row 4.
-std::string screenFrame() {
-  std::string payload("\x19\x03\x00\x00", 4);
+// 25 rows, "bar" on row 1 and "words" on row 3, the cursor at row 4
+// (0-based 3) unless told.
+std::string screenFrame(char cursorRow = 3) {
+  std::string payload{'\x19', cursorRow, '\x00', '\x00'};
   for (int row = 0; row < 25; ++row) {
     const std::string text = row == 0 ? "bar" : row == 2 ? "words" : "";
     for (int column = 0; column < 80; ++column) {
@@ -473,6 +478,15 @@ TEST(ConsoleProtocolVersions, ConsoleAnswersEachDoorInItsVersionAndTakesTheWindo
        "", "a frame this console cannot read"},
       {"a newer door", helloFrame(3) + screenFrame() + bye, 1, 0, "",
        "the door speaks version 3 of the console protocol"},
+      // Rows and cursors count from 0: the screen's row count is one past.
+      {"a screen with its cursor on the row below it", helloFrame(2) + screenFrame(25) + bye, 1,
+       2, "", "a frame this console cannot read"},
+      {"a cursor on the row below the screen",
+       helloFrame(2) + screenFrame() + frame(0x12, std::string("\x19\x00\x00", 3)) + bye, 1, 2,
+       "", "a frame this console cannot read"},
+      {"a row below the screen",
+       helloFrame(2) + screenFrame() + frame(0x11, "\x19" + std::string(160, '\x07')) + bye, 1,
+       2, "", "a frame this console cannot read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -496,6 +510,31 @@ TEST(ConsoleProtocolVersions, ConsoleAnswersEachDoorInItsVersionAndTakesTheWindo
       EXPECT_NE(console.errorOutput().find(c.output), std::string::npos) << console.errorOutput();
     }
   }
+}
+
+// A door that takes no keys for a while: the console keeps a few KB of
+// them for it and drops the rest, rather than growing without end.
+TEST(ConsoleKeyQueue, KeysForADoorThatDoesNotReadAreCapped) {
+  test_support::TempDir scratch;
+  const fs::path path = scratch.path() / "door.sock";
+  ScriptedDoor door(path, helloFrame(2) + screenFrame(), Milliseconds(4000));
+  test_support::TerminalOptions o;
+  o.args = {path.string()};
+  o.env = {"TERM=xterm-256color"};
+  o.charset = test_support::Charset::kUtf8;
+  test_support::TerminalProgram console(
+      test_support::builtProgram("tools/korvali-console/korvali-console"), o);
+  ASSERT_TRUE(console.waitForText("words", kWait)) << console.errorOutput();
+  constexpr std::size_t kKeys = 50000;
+  ASSERT_TRUE(console.sendKeys(std::string(kKeys, 'a')));
+  // Past the door's hold, and a while for what the console kept to go.
+  console.pump(Milliseconds(5000));
+  ASSERT_TRUE(console.sendKeys("\x1d"));
+  EXPECT_EQ(console.waitExit(kWait).code, 0);
+  const std::size_t keyFrames = (door.received().size() - helloFrame(2).size()) / 6;
+  EXPECT_GT(keyFrames, 0u);
+  // What the socket's buffer held, and the console's own few KB.
+  EXPECT_LT(keyFrames, kKeys / 2);
 }
 
 TEST(ConsoleWithoutADoor, SaysWhatKeepsADoorFromMakingItsSocketThere) {
