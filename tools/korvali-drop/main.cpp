@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "caller_name.h"
 #include "drop_tool.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 using korvali_drop::CallerOptions;
 
 constexpr int kExitFileError = 1;
+// How long a caller has to type a name before the call ends.
+constexpr int kNameAnswerSeconds = 120;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage =
@@ -40,6 +43,11 @@ constexpr std::string_view kUsage =
     "  --ansi, --no-ansi    the caller has ANSI colour (default --ansi)\n"
     "  --local, --remote    a local call or one on the serial line (default --local)\n"
     "  --com=N              serial port 1..8 of a remote call (default 1)\n"
+    "  --ask-name           a remote call with the caller on stdin and stdout, a\n"
+    "                       telnet connection and no board: the name is the\n"
+    "                       client's USER (NEW-ENVIRON), else asked once (Enter\n"
+    "                       alone: Anonymous); no password. Nothing else is\n"
+    "                       written to stdout\n"
     "  --lines=N            caller's screen lines, 0..65535 (default 25)\n"
     "  --access=N           access level, 0..65535 (default 255)\n"
     "\n"
@@ -99,6 +107,7 @@ struct Command {
   std::filesystem::path dir = ".";
   char node = '0';
   bool dump = false;
+  bool askName = false;
   CallerOptions caller;
 };
 
@@ -132,6 +141,10 @@ Command parse(int argc, char** argv) {
       if (value.size() != 1 || value[0] < '0' || value[0] > '9')
         usageError("--node wants a digit 0..9");
       cmd.node = value[0];
+    } else if (name == "ask-name") {
+      noValue();
+      cmd.askName = true;
+      c.local = false;
     } else if (name == "dump") {
       noValue();
       cmd.dump = true;
@@ -209,8 +222,17 @@ int main(int argc, char** argv) {
     ok = dumpFile<door::core::BbsConfig>(config, korvali_drop::describeConfig) && ok;
     return ok ? 0 : kExitFileError;
   }
-  const door::core::DropRecord dropRecord = korvali_drop::makeDropRecord(cmd.caller);
-  const door::core::BbsConfig configRecord = korvali_drop::makeBbsConfig(cmd.caller);
+  korvali_drop::CallerOptions caller = cmd.caller;
+  if (cmd.askName) {
+    const std::optional<std::string> name = korvali_drop::askCallerName(kNameAnswerSeconds);
+    if (!name) {
+      std::cerr << "korvali-drop: the caller left before giving a name\n";
+      return kExitFileError;
+    }
+    caller.userName = *name;
+  }
+  const door::core::DropRecord dropRecord = korvali_drop::makeDropRecord(caller);
+  const door::core::BbsConfig configRecord = korvali_drop::makeBbsConfig(caller);
   for (const std::string& error :
        {korvali_drop::writeImage(drop, dropRecord.image().data(), dropRecord.image().size()),
         korvali_drop::writeImage(config, configRecord.image().data(),
@@ -220,6 +242,7 @@ int main(int argc, char** argv) {
       return kExitFileError;
     }
   }
-  std::cout << "Wrote " << drop.string() << " and " << config.string() << "\n";
+  // With --ask-name stdout is the caller's line.
+  if (!cmd.askName) std::cout << "Wrote " << drop.string() << " and " << config.string() << "\n";
   return 0;
 }
