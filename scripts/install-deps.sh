@@ -6,7 +6,8 @@
 #                                     nlohmann-json (korvali-wall's export)
 #   scripts/install-deps.sh --tests   and clang, sanitizer runtime,
 #                                     GoogleTest, benchmark, libvterm, peers,
-#                                     chromium for the wall's web page
+#                                     chromium for the wall's web page,
+#                                     systemd and xinetd for the telnet wall
 #
 # Nothing is installed, and no privilege is needed, when every package is
 # there. Otherwise root installs with apt-get, another user through sudo if
@@ -21,7 +22,7 @@ case "${1:-}" in
     # libclang-rt-dev follows the release's default clang.
     packages+=(clang libclang-rt-dev googletest libgtest-dev libgmock-dev
       libbenchmark-dev libvterm-dev tmux lrzsz telnet procps
-      chromium fonts-dejavu-core python3-jsonschema)
+      chromium fonts-dejavu-core python3-jsonschema systemd xinetd)
     ;;
   *)
     echo "usage: $0 [--tests]" >&2

@@ -81,11 +81,11 @@ std::string CallerNameQuery::negotiate(std::uint8_t verb, std::uint8_t option) {
 }
 
 // An IS (or INFO) subnegotiation: the USER variable's value, if fitting,
-// is the name.
-void CallerNameQuery::environment() {
-  if (sub_.size() < 2 || static_cast<std::uint8_t>(sub_[0]) != kTelnetOptNewEnviron) return;
+// is the name; an answer without one means asking.
+std::string CallerNameQuery::environment() {
+  if (sub_.size() < 2 || static_cast<std::uint8_t>(sub_[0]) != kTelnetOptNewEnviron) return {};
   const auto kind = static_cast<std::uint8_t>(sub_[1]);
-  if (kind != kIs && kind != kInfo) return;
+  if (kind != kIs && kind != kInfo) return {};
   std::string varName;
   std::string value;
   bool inValue = false;
@@ -112,10 +112,13 @@ void CallerNameQuery::environment() {
     (inValue ? value : varName) += static_cast<char>(b);
   }
   finishVariable();
-  if (user && waitingForClient()) {
+  if (!waitingForClient()) return {};
+  if (user) {
     name_ = *user;
     phase_ = Phase::kDone;
+    return {};
   }
+  return kind == kIs ? ask() : std::string();
 }
 
 std::string CallerNameQuery::key(std::uint8_t byte) {
@@ -171,7 +174,7 @@ std::string CallerNameQuery::feed(std::uint8_t byte) {
     case Telnet::kSubIac:
       if (byte == host::kTelnetSe) {
         telnet_ = Telnet::kData;
-        environment();
+        return environment();
       } else {
         if (byte == host::kTelnetIac && sub_.size() < kMaxSubnegotiation) sub_ += '\xff';
         telnet_ = Telnet::kSub;

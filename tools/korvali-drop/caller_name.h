@@ -43,7 +43,7 @@ class CallerNameQuery {
   enum class Telnet { kData, kCr, kIac, kOption, kSub, kSubIac };
 
   std::string negotiate(std::uint8_t verb, std::uint8_t option);
-  void environment();
+  std::string environment();
   std::string ask();
   std::string key(std::uint8_t byte);
 
