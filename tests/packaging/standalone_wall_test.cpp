@@ -169,8 +169,8 @@ TEST_P(StandaloneWall, TwoTelnetCallersAtOnceEachOnItsOwnNode) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, StandaloneWall,
                          testing::Values(Manager::kSystemd, Manager::kXinetd),
-                         [](const testing::TestParamInfo<Manager>& info) {
-                           return info.param == Manager::kSystemd ? "SystemdSocketActivate"
+                         [](const testing::TestParamInfo<Manager>& param) {
+                           return param.param == Manager::kSystemd ? "SystemdSocketActivate"
                                                                   : "Xinetd";
                          });
 
