@@ -20,13 +20,21 @@ namespace {
 
 constexpr std::uint8_t kEsc = 27;
 
+// A run is in progress and has not ended the call yet.
+bool runInProgress = false;
+
 }  // namespace
 
 bool transferAbortKey() {
-  // A caller who hangs up would otherwise leave the run to its time-outs,
-  // minutes of them: the carrier watchdog acts here as in the key reader.
   if (door::core::session().carrierCheck && door::io::callerPort != nullptr &&
       !serial::portCarrier(door::io::callerPort)) {
+    // The check stays on the port after a run, and the exit path's drain is
+    // one of the waits that ask it: there a lost carrier only ends the wait,
+    // or the call would end a second time from inside its own end.
+    if (!runInProgress) return true;
+    // During a run a caller who hangs up would leave it to its time-outs,
+    // minutes of them: the carrier watchdog acts here as in the key reader.
+    runInProgress = false;
     door::io::fatalLocal(door::io::kExitCarrierLost, door::io::kCarrierLostMessage);
   }
   // Keys arrive in the host's poll rounds, which the run gives once a block
@@ -55,7 +63,9 @@ bool zmodemSendFile(std::string_view path) {
   std::uint16_t status = 0;
   {
     const platform::host::BinaryTransferScope binary;
+    runInProgress = true;
     status = runZmodemSend(*activeTransfer);
+    runInProgress = false;
   }
   destroyZmodemSender(activeTransfer);
   return status == serial::kPortOk;
