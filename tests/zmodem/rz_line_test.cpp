@@ -25,7 +25,10 @@ TEST(RzLine, FilesOfEveryEdgeSizeArriveIdenticalWithAndWithoutEscapedControls) {
     std::vector<std::string> files;
     for (const std::size_t size : sizes) {
       std::string bytes = randomBytes(size, static_cast<unsigned>(size));
-      for (std::size_t at = 100; at + 2 <= size; at += 997) bytes.replace(at, 2, "*\x01");
+      for (std::size_t at = 100; at + 2 <= size; at += 997) {
+        bytes[at] = '*';
+        bytes[at + 1] = '\x01';
+      }
       files.push_back(bytes);
       line.writeFile("f" + std::to_string(size) + ".bin", bytes);
     }

@@ -188,8 +188,9 @@ TEST(SendStateMachine, RepositionHalvesTheBlockDownTo256AndTheFifthBlockIsFullAg
           blocksInRun = 0;
           return;
         }
-        if (e.kind == Event::Kind::kSubpacket && zdata > 0 && ++blocksInRun == 2 && zdata <= 2) {
-          rx.hexHeader(ZRPOS, 1000u * zdata);
+        if (e.kind == Event::Kind::kSubpacket && zdata > 0 && ++blocksInRun == 2 && zdata <= 3) {
+          // Each back into what the run before it sent.
+          rx.hexHeader(ZRPOS, zdata == 3 ? 2200u : 1000u * zdata);
           return;
         }
         wellBehaved(rx, e, {});
@@ -199,14 +200,17 @@ TEST(SendStateMachine, RepositionHalvesTheBlockDownTo256AndTheFifthBlockIsFullAg
   run.dir.write("a.bin", bytes);
   EXPECT_EQ(run.send(run.path("a.bin")), 0);
   const auto runs = blocksPerZdata(run.rx);
-  ASSERT_EQ(runs.size(), 3u);
+  ASSERT_EQ(runs.size(), 4u);
   EXPECT_EQ(run.rx.headers(ZDATA)[1].position(), 1000u);
   EXPECT_EQ(run.rx.headers(ZDATA)[2].position(), 2000u);
-  const std::vector<std::size_t> recovered(runs[2].begin(), runs[2].begin() + 6);
-  EXPECT_EQ(recovered, (std::vector<std::size_t>{256, 256, 256, 256, 1024, 1024}));
+  EXPECT_EQ(run.rx.headers(ZDATA)[3].position(), 2200u);
   EXPECT_EQ(runs[1].at(0), 512u);
+  EXPECT_EQ(runs[2].at(0), 256u);
+  // A third ZRPOS at 256 stays at 256.
+  const std::vector<std::size_t> recovered(runs[3].begin(), runs[3].begin() + 6);
+  EXPECT_EQ(recovered, (std::vector<std::size_t>{256, 256, 256, 256, 1024, 1024}));
   EXPECT_TRUE(run.assembled() == bytes);
-  EXPECT_GE(transferErrors(*run.sender->transfer), 2);
+  EXPECT_GE(transferErrors(*run.sender->transfer), 3);
 }
 
 // A ZRPOS whose first bytes arrive while the last block goes out and the
@@ -359,16 +363,57 @@ TEST(SendStateMachine, AbortKeyPutsTheCancelSequenceOnTheLine) {
   EXPECT_NE(run.rx.wire().find(std::string(kCancelSequence)), std::string::npos);
 }
 
-TEST(SendStateMachine, ReceiverCancelsWithCans) {
-  SendRun run([](ScriptedReceiver& rx, const Event& e) {
-    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW) {
-      rx.raw("\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18");
-    } else {
+// Five CANs in a row cancel, in answer to ZRQINIT as after ZFILE; four do
+// not.
+TEST(SendStateMachine, ReceiverCancelsWithFiveCans) {
+  struct Case {
+    const char* when;
+    bool afterZfile;
+    int cans;
+    std::uint16_t status;
+  };
+  for (const Case c :
+       {Case{"waiting for ZRINIT", false, 5, kCancelled}, Case{"waiting for ZRINIT", false, 4, 0},
+        Case{"after ZFILE", true, 10, kCancelled}}) {
+    bool sent = false;
+    SendRun run([&](ScriptedReceiver& rx, const Event& e) {
+      const bool now = c.afterZfile ? e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW
+                                    : e.kind == Event::Kind::kHeader && e.type == ZRQINIT;
+      if (now && !sent) {
+        sent = true;
+        rx.raw(std::string(static_cast<std::size_t>(c.cans), '\x18'));
+        if (c.cans >= 5) return;
+      }
       wellBehaved(rx, e, {});
-    }
-  });
-  run.dir.write("a.bin", "abc");
-  EXPECT_EQ(run.send(run.path("a.bin")), kCancelled);
+    });
+    run.dir.write("a.bin", "abc");
+    EXPECT_EQ(run.send(run.path("a.bin")), c.status) << c.when << ", " << c.cans << " CANs";
+    if (c.status == kCancelled) EXPECT_TRUE(run.rx.headers(ZDATA).empty()) << c.when;
+  }
+}
+
+// A position past the end of the file is held to the end: nothing beyond
+// it is read, counted or announced.
+TEST(SendStateMachine, ZrposPastTheEndIsHeldToTheFile) {
+  for (const bool inData : {false, true}) {
+    bool asked = false;
+    SendRun run([&](ScriptedReceiver& rx, const Event& e) {
+      const bool fileInformation =
+          e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW && run.rx.headers(ZDATA).empty();
+      if (!asked && (inData ? e.kind == Event::Kind::kHeader && e.type == ZEOF : fileInformation)) {
+        asked = true;
+        rx.hexHeader(ZRPOS, 5000);
+        return;
+      }
+      wellBehaved(rx, e, {});
+    });
+    run.dir.write("a.bin", zmodem_test::randomBytes(3000, 4));
+    EXPECT_EQ(run.send(run.path("a.bin")), 0) << inData;
+    const auto zdata = run.rx.headers(ZDATA);
+    ASSERT_FALSE(zdata.empty());
+    EXPECT_EQ(zdata.back().position(), 3000u) << inData;
+    for (const Event& eof : run.rx.headers(ZEOF)) EXPECT_EQ(eof.position(), 3000u) << inData;
+  }
 }
 
 TEST(SendStateMachine, MaskErrorsEndTheRunWithTheirStatus) {
