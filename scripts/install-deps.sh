@@ -22,7 +22,8 @@ case "${1:-}" in
     # libclang-rt-dev follows the release's default clang.
     packages+=(clang libclang-rt-dev googletest libgtest-dev libgmock-dev
       libbenchmark-dev libvterm-dev tmux lrzsz telnet procps
-      chromium fonts-dejavu-core python3-jsonschema systemd xinetd)
+      chromium fonts-dejavu-core python3-jsonschema systemd xinetd
+      openssh-server openssh-client)
     ;;
   *)
     echo "usage: $0 [--tests]" >&2

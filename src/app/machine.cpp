@@ -52,13 +52,13 @@ platform::hw::Uart16550& plugSerialCard(int index, platform::hw::UartVariant var
   return platform::hw::machine().installSerialPort(index, variant, line, reset);
 }
 
-bool connectLateLine(int index, std::string_view text) {
+bool connectLateLine(int index, std::string_view text, std::string_view source) {
   if (index < 0 || index >= platform::hw::kSerialPortCount) return false;
   platform::host::LineBackend*& slot = lines[static_cast<std::size_t>(index)];
   if (slot != nullptr) return false;
   platform::hw::UartReset reset;
   platform::host::LineBackend* line =
-      platform::host::openSerialLine(index, std::string(text), reset);
+      platform::host::openSerialLine(index, std::string(text), std::string(source), reset);
   if (line == nullptr) return false;
   slot = line;
   platform::hw::Uart16550& uart =

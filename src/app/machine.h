@@ -24,8 +24,9 @@ void assembleMachine();
 // Later in start-up, when the drop file hands the caller's line over:
 // opens the line the text names for COM(index + 1) and plugs its UART in.
 // False when the port has a line already (the sysop's setting wins) or the
-// line cannot be set up (the reason goes to stderr).
-bool connectLateLine(int index, std::string_view line);
+// line cannot be set up (the reason, with source naming where the line
+// came from, goes to the console).
+bool connectLateLine(int index, std::string_view line, std::string_view source);
 
 platform::hw::Uart16550& plugSerialCard(int index, platform::hw::UartVariant variant,
                                         platform::hw::SerialLine* line,

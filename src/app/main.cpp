@@ -11,6 +11,7 @@
 #include "app/long_options.h"
 #include "app/machine.h"
 #include "app/usage.h"
+#include "door/core/drop_line.h"
 #include "door/core/line_connector.h"
 #include "door/core/send_file_command.h"
 #include "door/core/start_door.h"
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   // sysop's terminal.
   for (const auto& problem :
        {platform::host::lineSettingProblem(), platform::host::consoleSettingProblem(),
-        door::io::sendTimeoutProblem(), app::boardDirectoryProblem()}) {
+        door::io::sendTimeoutProblem(), door::core::dropLineProblem(),
+        app::boardDirectoryProblem()}) {
     if (!problem) continue;
     std::fprintf(stderr, "korvali: %s\n", problem->c_str());
     return app::kExitUsage;

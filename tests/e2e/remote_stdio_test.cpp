@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "e2e/remote_line.h"
 #include "support/cp437.h"
@@ -75,12 +79,17 @@ TEST_F(StdioCaller, StartUpLinesReachStderrWhenNoConsoleShowsThem) {
 
 TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
   // On a pty that is also the controlling terminal (a board's getty or
-  // telnet daemon), and on a socket with no terminal at all.
-  for (const auto line : {test_support::LineKind::kPty, test_support::LineKind::kSocketPair}) {
-    SCOPED_TRACE(line == test_support::LineKind::kPty ? "pty" : "socket");
+  // telnet daemon), and on a socket with no terminal at all; named as
+  // stdio or as the descriptor it is.
+  for (const auto& [line, setting] :
+       {std::pair{test_support::LineKind::kPty, "stdio"},
+        std::pair{test_support::LineKind::kSocketPair, "stdio"},
+        std::pair{test_support::LineKind::kPty, "fd:0"},
+        std::pair{test_support::LineKind::kSocketPair, "fd:0"}}) {
+    SCOPED_TRACE(std::string(line == test_support::LineKind::kPty ? "pty " : "socket ") + setting);
     SetUp();
     test_support::TerminalOptions o;
-    o.env = {"PCEXPRESS", "DOOR_COM1=stdio", "TERM=xterm"};
+    o.env = {"PCEXPRESS", std::string("DOOR_COM1=") + setting, "TERM=xterm"};
     o.cwd = board.dir.path();
     o.line = line;
     test_support::TerminalProgram door(test_support::builtProgram("src/app/korvali"), o);
@@ -100,6 +109,81 @@ TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
     EXPECT_NE(door.screenText(1).find("Thanx For Using"), std::string::npos)
         << door.screen().text();
     EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "on stdio", 1}));
+  }
+}
+
+constexpr tcflag_t kCookedLocal = ECHO | ICANON | ISIG | IEXTEN;
+
+// The caller's terminal as the kernel keeps it (the other end's mode,
+// read through the pty's master).
+termios modeOf(int master) {
+  termios t{};
+  ::tcgetattr(master, &t);
+  return t;
+}
+
+// The caller's pty as sshd gives it to a forced command: cooked, the
+// session's controlling terminal, stdin, stdout and stderr.
+struct SshLikeCaller {
+  explicit SshLikeCaller(const wall_test::WallBoard& board) {
+    const auto [master, slave] = openPty(PtyMode::kTerminal);
+    before = modeOf(master);
+    door = std::make_unique<Door>(
+        board, DoorOptions{.env = {"DOOR_COM1=stdio"},
+                           .descriptors = {{0, slave}, {1, slave}, {2, slave}},
+                           .controllingTerminal = true});
+    ::close(slave);
+    end = master;
+    caller = std::make_unique<CallerEnd>(::dup(master));
+  }
+  ~SshLikeCaller() { ::close(end); }
+  termios before{};
+  int end = -1;
+  std::unique_ptr<Door> door;
+  std::unique_ptr<CallerEnd> caller;
+};
+
+TEST_F(StdioCaller, CookedTerminalIsRawForTheCallAndGivenBackAtTheEnd) {
+  SshLikeCaller ssh(board);
+  CallerEnd& caller = *ssh.caller;
+  ASSERT_EQ(ssh.before.c_lflag & kCookedLocal, kCookedLocal);
+  ASSERT_TRUE(caller.waitForText(kQuestion, Milliseconds(10000))) << ssh.door->errorOutput();
+  EXPECT_EQ(modeOf(ssh.end).c_lflag & kCookedLocal, 0u);
+  // One key, no Enter: a cooked terminal would hold it back.
+  ASSERT_TRUE(caller.send("Y"));
+  ASSERT_TRUE(caller.pumpUntil([&] { return caller.rowOf(kQuestion) == 0; }, Milliseconds(5000)))
+      << caller.screen().text();
+  // Ctrl-C is a key like any other (the line editor drops it), not the
+  // end of the door; Enter arrives as CR.
+  ASSERT_TRUE(caller.send("over ssh\x03!\r"));
+  ASSERT_TRUE(caller.waitForText("Anonymous", Milliseconds(5000))) << caller.screen().text();
+  ASSERT_TRUE(caller.send("n"));
+  EXPECT_EQ(ssh.door->wait(Milliseconds(10000)).code, 0) << ssh.door->errorOutput();
+  EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "over ssh!", 1}));
+  // The kernel echoed nothing the door did not send itself.
+  EXPECT_EQ(caller.received().find("over sshover ssh"), std::string::npos);
+  const termios after = modeOf(ssh.end);
+  EXPECT_EQ(after.c_lflag, ssh.before.c_lflag);
+  EXPECT_EQ(after.c_iflag, ssh.before.c_iflag);
+  EXPECT_EQ(after.c_oflag, ssh.before.c_oflag);
+}
+
+TEST_F(StdioCaller, CookedTerminalIsGivenBackWhenASignalEndsTheDoor) {
+  // SIGTERM ends through the exit chain (99); SIGUSR1 kills the door,
+  // which gives the terminal back on its way out.
+  for (const int signalNumber : {SIGTERM, SIGUSR1}) {
+    SCOPED_TRACE(signalNumber);
+    SetUp();
+    SshLikeCaller ssh(board);
+    ASSERT_TRUE(ssh.caller->waitForText(kQuestion, Milliseconds(10000)))
+        << ssh.door->errorOutput();
+    ASSERT_EQ(modeOf(ssh.end).c_lflag & kCookedLocal, 0u);
+    ::kill(ssh.door->pid(), signalNumber);
+    const auto status = ssh.door->wait(Milliseconds(10000));
+    if (signalNumber == SIGTERM) EXPECT_EQ(status.code, 99);
+    if (signalNumber == SIGUSR1) EXPECT_EQ(status.signal, SIGUSR1);
+    EXPECT_EQ(modeOf(ssh.end).c_lflag, ssh.before.c_lflag);
+    EXPECT_EQ(modeOf(ssh.end).c_oflag, ssh.before.c_oflag);
   }
 }
 

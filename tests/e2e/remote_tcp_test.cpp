@@ -4,13 +4,16 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/remote_line.h"
 #include "support/cp437.h"
@@ -173,6 +176,83 @@ TEST_F(TcpCaller, DoorConnectsToTheCaller) {
   EXPECT_EQ(door->wait(Milliseconds(10000)).code, 0) << door->errorOutput();
   EXPECT_EQ(board.wallBytes(), wallBefore);
   expectDropWrittenBack();
+}
+
+// TCP_NODELAY of every connected TCP socket the door holds, read from the
+// door's own descriptors (pidfd_getfd gives us a copy of each).
+std::vector<int> noDelayOfDoorsConnections(int pid) {
+  std::vector<int> found;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return found;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    if (!std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:")) {
+      continue;
+    }
+    const int number = std::stoi(entry.path().filename().string());
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd, number, 0));
+    if (fd < 0) continue;
+    int protocol = 0;
+    socklen_t length = sizeof protocol;
+    sockaddr_storage peer{};
+    socklen_t peerLength = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &length) == 0 &&
+        protocol == IPPROTO_TCP &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
+      int on = -1;
+      length = sizeof on;
+      ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length);
+      found.push_back(on);
+    }
+    ::close(fd);
+  }
+  ::close(pidfd);
+  return found;
+}
+
+TEST_F(TcpCaller, EveryTcpLineSendsWithoutDelay) {
+  enum class How { kHandedOver, kConnecting, kListening };
+  for (const How how : {How::kHandedOver, How::kConnecting, How::kListening}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    SetUp();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    std::unique_ptr<CallerEnd> caller;
+    if (how == How::kListening) {
+      ::close(listener);
+      caller = callIn("", TelnetClient::kOff);
+    } else if (how == How::kConnecting) {
+      door = std::make_unique<Door>(board, DoorOptions{.env = {"DOOR_COM1=tcp:127.0.0.1:" + port}});
+      pollfd p{listener, POLLIN, 0};
+      ASSERT_EQ(::poll(&p, 1, 10000), 1) << door->errorOutput();
+      caller = std::make_unique<CallerEnd>(::accept(listener, nullptr, nullptr));
+      ::close(listener);
+    } else {
+      // The board accepted the caller and hands the socket over as it is.
+      const int callerSide = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_EQ(::connect(callerSide, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      const int boardSide = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      ::close(listener);
+      door = std::make_unique<Door>(board,
+                                    DoorOptions{.env = {"DOOR_COM1=fd:3"}, .lineFd = boardSide});
+      caller = std::make_unique<CallerEnd>(callerSide);
+    }
+    ASSERT_TRUE(caller && caller->open());
+    ASSERT_TRUE(caller->waitForText("Do You Want To Add A Liner?", Milliseconds(10000)))
+        << door->errorOutput();
+    EXPECT_EQ(noDelayOfDoorsConnections(door->pid()), std::vector<int>{1});
+    ASSERT_TRUE(caller->send("n"));
+    EXPECT_EQ(door->wait(Milliseconds(10000)).code, 0) << door->errorOutput();
+  }
 }
 
 }  // namespace

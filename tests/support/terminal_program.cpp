@@ -25,7 +25,8 @@ struct PtyPair {
   int slave = -1;
 };
 
-PtyPair openPty(int rows, int columns, bool raw) {
+// A pty as a terminal starts: cooked, with echo and line editing.
+PtyPair openPty(int rows, int columns) {
   PtyPair p;
   p.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (p.master < 0) throw std::runtime_error("posix_openpt failed");
@@ -39,12 +40,6 @@ PtyPair openPty(int rows, int columns, bool raw) {
   if (p.slave < 0) {
     ::close(p.master);
     throw std::runtime_error("cannot open pty slave");
-  }
-  if (raw) {
-    termios t{};
-    ::tcgetattr(p.slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(p.slave, TCSANOW, &t);
   }
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -179,7 +174,9 @@ TerminalProgram::TerminalProgram(const std::filesystem::path& program, TerminalO
   // The caller's line.
   int lineChildEnd = -1;
   if (options.line == LineKind::kPty) {
-    const PtyPair p = openPty(options.rows, options.columns, true);
+    // Cooked, as sshd, a getty or a board's pty gives it: making it raw
+    // is the program's business.
+    const PtyPair p = openPty(options.rows, options.columns);
     m.line.fd = p.master;
     lineChildEnd = p.slave;
   } else {
@@ -199,9 +196,8 @@ TerminalProgram::TerminalProgram(const std::filesystem::path& program, TerminalO
     if (options.lineDescriptor < 3) throw std::invalid_argument("line descriptor below 3");
     spawn.descriptors = {{options.lineDescriptor, lineChildEnd}};
     if (options.localTerminal) {
-      // The sysop's terminal starts as a terminal does, not in raw mode:
-      // setting it up is the program's business.
-      const PtyPair p = openPty(options.rows, options.columns, false);
+      // The sysop's terminal starts cooked too.
+      const PtyPair p = openPty(options.rows, options.columns);
       m.local =
           std::make_unique<TerminalScreen>(options.rows, options.columns, options.localCharset);
       m.console.fd = p.master;

@@ -17,6 +17,8 @@
 
 namespace test_support {
 
+// A pty line starts cooked (echo, line editing, signals from keys), as
+// sshd, a getty or a board gives one.
 enum class LineKind { kPty, kSocketPair };
 
 struct TerminalOptions {

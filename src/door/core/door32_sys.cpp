@@ -35,7 +35,9 @@ Door32SysResult parseDoor32Sys(std::span<const std::uint8_t> bytes, std::string_
   if (!lines.require(kFields)) return {std::nullopt, lines.error()};
   Door32Sys d;
   const auto comm = lines.number(kCommType, 0, 2);
-  const auto handle = lines.number(kHandle, 0, kInt32Max);
+  // A handle is needed only when the sysop gave COM1 no line: a board
+  // that cannot hand its socket over writes -1 there.
+  const auto handle = parseBoundedNumber(lines.text(kHandle), 0, kInt32Max);
   const auto baud = lines.number(kBaud, 0, kInt32Max);
   const auto record = lines.number(kUserRecord, 0, kInt32Max);
   const auto security = lines.number(kSecurity, 0, 65535);
@@ -44,7 +46,8 @@ Door32SysResult parseDoor32Sys(std::span<const std::uint8_t> bytes, std::string_
   const auto node = lines.number(kNode, 0, kMaxNode);
   if (!lines.ok()) return {std::nullopt, lines.error()};
   d.commType = static_cast<Door32Sys::CommType>(*comm);
-  d.handle = static_cast<int>(*handle);
+  if (handle) d.handle = static_cast<int>(*handle);
+  d.handleText = std::string(lines.text(kHandle));
   d.baudRate = static_cast<std::int32_t>(*baud);
   d.boardName = lines.text(kBoardName);
   d.userRecord = static_cast<std::int32_t>(*record);

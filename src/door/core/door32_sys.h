@@ -5,7 +5,9 @@
 // not read it back: nothing is written to it at the end.
 //
 //   1  comm type: 0 local, 1 serial, 2 telnet
-//   2  comm or socket handle (the descriptor the door inherits)
+//   2  comm or socket handle (the descriptor the door inherits; a board
+//      that hands nothing over writes -1, and then the sysop gives COM1 a
+//      line of its own)
 //   3  baud rate
 //   4  board software name and version
 //   5  user record number (1-based)
@@ -33,7 +35,10 @@ inline constexpr std::string_view kDoor32SysName = "DOOR32.SYS";
 struct Door32Sys {
   enum class CommType : std::uint8_t { kLocal = 0, kSerial = 1, kTelnet = 2 };
   CommType commType = CommType::kLocal;
-  int handle = -1;
+  // Nothing when line 2 names no descriptor (-1, say); handleText keeps
+  // what it said, for the report when COM1 has no line either.
+  std::optional<int> handle;
+  std::string handleText;
   std::int32_t baudRate = 0;
   base::CountedString<80> boardName;
   std::int32_t userRecord = 0;

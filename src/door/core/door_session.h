@@ -50,6 +50,7 @@ struct DoorSession {
   // DOOR32.SYS: the caller's inherited descriptor (-1 for none) and
   // whether it speaks telnet.
   int callerHandle = -1;
+  std::string callerHandleText;  // line 2 as the file has it
   bool callerTelnet = false;
 
   bool chatActive = false;

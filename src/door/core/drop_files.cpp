@@ -7,6 +7,7 @@
 #include "door/core/door32_sys.h"
 #include "door/core/door_session.h"
 #include "door/core/door_sys.h"
+#include "door/core/drop_line.h"
 #include "door/core/drop_text.h"
 #include "door/core/line_connector.h"
 #include "door/core/startup_report.h"
@@ -145,7 +146,8 @@ bool loadDoor32Sys(DoorSession& s, const std::string& name) {
   fillDropRecord(*parsed.drop, s.drop);
   s.nodeNumber = parsed.drop->node;
   if (parsed.drop->commType != Door32Sys::CommType::kLocal) {
-    s.callerHandle = parsed.drop->handle;
+    s.callerHandle = parsed.drop->handle.value_or(-1);
+    s.callerHandleText = parsed.drop->handleText;
     s.callerTelnet = parsed.drop->commType == Door32Sys::CommType::kTelnet;
   }
   return true;
@@ -249,16 +251,24 @@ void saveDropFile() {
 
 void connectInheritedLine() {
   const DoorSession& s = session();
-  if (s.callerHandle < 0) return;
-  std::string line = "fd:" + std::to_string(s.callerHandle);
-  if (s.callerTelnet) line += ",telnet";
-  if (const auto extra = platform::host::setting("DOOR_DROP_LINE", "drop-line");
-      extra && !extra->empty()) {
-    line += "," + *extra;
+  // A line the sysop set for COM1 wins over the board's handle, which is
+  // then not looked at: a board that connects the door to a port of its
+  // own writes -1 there.
+  if (const auto given = platform::host::setting("DOOR_COM1", "com1"); given && !given->empty()) {
+    return;
   }
-  // A line the sysop set for COM1 wins over the board's handle: the
-  // connector leaves a port with a line alone.
-  connectCallerLine(0, line);
+  const std::string where = shownName(s.dropPath) + " line 2";
+  if (s.callerHandle < 0) {
+    reportDropFileError(where + " (comm or socket handle): \"" + s.callerHandleText +
+                            "\" names no descriptor, and COM1 has no line of its own"
+                            " (DOOR_COM1 or --com1=)",
+                        kExitBadDropFile);
+  }
+  // Checked at start-up, before anything was shown.
+  const auto words = parseDropLineWords(
+      platform::host::setting("DOOR_DROP_LINE", "drop-line").value_or(""), nullptr);
+  const std::string line = handedOverLine(s.callerHandle, s.callerTelnet, words.value_or(DropLineWords{}));
+  connectCallerLine(0, line, where + " (" + line + ")");
 }
 
 }  // namespace door::core

@@ -41,9 +41,10 @@ void loadDropFile();
 void saveDropFile();
 
 // DOOR32.SYS with a serial or telnet caller: COM1 goes to the descriptor
-// the board handed over ("fd:N", with ",telnet" for a telnet caller, and
-// what the setting DOOR_DROP_LINE adds, such as "utf8"), unless the sysop
-// gave COM1 a line of its own.
+// the board handed over ("fd:N", with ",telnet" for a telnet caller, as
+// the setting DOOR_DROP_LINE says otherwise, drop_line.h), unless the
+// sysop gave COM1 a line of its own. Without either the program ends with
+// a message naming line 2.
 void connectInheritedLine();
 
 }  // namespace door::core

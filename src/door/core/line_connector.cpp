@@ -11,8 +11,8 @@ void installLineConnector(LineConnector connector) {
   installed = connector;
 }
 
-bool connectCallerLine(int comIndex, std::string_view line) {
-  return installed != nullptr && installed(comIndex, line);
+bool connectCallerLine(int comIndex, std::string_view line, std::string_view source) {
+  return installed != nullptr && installed(comIndex, line, source);
 }
 
 }  // namespace door::core

@@ -29,8 +29,7 @@ class Listener : public PollSource {
     const int caller = accept(fd_, nullptr, nullptr);
     if (caller < 0) return;
     fcntl(caller, F_SETFD, FD_CLOEXEC);
-    const int on = 1;
-    setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setNoDelay(caller);
     line_.acceptCaller(caller);
     close(fd_);  // one caller only
     fd_ = -1;
@@ -60,10 +59,9 @@ std::string boundAddress(int fd) {
 }  // namespace
 
 OpenedLine openListenLine(const LineChoice& choice) {
-  const int fd = openSocket(choice, true);
-  if (fd < 0) {
-    return OpenedLine{.failure = "cannot listen"};
-  }
+  std::string why;
+  const int fd = openSocket(choice, true, why);
+  if (fd < 0) return OpenedLine{.failure = why};
   OpenedLine opened;
   auto line = std::make_unique<LineBackend>(-1, -1, LineKind::kSocket, choice.telnet, choice.utf8);
   line->setWaitingForCaller(true);

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host/line_open.h"
@@ -15,8 +17,9 @@ namespace platform::host {
 OpenedLine openPtyLine(int com, const LineChoice& choice) {
   const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+    const std::string reason = std::strerror(errno);
     if (fd >= 0) close(fd);
-    return OpenedLine{.failure = "cannot create a pty"};
+    return OpenedLine{.failure = "cannot create a pty: " + reason};
   }
   const char* name = ptsname(fd);
   const std::string peer = name != nullptr ? name : "";

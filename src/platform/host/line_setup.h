@@ -15,21 +15,30 @@ namespace platform::host {
 
 // Opens the line set for COM(index + 1); reset takes what the line's device
 // says of the UART's speed and frame (a tty's settings). Nothing when the
-// port has no line; a line that cannot be set up is reported on stderr and
-// gives nothing. The line lives until closeSerialLine; the machine plugs a
+// port has no line; a line that cannot be set up gives nothing, and why
+// (the setting it came from and the system's reason) goes to the console
+// at once and stays for lineFailure. The line lives until closeSerialLine; the machine plugs a
 // UART in on it.
 LineBackend* openSerialLine(int index, hw::UartReset& reset);
 // The same for a line named by value rather than by the port's setting
-// (a drop file that hands the caller's descriptor over).
-LineBackend* openSerialLine(int index, const std::string& value, hw::UartReset& reset);
+// (a drop file that hands the caller's descriptor over); where names its
+// source in a report ("DOOR32.SYS line 2").
+LineBackend* openSerialLine(int index, const std::string& value, const std::string& where,
+                            hw::UartReset& reset);
+
+// Why COM(index + 1)'s line could not be set up ("DOOR_COM1=tcp:host:23:
+// cannot connect to host:23: Connection refused"); nothing when it opened
+// or has no setting.
+std::optional<std::string> lineFailure(int portIndex);
 
 // The first COM port whose setting names no line, and what is wrong with
 // it ("COM1 (listen::99999): the port 99999 is outside 1..65535"),
 // checked before anything starts.
 std::optional<std::string> lineSettingProblem();
 
-// True when a COM port's line is stdin/stdout: the local console then
-// renders to /dev/tty and reads the sysop's keys only from there.
+// True when a COM port's line is stdin/stdout (stdio, or fd:N on the same
+// terminal or socket as either): the local console then renders to
+// /dev/tty and reads the sysop's keys only from there.
 bool callerOnStdio();
 
 // What a COM port's line (index 0 = COM1) still waits on: the address a

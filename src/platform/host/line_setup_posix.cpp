@@ -1,19 +1,37 @@
 #include "platform/host/line_setup.h"
 
-#include <array>
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+
+#include "platform/console/text_console.h"
 #include "platform/host/line_open.h"
 #include "platform/host/settings.h"
+#include "platform/host/terminal_modes.h"
 #include "platform/hw/machine.h"
 
 namespace platform::host {
 namespace {
 
 std::array<OpenedLine, hw::kSerialPortCount> ports;
+// Why a port's line could not be set up, for the report of the port that
+// then fails to open.
+std::array<std::string, hw::kSerialPortCount> failures;
 
-void complain(int n, const std::string& value, const char* why) {
-  std::fprintf(stderr, "korvali: COM%d (%s): %s\n", n, value.c_str(), why);
+// The sysop learns it at once, on the console or the board's log, and
+// again when the door finds no UART on the port.
+void complain(int index, const std::string& where, const std::string& why) {
+  std::string& failure = failures[static_cast<std::size_t>(index)];
+  failure = where + ": " + why;
+  console::putLine(failure);
+}
+
+// The name under which a COM port's line was given, with its value.
+std::string settingName(int n, const std::string& value) {
+  const std::string option = "com" + std::to_string(n);
+  if (hasLongOption(option)) return "--" + option + "=" + value;
+  return "DOOR_COM" + std::to_string(n) + "=" + value;
 }
 
 OpenedLine openLine(int com, const LineChoice& choice) {
@@ -34,6 +52,18 @@ OpenedLine openLine(int com, const LineChoice& choice) {
   return OpenedLine{.failure = "not a line"};
 }
 
+// Two descriptors on one file, the null device excepted (a board that
+// gives the door nothing on stdin may give a line of nothing too).
+bool sameOpenFile(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  if (first.st_dev != second.st_dev || first.st_ino != second.st_ino) return false;
+  struct stat null {};
+  return !(S_ISCHR(first.st_mode) && stat("/dev/null", &null) == 0 &&
+           first.st_rdev == null.st_rdev);
+}
+
 }  // namespace
 
 LineBackend* openSerialLine(int index, hw::UartReset& reset) {
@@ -43,24 +73,26 @@ LineBackend* openSerialLine(int index, hw::UartReset& reset) {
   const std::string option = "com" + std::to_string(n);
   const auto value = setting(env, option);
   if (!value || value->empty()) return nullptr;
-  return openSerialLine(index, *value, reset);
+  return openSerialLine(index, *value, settingName(n, *value), reset);
 }
 
-LineBackend* openSerialLine(int index, const std::string& value, hw::UartReset& reset) {
+LineBackend* openSerialLine(int index, const std::string& value, const std::string& where,
+                            hw::UartReset& reset) {
   if (index < 0 || index >= hw::kSerialPortCount) return nullptr;
   const int n = index + 1;
   std::string problem;
   const auto choice = parseLineChoice(value, &problem);
   if (!choice) {
-    complain(n, value, problem.c_str());
+    complain(index, where, problem);
     return nullptr;
   }
   OpenedLine& port = ports[static_cast<std::size_t>(index)];
   port = openLine(n, *choice);
   if (!port.line) {
-    complain(n, value, port.failure.c_str());
+    complain(index, where, port.failure);
     return nullptr;
   }
+  failures[static_cast<std::size_t>(index)].clear();
   reset = port.reset;
   return port.line.get();
 }
@@ -86,7 +118,13 @@ bool callerOnStdio() {
     const auto value = setting("DOOR_COM" + std::to_string(n), "com" + std::to_string(n));
     if (!value) continue;
     const auto choice = parseLineChoice(*value);
-    if (choice && choice->type == LineChoice::Type::kStdio) return true;
+    if (!choice) continue;
+    if (choice->type == LineChoice::Type::kStdio) return true;
+    // fd:0, or a copy of the terminal or socket on stdin or stdout.
+    if (choice->type == LineChoice::Type::kFd &&
+        (sameOpenFile(choice->fd, STDIN_FILENO) || sameOpenFile(choice->fd, STDOUT_FILENO))) {
+      return true;
+    }
   }
   return false;
 }
@@ -111,6 +149,13 @@ void setLineSendBound(int portIndex, std::int64_t ms) {
   if (port.line) port.line->setSendBoundMs(ms);
 }
 
+std::optional<std::string> lineFailure(int portIndex) {
+  if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return std::nullopt;
+  const std::string& failure = failures[static_cast<std::size_t>(portIndex)];
+  if (failure.empty()) return std::nullopt;
+  return failure;
+}
+
 bool serialLineOpen(int portIndex) {
   if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return false;
   return ports[static_cast<std::size_t>(portIndex)].line != nullptr;
@@ -119,6 +164,7 @@ bool serialLineOpen(int portIndex) {
 void closeSerialLine(int index) {
   if (index < 0 || index >= hw::kSerialPortCount) return;
   OpenedLine& port = ports[static_cast<std::size_t>(index)];
+  for (const int fd : port.terminals) restoreTerminalMode(fd);
   port.listener.reset();
   port.line.reset();
   port = OpenedLine{};

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/host/line_open.h"
+#include "platform/host/terminal_modes.h"
 
 namespace platform::host {
 
@@ -22,6 +25,13 @@ void makeRaw(int fd) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &t);
+}
+
+bool makeLineRaw(int fd, OpenedLine& opened) {
+  if (!rememberTerminalMode(fd)) return false;
+  makeRaw(fd);
+  opened.terminals.push_back(fd);
+  return true;
 }
 
 hw::UartReset resetFromTty(int fd) {
@@ -72,11 +82,13 @@ hw::UartReset resetFromTty(int fd) {
 OpenedLine openTtyLine(const LineChoice& choice) {
   const int fd = open(choice.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 || !isatty(fd)) {
+    // isatty's ENOTTY says "not a terminal" in the system's words.
+    const std::string reason = std::strerror(errno);
     if (fd >= 0) close(fd);
-    return OpenedLine{.failure = "cannot open the serial device"};
+    return OpenedLine{.failure = "cannot open " + choice.path + ": " + reason};
   }
-  makeRaw(fd);
   OpenedLine opened;
+  makeLineRaw(fd, opened);
   opened.reset = resetFromTty(fd);
   opened.line = std::make_unique<LineBackend>(fd, fd, LineKind::kTty, Telnet::kOff, choice.utf8);
   return opened;

@@ -1,6 +1,7 @@
 #pragma once
-// Terminal modes of the sysop's terminal: raw input while the door runs,
-// and the way back on every end of the program, fatal signals included.
+// Terminal modes of the sysop's terminal and of a caller's terminal line:
+// raw while the door runs, and the way back on every end of the program,
+// fatal signals included.
 
 #include <string_view>
 
@@ -14,6 +15,10 @@ bool rememberTerminalMode(int fd);
 // control from keys, one byte at a time), remembering its mode first unless
 // it is remembered already. False when the descriptor is not a terminal.
 bool enterRawMode(int fd);
+
+// Puts one remembered terminal back as it was and forgets it (a line that
+// is closed before the program ends, whose number may be reused).
+void restoreTerminalMode(int fd);
 
 // Puts every remembered terminal back as it was and writes the emergency
 // reset bytes. Async-signal-safe; may run more than once.

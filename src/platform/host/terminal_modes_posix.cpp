@@ -16,7 +16,7 @@ struct SavedMode {
 };
 
 // Plain arrays, so the signal handler touches nothing that allocates.
-std::array<SavedMode, 4> savedModes;
+std::array<SavedMode, 8> savedModes;
 volatile std::sig_atomic_t savedCount = 0;
 int resetFd = -1;
 std::array<char, 128> resetBytes{};
@@ -68,6 +68,15 @@ bool enterRawMode(int fd) {
   return tcsetattr(fd, TCSAFLUSH, &raw) == 0;
 }
 
+void restoreTerminalMode(int fd) {
+  for (int i = savedCount; i-- > 0;) {
+    SavedMode& saved = savedModes[static_cast<std::size_t>(i)];
+    if (saved.fd != fd) continue;
+    tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
+    saved.fd = -1;  // a slot of its own, never used again
+  }
+}
+
 void restoreTerminals() {
   if (resetFd >= 0 && resetLength > 0) {
     [[maybe_unused]] const ssize_t ignored = write(resetFd, resetBytes.data(), resetLength);
@@ -76,7 +85,7 @@ void restoreTerminals() {
   // holds the mode it had before the program.
   for (int i = savedCount; i-- > 0;) {
     const SavedMode& saved = savedModes[static_cast<std::size_t>(i)];
-    tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
+    if (saved.fd >= 0) tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "door/core/door32_sys.h"
 #include "door/core/door_sys.h"
+#include "door/core/drop_line.h"
 #include "door/core/drop_text.h"
 
 namespace door::core {
@@ -136,8 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Door32SysErrors,
     ::testing::Values(BadCase{"comm type 3", 1, "3",
                               "line 1 (comm type): \"3\" is not a number from 0 to 2"},
-                      BadCase{"negative handle", 2, "-1", "line 2 (comm or socket handle)"},
-                      BadCase{"handle past int", 2, "99999999999", "line 2"},
                       BadCase{"baud with letters", 3, "38400bps", "line 3 (baud rate)"},
                       BadCase{"security above 16 bits", 8, "65536", "from 0 to 65535"},
                       BadCase{"minutes above int16", 9, "40000", "line 9 (minutes left)"},
@@ -147,6 +146,52 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"long line", 4, std::string(300, 'B'), "line 4 is longer than 255"},
                       BadCase{"NUL byte", 4, std::string("a\0b", 3), "NUL byte"}),
     caseName);
+
+TEST(Door32Sys, HandleThatNamesNoDescriptorIsKeptAsText) {
+  // A board that cannot hand its socket over writes -1; whether that ends
+  // the door depends on whether COM1 has a line of its own.
+  for (const std::string handle : {"-1", "99999999999", "none"}) {
+    auto lines = door32Lines();
+    lines[1] = handle;
+    const auto r = parseDoor32Sys(bytesOf(joinLines(lines)));
+    ASSERT_TRUE(r.drop) << r.error;
+    EXPECT_FALSE(r.drop->handle) << handle;
+    EXPECT_EQ(r.drop->handleText, handle);
+  }
+}
+
+TEST(DropLineWords, TelnetPlainAndUtf8) {
+  struct Case {
+    std::string_view words;
+    bool commTypeTelnet;
+    std::string line;  // empty: refused
+  };
+  const Case cases[] = {
+      {"", true, "fd:5,telnet"},
+      {"", false, "fd:5"},
+      {"plain", true, "fd:5"},
+      {"telnet", false, "fd:5,telnet"},
+      {"utf8", true, "fd:5,telnet,utf8"},
+      {"plain,utf8", true, "fd:5,utf8"},
+      {"utf8,plain", true, "fd:5,utf8"},
+      {"telnet,plain", true, ""},
+      {"utf8,utf8", true, ""},
+      {"raw", true, ""},
+      {"plain,", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    std::string problem;
+    const auto words = parseDropLineWords(c.words, &problem);
+    if (c.line.empty()) {
+      EXPECT_FALSE(words);
+      EXPECT_FALSE(problem.empty());
+      continue;
+    }
+    ASSERT_TRUE(words) << problem;
+    EXPECT_EQ(handedOverLine(5, c.commTypeTelnet, *words), c.line);
+  }
+}
 
 TEST(Door32Sys, TooFewLinesNamesWhatIsMissing) {
   auto lines = door32Lines();
