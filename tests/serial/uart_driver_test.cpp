@@ -230,6 +230,14 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
     EXPECT_GE(p->outCount, 1000 - 12);
     EXPECT_EQ(portFlowState(p), kFlowTxHeld);
     EXPECT_EQ(portLineStatus(p) & (hw::LSR_THRE | hw::LSR_TEMT), 0);
+    // Room for one byte: the held byte takes it, and CTS falls with it, so
+    // the next byte waits in the ring.
+    line.setRoom(11);
+    line.inputs.cts = true;
+    service();
+    EXPECT_EQ(line.sent.size(), 11u);
+    EXPECT_EQ(portCheckModemStatus(p, 0xFF) & hw::MSR_CTS, 0);
+    EXPECT_EQ(portFlowState(p), kFlowTxHeld);
     // The line drains: CTS comes back and the rest follows.
     line.setRoom(SIZE_MAX);
     line.inputs.cts = true;
@@ -513,6 +521,14 @@ TEST_F(UartDriverTest, BreakAndLineStatus) {
   portSendBreak(p);
   EXPECT_EQ(line.sentText(), std::string(1, '\0'));
   EXPECT_FALSE(line.breakOn);
+  // While LCR holds the break, a byte written to THR never reaches the line.
+  const std::uint8_t lcr = uart->lcr();
+  platform::io::outb(0x3FB, lcr | hw::LCR_BREAK);
+  EXPECT_TRUE(line.breakOn);
+  platform::io::outb(0x3F8, 'x');
+  platform::io::outb(0x3FB, lcr);
+  platform::io::outb(0x3F8, 'y');
+  EXPECT_EQ(line.sentText(), std::string("\0y", 2));
   line.setPendingOutput(true);
   EXPECT_FALSE(portTransmitterEmpty(p));
   line.setPendingOutput(false);

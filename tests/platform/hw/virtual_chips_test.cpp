@@ -45,6 +45,23 @@ TEST(PicPairTest, PriorityCascadeAndEndOfInterrupt) {
   pics.setIrq(5, false);
   io::outb(kPicMasterCommand, kOcw2Eoi);
   EXPECT_FALSE(pics.pending());
+
+  // Nested: IRQ 3 interrupts IRQ 4's service; a non-specific EOI ends
+  // only the highest in service, so IRQ 5 still waits behind IRQ 4.
+  pics.setIrq(4, false);
+  pics.setIrq(4, true);
+  EXPECT_EQ(pics.acknowledge(), 0x08 + 4);
+  pics.setIrq(3, false);
+  pics.setIrq(3, true);
+  pics.setIrq(5, true);
+  EXPECT_EQ(pics.acknowledge(), 0x08 + 3);
+  EXPECT_EQ(pics.master().isr(), 0x18);
+  io::outb(kPicMasterCommand, kOcw2Eoi);
+  EXPECT_EQ(pics.master().isr(), 0x10);
+  EXPECT_FALSE(pics.pending());
+  io::outb(kPicMasterCommand, kOcw2Eoi);
+  EXPECT_EQ(pics.master().isr(), 0);
+  EXPECT_EQ(pics.acknowledge(), 0x08 + 5);
 }
 
 class Line : public SerialLine {
@@ -67,6 +84,8 @@ class WindowLine : public Line {
  public:
   WindowLine() { lendWindow(buffer.data(), buffer.data() + buffer.size()); }
   void transmitOutOfLine(std::uint8_t byte) override { outOfLine.push_back(byte); }
+  // Over its high mark, or below it again (the UART is told later).
+  void setFull(bool full) { setTransmitFull(full); }
   std::array<std::uint8_t, 3> buffer{};
   std::vector<std::uint8_t> outOfLine;
 };
@@ -80,6 +99,16 @@ TEST(UartModelTest, BytesFillTheLinesWindowInPlaceAndTheNextGoesToTheLine) {
   EXPECT_EQ(std::string(line.buffer.begin(), line.buffer.end()), "abc");
   EXPECT_EQ(line.outOfLine, std::vector<std::uint8_t>{'d'});
   EXPECT_EQ(uart.read(LSR) & (LSR_THRE | LSR_TEMT), LSR_THRE);  // taken, not yet sent
+  // A byte written while the line is full stays in THR; one written after
+  // the line has room again follows it, however late the UART hears.
+  line.setFull(true);
+  uart.write(THR, 'e');
+  EXPECT_TRUE(uart.holdingByte());
+  EXPECT_EQ(uart.read(LSR) & LSR_THRE, 0);
+  line.setFull(false);
+  uart.write(THR, 'f');
+  EXPECT_EQ(std::string(line.outOfLine.begin(), line.outOfLine.end()), "def");
+  EXPECT_FALSE(uart.holdingByte());
 }
 
 TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
@@ -108,7 +137,23 @@ TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
   EXPECT_EQ(uart.read(MSR), MSR_DSR | MSR_DCD);  // deltas cleared by the read
   EXPECT_EQ(uart.read(IIR), IIR_NO_INT);
   EXPECT_FALSE(irq);
+  // A modem-status change behind THR empty: reading IIR clears THR empty
+  // and leaves the pin up for the modem status.
   uart.write(THR, 'x');
+  line.inputs.cts = true;
+  uart.lineChanged();
+  EXPECT_EQ(uart.read(IIR), IIR_THRE);
+  EXPECT_TRUE(irq);
+  EXPECT_EQ(uart.read(IIR), IIR_MODEM_STATUS);
+  EXPECT_TRUE(irq);
+  uart.read(MSR);
+  EXPECT_FALSE(irq);
+  // Receive interrupts only: a byte sent raises nothing.
+  uart.write(IER, IER_ERBFI);
+  uart.write(THR, 'y');
+  EXPECT_EQ(uart.read(IIR), IIR_NO_INT);
+  EXPECT_FALSE(irq);
+  uart.write(IER, IER_ERBFI | IER_ETBEI);
   EXPECT_EQ(uart.read(IIR), IIR_THRE);
   uart.write(MCR, MCR_RTS);  // OUT2 off: the pin no longer reaches the IRQ line
   uart.write(THR, 'y');
@@ -116,6 +161,33 @@ TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
 }
 
 TEST(UartModelTest, FifoTriggerAndDivisorLatch) {
+  // Received data from the trigger level up, the character time-out below it.
+  struct Case {
+    std::uint8_t fcr;
+    std::size_t trigger;
+  };
+  for (const Case c :
+       {Case{FCR_ENABLE | FCR_TRIGGER_1, 1}, Case{FCR_ENABLE | FCR_TRIGGER_4, 4},
+        Case{FCR_ENABLE | FCR_TRIGGER_8, 8}, Case{FCR_ENABLE | FCR_TRIGGER_14, 14}}) {
+    SCOPED_TRACE(c.trigger);
+    Line line;
+    Uart16550 uart(UartVariant::k16550A);
+    uart.attachLine(&line);
+    uart.write(FCR, c.fcr);
+    uart.write(IER, IER_ERBFI);
+    const auto below = static_cast<std::uint8_t>(IIR_FIFO_ENABLED |
+                                                 (c.trigger == 1 ? IIR_NO_INT : IIR_RX_TIMEOUT));
+    line.in.assign(c.trigger - 1, 'a');
+    uart.lineChanged();
+    EXPECT_EQ(uart.read(IIR), below);
+    line.in.assign(1, 'b');
+    uart.lineChanged();
+    EXPECT_EQ(uart.rxFifoCount(), c.trigger);
+    EXPECT_EQ(uart.read(IIR), IIR_FIFO_ENABLED | IIR_RX_DATA);
+    uart.read(RBR);
+    EXPECT_EQ(uart.read(IIR), below);
+  }
+
   Line line;
   Uart16550 uart(UartVariant::k16550A);
   uart.attachLine(&line);
