@@ -48,6 +48,7 @@ class LineBackendTest : public ::testing::Test {
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     }
     peer_ = fds[1];
+    door_ = fds[0];
     line_ = std::make_unique<host::LineBackend>(fds[0], fds[0], kind, telnet, utf8);
     platform::hw::resetMachine();
     installUartDriver();
@@ -107,6 +108,7 @@ class LineBackendTest : public ::testing::Test {
   }
 
   int peer_ = -1;
+  int door_ = -1;  // the line's own end, which the line closes
   int hook_ = -1;
   std::unique_ptr<host::LineBackend> line_;
   PortRecord* port_ = nullptr;
@@ -133,13 +135,23 @@ TEST_F(LineBackendTest, CallerThatStopsReadingHoldsTheDoorBackAndLosesNothing) {
     host::Utf8 utf8;
     std::uint8_t first;
     int spread;
+    std::size_t hostBytes;  // for each of the door's
   };
-  for (const Case c : {Case{host::Utf8::kOff, '0', 43}, Case{host::Utf8::kOn, 0xB0, 3}}) {
+  for (const Case c : {Case{host::Utf8::kOff, '0', 43, 1}, Case{host::Utf8::kOn, 0xB0, 3, 3}}) {
     SCOPED_TRACE(c.utf8 == host::Utf8::kOn ? "utf8" : "cp437");
     TearDown();
     start(host::Telnet::kOff, c.utf8);
     int buffer = 4096;
     setsockopt(peer_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    // The kernel's queue full before the door starts: what the line takes
+    // is what its own buffer holds.
+    std::string waiting;
+    for (;;) {
+      const std::string filler(512, '.');
+      const ssize_t n = write(door_, filler.data(), filler.size());
+      if (n <= 0) break;
+      waiting.append(filler, 0, static_cast<std::size_t>(n));
+    }
     std::string sent;
     int blockedRounds = 0;
     for (int i = 0; i < 400000 && blockedRounds < 20; ++i) {
@@ -156,7 +168,12 @@ TEST_F(LineBackendTest, CallerThatStopsReadingHoldsTheDoorBackAndLosesNothing) {
     ASSERT_EQ(blockedRounds, 20) << "the door was never held back";
     EXPECT_LT(sent.size(), 400000u);
     EXPECT_EQ(portFlowState(port_), kFlowTxHeld);
-    std::string expected;
+    // CTS fell with the byte that brought the line to its high mark (the
+    // one after it waits in THR, the rest in the port's ring).
+    ASSERT_TRUE(platform::hw::machine().serialPort(0)->holdingByte());
+    const std::size_t inLine = sent.size() - port_->outCount - 1;
+    EXPECT_EQ(inLine, (host::kLineOutputHighMark + c.hostBytes - 1) / c.hostBytes);
+    std::string expected = waiting;
     for (const char b : sent) {
       if (c.utf8 == host::Utf8::kOn) {
         host::appendCp437ForUtf8Caller(static_cast<std::uint8_t>(b), expected);
@@ -189,7 +206,7 @@ TEST_F(LineBackendTest, BytesWaitingInThePortGoOutWithoutARoundThatSleeps) {
   for (const Case c : {Case{host::LineKind::kSocket, 1 << 20}, Case{host::LineKind::kTty, 1 << 20},
                        Case{host::LineKind::kTty, 1500}}) {
     SCOPED_TRACE(::testing::Message() << (c.kind == host::LineKind::kTty ? "pty" : "socket")
-                                    << ", reading " << c.readEachRound);
+                                      << ", reading " << c.readEachRound);
     TearDown();
     start(host::Telnet::kOff, host::Utf8::kOff, c.kind);
     platform::hw::useTestClock(platform::hw::LocalDateTime{});
