@@ -32,18 +32,22 @@ class LineBackendTest : public ::testing::Test {
   void start(host::Telnet telnet, host::Utf8 utf8 = host::Utf8::kOff,
              host::LineKind kind = host::LineKind::kSocket) {
     int fds[2];
-    if (kind == host::LineKind::kTty) {
-      // The caller on a pty's master, the line on its raw slave.
-      fds[1] = posix_openpt(O_RDWR | O_NOCTTY);
-      ASSERT_GE(fds[1], 0);
-      ASSERT_EQ(grantpt(fds[1]), 0);
-      ASSERT_EQ(unlockpt(fds[1]), 0);
-      fds[0] = open(ptsname(fds[1]), O_RDWR | O_NOCTTY);
-      ASSERT_GE(fds[0], 0);
+    if (kind == host::LineKind::kTty || kind == host::LineKind::kPtyMaster) {
+      // A tty: the caller on a pty's master, the line on its raw slave; a
+      // pty of the door's own: the other way round.
+      const bool ours = kind == host::LineKind::kPtyMaster;
+      const int master = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(grantpt(master), 0);
+      ASSERT_EQ(unlockpt(master), 0);
+      const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+      ASSERT_GE(slave, 0);
       termios raw{};
-      ASSERT_EQ(tcgetattr(fds[0], &raw), 0);
+      ASSERT_EQ(tcgetattr(slave, &raw), 0);
       cfmakeraw(&raw);
-      ASSERT_EQ(tcsetattr(fds[0], TCSANOW, &raw), 0);
+      ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+      fds[0] = ours ? master : slave;
+      fds[1] = ours ? slave : master;
     } else {
       ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     }
@@ -234,6 +238,58 @@ TEST_F(LineBackendTest, BytesWaitingInThePortGoOutWithoutARoundThatSleeps) {
     }
     EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size();
     platform::hw::useHostClock();
+  }
+}
+
+// The door waits for room as its send bound does (from the later of the
+// wait's start and the line's last progress), on the test clock, while
+// its caller reads one byte at a time at a steady rate (a terminal that
+// reads as it shows frees the kernel's queue the slowest way). The pieces
+// the line writes must free room within the bound for a slow reader; a
+// caller who reads nothing must still reach it.
+TEST_F(LineBackendTest, SlowReaderWithinTheSendBoundIsKept) {
+  constexpr std::int64_t kBoundMs = 15000;
+  struct Case {
+    const char* name;
+    host::LineKind kind;
+    int bytesPerSecond;
+    bool kept;
+  };
+  for (const Case c : {Case{"socket", host::LineKind::kSocket, 40, true},
+                       Case{"socket", host::LineKind::kSocket, 0, false},
+                       Case{"tty", host::LineKind::kTty, 0, false},
+                       Case{"own pty", host::LineKind::kPtyMaster, 0, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.name << ", " << c.bytesPerSecond << " B/s");
+    TearDown();
+    start(host::Telnet::kOff, host::Utf8::kOff, c.kind);
+    line_->setSendBoundMs(kBoundMs);
+    platform::hw::useTestClock(platform::hw::LocalDateTime{});
+    const std::int64_t stepMs = c.bytesPerSecond > 0 ? 1000 / c.bytesPerSecond : 25;
+    std::int64_t waitingSince = -1;
+    std::int64_t longestWaitMs = 0;
+    std::size_t put = 0;
+    std::size_t got = 0;
+    while (platform::hw::monotonicMs() < 4 * kBoundMs && longestWaitMs < kBoundMs) {
+      while (portCanSend(port_)) {
+        portPutByte(port_, static_cast<std::uint8_t>('a' + put++ % 26));
+        waitingSince = -1;
+      }
+      const std::int64_t now = platform::hw::monotonicMs();
+      if (waitingSince < 0) waitingSince = now;
+      longestWaitMs =
+          std::max(longestWaitMs, now - std::max(waitingSince, line_->lastProgressMs()));
+      host::pollOnce(0);
+      platform::hw::advanceTestClock(stepMs);
+      // The byte is there at once unless the door has stopped sending.
+      pollfd p{peer_, POLLIN, 0};
+      char byte = 0;
+      if (c.bytesPerSecond > 0 && poll(&p, 1, 1000) > 0 && read(peer_, &byte, 1) == 1) ++got;
+    }
+    platform::hw::useHostClock();
+    EXPECT_EQ(longestWaitMs < kBoundMs, c.kept) << "longest wait " << longestWaitMs << " ms";
+    if (c.kept) EXPECT_GT(got, 2000u);
+    close(peer_);  // the door's own pty waits for no caller at its close
+    peer_ = -1;
   }
 }
 
