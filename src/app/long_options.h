@@ -1,6 +1,6 @@
 #pragma once
 // The long options korvali knows. Any other "--name" ends the program with
-// the usage: a misspelt setting would otherwise be dropped without a word
+// exit code 2: a misspelt setting would otherwise be dropped without a word
 // and the door started as it was not meant to be. A new setting adds its
 // name here.
 

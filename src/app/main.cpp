@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string>& words = platform::dos::arguments();
   platform::host::setLongOptions(words);
   if (const auto name = app::unknownLongOption(platform::host::longOptionNames(words))) {
-    std::fprintf(stderr, "korvali: unknown option --%s\n\n", name->c_str());
-    std::fwrite(app::kUsage.data(), 1, app::kUsage.size(), stderr);
+    std::fprintf(stderr, "korvali: unknown option --%s. Try 'korvali --help'.\n", name->c_str());
     return app::kExitUsage;
   }
   if (platform::host::hasLongOption("help")) {

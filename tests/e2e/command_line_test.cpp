@@ -36,10 +36,10 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
   };
   TempDir board;
   for (const Refused& r : std::vector<Refused>{
-           {{"--bogus"}, {}, "korvali: unknown option --bogus\n\nUsage: korvali"},
-           {{"-L", "--"}, {}, "korvali: unknown option --\n"},
-           {{"--drive-C=/srv"}, {}, "unknown option --drive-C\n"},
-           {{"--com9=stdio"}, {}, "unknown option --com9\n"},
+           {{"--bogus"}, {}, "korvali: unknown option --bogus. Try 'korvali --help'.\n"},
+           {{"-L", "--"}, {}, "korvali: unknown option --. Try"},
+           {{"--drive-C=/srv"}, {}, "unknown option --drive-C. Try"},
+           {{"--com9=stdio"}, {}, "unknown option --com9. Try"},
            {{},
             {"DOOR_COM1=listen:127.0.0.1:99999"},
             "korvali: COM1 (listen:127.0.0.1:99999): the port 99999 is outside 0..65535\n"},
@@ -64,6 +64,28 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
     EXPECT_EQ(result.out, "") << "nothing of the door ran";
   }
   EXPECT_TRUE(std::filesystem::is_empty(board.path()));
+}
+
+TEST(CommandLine, AMissingNamedDropFileIsSaidOnce) {
+  TempDir board;
+  const std::string missing = (board.path() / "missing" / "DOOR.SYS").string();
+  // Transcript on stdout, and nothing shown anywhere: either way, one line.
+  for (const bool transcript : {true, false}) {
+    SCOPED_TRACE(transcript ? "transcript" : "no console");
+    const auto result =
+        transcript
+            ? runProgram(korvali(), {"--drop=" + missing},
+                         {"PCEXPRESS=" + board.path().string()}, board.path())
+            : runProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/null",
+                                     korvali().string(), "--drop=" + missing},
+                         {"PCEXPRESS=" + board.path().string()}, board.path());
+    EXPECT_EQ(result.status.code, 2);
+    const std::string said = result.out + result.err;
+    const std::string message = "drop file " + missing + " not found";
+    const std::size_t first = said.find(message);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(message, first + 1), std::string::npos) << said;
+  }
 }
 
 TEST(CommandLine, ABoardFileTooShortIsNamedWithTheSizeItNeeds) {

@@ -1,6 +1,5 @@
 #include "door/core/startup_report.h"
 
-#include <cstdio>
 #include <string>
 
 #include "door/core/door_session.h"
@@ -22,10 +21,9 @@ void reportStartupError(std::string_view parameter, StartupError error) {
 }
 
 void reportDropFileError(std::string_view message, std::uint8_t exitCode) {
+  // Shown where the console shows (its rows are printed again at the end),
+  // or on stderr when it shows nowhere: once either way.
   platform::console::putLine("\xfe " + std::string(message));
-  // An echoed line is on stderr already.
-  if (!platform::console::lineEchoed())
-    std::fprintf(stderr, "korvali: %.*s\n", static_cast<int>(message.size()), message.data());
   platform::dos::exitProgram(exitCode);
 }
 
