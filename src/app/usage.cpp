@@ -57,7 +57,8 @@ const std::string_view kUsage =
     "\n"
     "Exit codes: 0 normal end, 1 thrown out by the sysop, 2 3 4 command-line\n"
     "errors (2 also for an unknown option or a setting that names no line),\n"
-    "96 hung up by the sysop, 97 time used up, 98 inactivity, 99 carrier lost;\n"
-    "a failed port open or file operation gives its error number.\n";
+    "96 hung up by the sysop, 97 time used up, 98 inactivity, 99 carrier lost,\n"
+    "100 a drop file that cannot be used, 202 the caller's port could not be\n"
+    "opened; a failed file operation gives its DOS error number (korvali(1)).\n";
 
 }  // namespace app

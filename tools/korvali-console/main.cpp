@@ -23,19 +23,32 @@ constexpr std::string_view kUsage =
     "detach or the door's end, 1 when no door serves PATH or it refused, 2 for\n"
     "a wrong command line.\n"
     "\n"
-    "  --help   show this text\n";
+    "  --help      show this text\n"
+    "  --version   show the version\n";
+
+int usageError(std::string_view message) {
+  std::fprintf(stderr, "korvali-console: %.*s. Try 'korvali-console --help'.\n",
+               static_cast<int>(message.size()), message.data());
+  return kExitUsage;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help") {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    }
+    if (word == "--version") {
+      std::printf("korvali-console %s\n", KORVALI_VERSION);
+      return 0;
+    }
+    // A socket path never starts with "-": "./-x" names one that does.
+    if (word.starts_with("-")) return usageError("unknown option " + std::string(word));
   }
-  if (argc != 2 || std::string_view(argv[1]).starts_with("-")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    return kExitUsage;
-  }
+  if (argc != 2) return usageError(argc < 2 ? "no socket PATH" : "one socket PATH only");
   std::string path = argv[1];
   // The value of DOOR_CONSOLE works as it stands.
   if (path.starts_with("unix:")) path.erase(0, 5);

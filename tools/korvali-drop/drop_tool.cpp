@@ -143,18 +143,19 @@ std::string writeImage(const std::filesystem::path& path, const std::uint8_t* by
   return {};
 }
 
-std::optional<ImageRead> readImage(const std::filesystem::path& path, std::size_t maxBytes) {
+ImageRead readImage(const std::filesystem::path& path, std::size_t maxBytes) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
+  if (error) return {.problem = error.message()};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return {.problem = std::strerror(errno)};
   ImageRead read{
       std::vector<std::uint8_t>(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes))),
-      size};
+      size, {}};
   in.read(reinterpret_cast<char*>(read.bytes.data()),
           static_cast<std::streamsize>(read.bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(read.bytes.size())) return std::nullopt;
+  if (in.gcount() != static_cast<std::streamsize>(read.bytes.size()))
+    return {.problem = in.bad() ? std::strerror(errno) : "it shrank while being read"};
   return read;
 }
 

@@ -40,12 +40,13 @@ std::string writeImage(const std::filesystem::path& path, const std::uint8_t* by
                        std::size_t size);
 
 // The file's first bytes, at most maxBytes of them, and its whole size;
-// nothing when it cannot be read.
+// when it cannot be read, the system's reason instead.
 struct ImageRead {
   std::vector<std::uint8_t> bytes;
   std::uintmax_t fileSize = 0;
+  std::string problem;  // empty when read
 };
-std::optional<ImageRead> readImage(const std::filesystem::path& path, std::size_t maxBytes);
+ImageRead readImage(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Readable lines for each decoded field; CP437 shown as UTF-8, control
 // bytes as \xNN.

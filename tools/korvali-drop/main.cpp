@@ -58,10 +58,14 @@ constexpr std::string_view kUsage =
     "  --irq=N              serial port IRQ 0..15 (default 0: the driver's own)\n"
     "  --base=N             UART base address, decimal or 0x hex (default 0)\n"
     "\n"
-    "  --help               show this text\n";
+    "  --help               show this text\n"
+    "  --version            show the version\n"
+    "\n"
+    "Exit status: 0 the files were written or shown, 1 they could not be (the\n"
+    "reason on stderr), 2 a wrong command line.\n";
 
-void usageError(const std::string& message) {
-  std::cerr << "korvali-drop: " << message << "\nTry 'korvali-drop --help'.\n";
+[[noreturn]] void usageError(const std::string& message) {
+  std::cerr << "korvali-drop: " << message << ". Try 'korvali-drop --help'.\n";
   std::exit(kExitUsage);
 }
 
@@ -130,7 +134,12 @@ Command parse(int argc, char** argv) {
     };
     CallerOptions& c = cmd.caller;
     if (name == "help") {
+      noValue();
       std::cout << kUsage;
+      std::exit(0);
+    } else if (name == "version") {
+      noValue();
+      std::cout << "korvali-drop " << KORVALI_VERSION << "\n";
       std::exit(0);
     } else if (name == "dir") {
       needsValue();
@@ -186,7 +195,7 @@ Command parse(int argc, char** argv) {
       needsValue();
       c.portBase = number<std::uint16_t>(name, value, 0, 0xFFFF);
     } else {
-      usageError("unknown option '--" + std::string(name) + "'");
+      usageError("unknown option --" + std::string(name));
     }
   }
   return cmd;
@@ -195,17 +204,17 @@ Command parse(int argc, char** argv) {
 // Shows one file; false when it cannot be read.
 template <typename Record>
 bool dumpFile(const std::filesystem::path& path, std::string (*describe)(const Record&)) {
-  const std::optional<korvali_drop::ImageRead> read = korvali_drop::readImage(path, Record::kSize);
-  if (!read) {
-    std::cerr << "korvali-drop: cannot read " << path.string() << "\n";
+  const korvali_drop::ImageRead read = korvali_drop::readImage(path, Record::kSize);
+  if (!read.problem.empty()) {
+    std::cerr << "korvali-drop: cannot read " << path.string() << ": " << read.problem << "\n";
     return false;
   }
   Record record;
-  std::copy(read->bytes.begin(), read->bytes.end(), record.image().begin());
-  std::cout << path.string() << " (" << read->fileSize << " bytes";
-  if (read->fileSize < Record::kSize)
+  std::copy(read.bytes.begin(), read.bytes.end(), record.image().begin());
+  std::cout << path.string() << " (" << read.fileSize << " bytes";
+  if (read.fileSize < Record::kSize)
     std::cout << ", shorter than one " << Record::kSize << "-byte record";
-  if (read->fileSize > Record::kSize) std::cout << ", first " << Record::kSize << " used";
+  if (read.fileSize > Record::kSize) std::cout << ", first " << Record::kSize << " used";
   std::cout << ")\n" << describe(record);
   return true;
 }

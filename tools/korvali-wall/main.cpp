@@ -62,10 +62,13 @@ constexpr std::string_view kUsage =
     "  --help                this text\n"
     "  --version             the version\n"
     "\n"
-    "Exit status: 0 done, 1 a file problem (said on stderr), 2 a usage error.\n";
+    "Exit status: 0 done, 1 a file problem (said on stderr), 2 a usage error;\n"
+    "a file operation that failed gives its DOS error number (2 or 3 a file or\n"
+    "directory missing, 5 access denied, 32 or 33 a door held the file, 39 or\n"
+    "101 the disk is full).\n";
 
 [[noreturn]] void usageError(const std::string& message) {
-  std::cerr << "korvali-wall: " << message << "\nTry 'korvali-wall --help'.\n";
+  std::cerr << "korvali-wall: " << message << ". Try 'korvali-wall --help'.\n";
   std::exit(kExitUsage);
 }
 
@@ -119,9 +122,11 @@ Command parse(int argc, char** argv) {
       if (value) usageError("--" + std::string(name) + " takes no value");
     };
     if (name == "help") {
+      noValue();
       std::cout << kUsage;
       std::exit(0);
     } else if (name == "version") {
+      noValue();
       std::cout << "korvali-wall " << KORVALI_VERSION << "\n";
       std::exit(0);
     } else if (name == "dir") {
