@@ -9,12 +9,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALI_RUN_BUILD:-$root/build/run}
 
 "$root/scripts/install-deps.sh"
+targets=(korvali korvali-drop)
 if [ ! -f "$build/build.ninja" ]; then
-  # The first build takes a minute or so, with nothing else to see.
-  echo "Building korvali in ${build#"$root"/} (the first time only)..."
+  echo "Building korvali in ${build#"$root"/} (the first time only: a minute or two)..." >&2
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALI_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target korvali korvali-drop >/dev/null
+# The build shows its progress when there is something to build (the first
+# time, or after the sources changed), and says nothing otherwise.
+if ! cmake --build "$build" --target "${targets[@]}" -- -n | grep '^ninja: no work to do' >/dev/null; then
+  cmake --build "$build" --target "${targets[@]}" >&2
+fi
 
 korvali=$build/src/app/korvali
 drop=$build/tools/korvali-drop/korvali-drop
