@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/core/door32_sys.h"
@@ -264,6 +265,28 @@ TEST(DoorSys, ShortFormWithoutAliasAndLocalPort) {
   EXPECT_FALSE(record.ansiFlag());
 }
 
+TEST(DoorSys, ComPortsUpToEightWithOrWithoutColon) {
+  for (const auto& [text, port] : {std::pair{"COM8:", 8}, {"com8", 8}, {"COM2:  ", 2}}) {
+    auto lines = doorSysLines();
+    lines[0] = text;
+    const auto r = parseDoorSys(bytesOf(joinLines(lines)));
+    ASSERT_TRUE(r.drop) << text << ": " << r.error;
+    EXPECT_EQ(r.drop->comPort, port) << text;
+  }
+}
+
+TEST(DoorSys, TheAliasComesFromLine36OnceTheFileHasIt) {
+  for (const auto& [lineCount, name] : {std::pair{35, "Ann Example"}, {36, "annie"}}) {
+    auto lines = doorSysLines();
+    lines.resize(static_cast<std::size_t>(lineCount));
+    const auto r = parseDoorSys(bytesOf(joinLines(lines)));
+    ASSERT_TRUE(r.drop) << r.error;
+    DropRecord record;
+    fillDropRecord(*r.drop, record);
+    EXPECT_EQ(record.userName().view(), name) << lineCount << " lines";
+  }
+}
+
 class DoorSysErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(DoorSysErrors, NameTheFileLineAndProblem) {
@@ -323,6 +346,13 @@ TEST(DoorSys, WriteBackChangesOnlyTheTimeAndSecurityLines) {
   lines[17] = "7200";
   lines[18] = "120";
   EXPECT_EQ(std::string(withSecurity.begin(), withSecurity.end()), joinLines(lines, "\n"));
+
+  // The sysop took more time than was left: the board gets none, not less.
+  const auto overdrawn = updateDoorSys(bytesOf(joinLines(doorSysLines())), -5, std::nullopt);
+  lines = doorSysLines();
+  lines[17] = "0";
+  lines[18] = "0";
+  EXPECT_EQ(std::string(overdrawn.begin(), overdrawn.end()), joinLines(lines));
 }
 
 TEST(DoorSys, WriteBackOfAShortFileLeavesMissingLinesMissing) {
