@@ -62,7 +62,7 @@ constexpr std::string_view kUsage =
     "  --version            show the version\n"
     "\n"
     "Exit status: 0 the files were written or shown, 1 they could not be (the\n"
-    "reason on stderr), 2 a wrong command line.\n";
+    "reason on stderr) or an asked caller left, 2 a wrong command line.\n";
 
 [[noreturn]] void usageError(const std::string& message) {
   std::cerr << "korvali-drop: " << message << ". Try 'korvali-drop --help'.\n";
