@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Shared by the stress campaigns: builds the programs (Release, in
-# build/stress unless KORVALI_STRESS_BUILD says otherwise) and makes a
+# build/stress unless KORVALI_STRESS_BUILD says otherwise; KORVALI_STRESS_DOOR
+# runs another door binary, to set two builds side by side) and makes a
 # scratch directory that is removed at exit (KORVALI_STRESS_KEEP=1 keeps it).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -11,7 +12,7 @@ build_programs() {
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   cmake --build "$build" --target korvali korvali-drop "$@" >/dev/null
-  korvali=$build/src/app/korvali
+  korvali=${KORVALI_STRESS_DOOR:-$build/src/app/korvali}
   drop=$build/tools/korvali-drop/korvali-drop
 }
 

@@ -41,8 +41,14 @@ dos::Result<dos::Handle> openWaiting(std::string_view name, std::uint8_t openMod
   for (;;) {
     auto opened = dos::open(name, openMode);
     if (opened.ok() || !isHeldByAnother(opened.error)) return opened;
-    if (platform::hw::monotonicMs() >= deadline) return opened;
-    platform::hw::sleepMs(kHeldFileRetryMs);
+    const std::int64_t left = deadline - platform::hw::monotonicMs();
+    if (left <= 0) return opened;
+    // Woken as the holder lets go; where the host cannot wait so, looked
+    // at again after a pause.
+    const dos::ErrorCode waited = dos::awaitRelease(name, openMode, left);
+    if (waited != dos::kOk && waited != dos::kSharingViolation) {
+      platform::hw::sleepMs(std::min(left, kHeldFileRetryMs));
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 // written to a temporary name, flushed to the disk and renamed over the
 // old one, so the data file never goes missing or holds half a rewrite.
 // A node that finds a file held by another waits for it a while before
-// the I/O error ends the program.
+// the I/O error ends the program, woken as soon as the holder lets go.
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +20,7 @@
 namespace wall {
 
 // How long a node waits for a file another node holds, and how often it
-// looks again.
+// looks again where the host cannot wake it when the file is let go.
 inline constexpr std::int64_t kHeldFileWaitMs = 10'000;
 inline constexpr std::int64_t kHeldFileRetryMs = 20;
 

@@ -19,6 +19,7 @@
 #include "platform/dos/record_file.h"
 #include "platform/dos/share_lock.h"
 #include "platform/dos/share_mode.h"
+#include "platform/hw/clock.h"
 
 namespace platform::dos {
 namespace {
@@ -159,6 +160,36 @@ Result<Handle> open(std::string_view dosName, std::uint8_t openMode) {
     }
     close(opened.value);
   }
+}
+
+ErrorCode awaitRelease(std::string_view dosName, std::uint8_t openMode, std::int64_t timeoutMs) {
+  if (hw::testClockInUse()) {
+    hw::sleepMs(timeoutMs);
+    return kSharingViolation;
+  }
+  const Result<OpenMode> mode = decodeOpenMode(openMode);
+  if (!mode.ok()) return mode.error;
+  const Result<std::string> path = resolveExisting(dosName);
+  if (!path.ok()) return path.error;
+  // Its own descriptor, outside the handle table: it claims nothing, it
+  // only waits on the claims of others.
+  const int fd = ::open(path.value.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fromErrno(errno);
+  struct stat info {};
+  SharingWait waited = SharingWait::kCannotWait;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    waited = waitForSharing(fd, mode.value, timeoutMs);
+  }
+  ::close(fd);
+  switch (waited) {
+    case SharingWait::kReleased:
+      return kOk;
+    case SharingWait::kTimedOut:
+      return kSharingViolation;
+    case SharingWait::kCannotWait:
+      break;
+  }
+  return kInvalidFunction;
 }
 
 namespace {

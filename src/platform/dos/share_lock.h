@@ -6,6 +6,8 @@
 // themselves before they test, so two racing opens that clash can both
 // fail but never both succeed.
 
+#include <cstdint>
+
 #include "platform/dos/errors.h"
 #include "platform/dos/share_mode.h"
 
@@ -18,5 +20,18 @@ enum class Announce : bool { kNo = false, kYes = true };
 // another open of the file clashes; the claim is then withdrawn. On a
 // file system without locks nothing is enforced.
 ErrorCode claimSharing(int fd, const OpenMode& mode, Announce announce);
+
+}  // namespace platform::dos
+
+namespace platform::dos {
+
+enum class SharingWait { kReleased, kTimedOut, kCannotWait };
+
+// Sleeps until no other open of fd's file holds a claim that clashes with
+// mode, at most timeoutMs, woken by the host when the last such claim
+// goes (the open may then be tried again). kCannotWait when the host
+// cannot wait so (fd not open for writing, no locks on the file system):
+// the caller can only look again later.
+SharingWait waitForSharing(int fd, const OpenMode& mode, std::int64_t timeoutMs);
 
 }  // namespace platform::dos

@@ -1,6 +1,9 @@
 #include "platform/dos/share_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -85,6 +88,105 @@ ErrorCode claimSharing(int fd, const OpenMode& mode, Announce announce) {
     return kSharingViolation;
   }
   return kOk;
+}
+
+namespace {
+
+void ignoreWake(int) {}
+
+// Interrupts this thread's blocking calls once, timeoutMs from now, with
+// a real-time signal no other part of the program uses; everything is put
+// back as it was when it goes.
+class WakeTimer {
+ public:
+  explicit WakeTimer(std::int64_t timeoutMs) {
+    signal_ = SIGRTMIN;
+    struct sigaction action {};
+    action.sa_handler = ignoreWake;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: the blocked call returns EINTR
+    if (::sigaction(signal_, &action, &previous_) != 0) return;
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, signal_);
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, &previousMask_);
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal_;
+    event._sigev_un._tid = ::gettid();
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
+    armed_ = true;
+    struct itimerspec when {};
+    const std::int64_t ms = timeoutMs < 1 ? 1 : timeoutMs;
+    when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    when.it_value.tv_nsec = static_cast<long>(ms % 1000 * 1'000'000);
+    if (::timer_settime(timer_, 0, &when, nullptr) != 0) disarm();
+  }
+  WakeTimer(const WakeTimer&) = delete;
+  WakeTimer& operator=(const WakeTimer&) = delete;
+  ~WakeTimer() {
+    disarm();
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    ::sigaction(signal_, &previous_, nullptr);
+  }
+  bool armed() const { return armed_; }
+  bool expired() const {
+    struct itimerspec left {};
+    if (!armed_ || ::timer_gettime(timer_, &left) != 0) return true;
+    return left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0;
+  }
+
+ private:
+  void disarm() {
+    if (!armed_) return;
+    // Blocked first, so that a signal already on its way is taken here
+    // and not by the handler put back afterwards.
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, signal_);
+    ::pthread_sigmask(SIG_BLOCK, &wake, nullptr);
+    ::timer_delete(timer_);
+    const struct timespec now {};
+    while (::sigtimedwait(&wake, nullptr, &now) == signal_) {
+    }
+    armed_ = false;
+  }
+
+  int signal_ = 0;
+  struct sigaction previous_ {};
+  sigset_t previousMask_{};
+  timer_t timer_{};
+  bool armed_ = false;
+};
+
+}  // namespace
+
+SharingWait waitForSharing(int fd, const OpenMode& mode, std::int64_t timeoutMs) {
+  const AccessSet uses = accessesUsed(mode);
+  const AccessSet denies = accessesDenied(mode);
+  // The claims of others that would clash with this open: a write lock on
+  // one of them waits until no other open holds it.
+  const struct {
+    bool clashes;
+    off_t byte;
+  } claims[] = {{uses.read, kDeniesRead},
+                {uses.write, kDeniesWrite},
+                {denies.read, kUsesRead},
+                {denies.write, kUsesWrite}};
+  const WakeTimer timer(timeoutMs);
+  if (!timer.armed()) return SharingWait::kCannotWait;
+  for (const auto& claim : claims) {
+    if (!claim.clashes) continue;
+    struct flock request = lockRequest(F_WRLCK, claim.byte, 1);
+    while (::fcntl(fd, F_OFD_SETLKW, &request) != 0) {
+      if (errno != EINTR) return SharingWait::kCannotWait;
+      // Another signal than the timer's goes on waiting.
+      if (timer.expired()) return SharingWait::kTimedOut;
+    }
+    struct flock release = lockRequest(F_UNLCK, claim.byte, 1);
+    ::fcntl(fd, F_OFD_SETLK, &release);
+  }
+  return SharingWait::kReleased;
 }
 
 }  // namespace platform::dos

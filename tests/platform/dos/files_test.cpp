@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -5,15 +6,18 @@
 #include <utime.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos_fixture.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/failure_note.h"
 #include "platform/dos/files.h"
+#include "platform/dos/share_lock.h"
 
 namespace platform::dos {
 namespace {
@@ -197,6 +201,35 @@ TEST_F(FilesTest, SharingBetweenHandlesOfOneProcess) {
   close(holder.value);
   const Result<Handle> writer = open("C:\\DROP.DA1", kAccessWrite | kShareDenyNone);
   EXPECT_TRUE(writer.ok());
+}
+
+// A waiter sleeps until the holder lets go, woken by the host, and not a
+// look later; a holder that keeps the file makes it wait the whole time.
+TEST_F(FilesTest, AwaitingAHeldFileEndsWhenTheHolderLetsGo) {
+  dir.write("WALL.DAT", "data");
+  constexpr std::uint8_t kRewrite = kAccessReadWrite | kShareDenyWrite;
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 10'000), kOk);  // no holder
+
+  // The holder is another open of the file, as another node's would be.
+  const int held = ::open((dir / "WALL.DAT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const OpenMode holderMode{.access = Access::kReadWrite, .sharing = Sharing::kDenyWrite};
+  ASSERT_EQ(claimSharing(held, holderMode, Announce::kYes), kOk);
+  ASSERT_EQ(open("C:\\WALL.DAT", kRewrite).error, kSharingViolation);
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 50), kSharingViolation);
+  // Readers that deny nothing are no reason to wait.
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kAccessRead | kShareDenyNone, 10'000), kOk);
+
+  std::jthread holder([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(held);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 10'000), kOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  const Result<Handle> opened = open("C:\\WALL.DAT", kRewrite);
+  EXPECT_TRUE(opened.ok());
+  if (opened.ok()) close(opened.value);
 }
 
 TEST_F(FilesTest, RenameMovesAndReplaces) {
