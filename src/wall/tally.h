@@ -53,4 +53,13 @@ inline constexpr std::string_view kAnonymousName = "Anonymous";
 // padded with blanks to at least 6 characters.
 base::CountedString<30> paddedWallName(std::string_view userName);
 
+// The door's line editor takes a liner of this many columns less the
+// writer's user name, so that the wall's row fits the screen.
+inline constexpr std::size_t kLinerInputColumns = 67;
+
+// The longest liner a record of this wall name can hold when the door wrote
+// it: a name padded to 6 stands for a shorter user name, and an anonymous
+// liner for any writer's.
+std::size_t longestLinerFor(std::string_view wallName);
+
 }  // namespace wall

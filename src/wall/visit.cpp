@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint8_t kPromptColumn = 10;
 constexpr std::uint8_t kPromptRow = 21;
 constexpr std::size_t kPromptWidth = 61;
-constexpr std::size_t kLinerInputColumns = 67;
 
 void blankPrompt() {
   door::io::goToXY(kPromptColumn, kPromptRow);

@@ -95,7 +95,73 @@ TEST_F(KorvaliWall, ErrorsSayWhatIsWrongAndChangeNothing) {
   test_support::TempDir empty;
   const auto none = runProgram(tool(), {"--dir=" + empty.path().string(), "list"}, {}, {}, {});
   EXPECT_EQ(none.status.code, 1);
-  EXPECT_NE(none.err.find("no WALLREC.DAT here"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("no WALLREC.DAT or KORVALI.CTL here"), std::string::npos) << none.err;
+}
+
+// A wall set up for the door that no caller has written to yet: empty,
+// and an import gives it its first liners.
+TEST(KorvaliWallFresh, ListsNothingAndAnImportSeedsIt) {
+  WallBoard board;
+  board.writeControl("Bracketl=[\r\n");
+  const auto list = wallTool(board, {"list"});
+  EXPECT_EQ(list.status.code, 0) << list.err;
+  EXPECT_EQ(list.out, "0 liners\n");
+  EXPECT_EQ(wallTool(board, {"tally"}).status.code, 0);
+  EXPECT_EQ(wallTool(board, {"export", "--csv"}).out, "index,name,liner,times\r\n");
+  const auto gone = wallTool(board, {"delete", "1"});
+  EXPECT_EQ(gone.status.code, 1);
+  EXPECT_NE(gone.err.find("there is no liner 1: the wall holds 0"), std::string::npos) << gone.err;
+
+  const auto seeded =
+      wallTool(board, {"import", "-"}, "[{\"name\":\"Sysop \",\"liner\":\"welcome\",\"times\":1}]");
+  EXPECT_EQ(seeded.status.code, 0) << seeded.err;
+  EXPECT_EQ(board.wall(), (std::vector<Liner>{{"Sysop ", "welcome", 1}}));
+  EXPECT_EQ(wallTool(board, {"list"}).out.substr(0, 4), " 1  ");
+}
+
+// What a door can write imports again, to the edges of its fields; what
+// no door could write (a row past the screen's end) is refused; onto a
+// full wall the oldest make room and the wall keeps its eleven.
+TEST_F(KorvaliWall, ImportTakesWhatADoorWritesAndKeepsElevenOnAFullWall) {
+  const std::string name30(30, 'N');
+  struct Case {
+    std::string name, liner;
+    int times;
+    int code;
+    std::string said;
+  };
+  const std::vector<Case> cases{
+      {name30, std::string(37, 'l'), -32768, 0, "added 1 liner"},
+      {name30, std::string(38, 'l'), 1, 1,
+       "a liner longer than 37 characters after a name of 30 (the door takes no more)"},
+      {"Anonymous", std::string(60, 'a'), 0, 0, "added 1 liner"},
+      {"Seven77", std::string(60, 's'), 32767, 0, "added 1 liner"},
+      {"Eight888", std::string(60, 'e'), 1, 1, "longer than 59 characters after a name of 8"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = "[{\"name\":\"" + c.name + "\",\"liner\":\"" + c.liner +
+                             "\",\"times\":" + std::to_string(c.times) + "}]";
+    const auto r = wallTool(board, {"import", "-"}, json);
+    EXPECT_EQ(r.status.code, c.code) << c.name << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << c.name << r.out << r.err;
+  }
+  EXPECT_EQ(board.wall().size(), 5u);
+  EXPECT_EQ(board.wall()[2], (Liner{name30, std::string(37, 'l'), -32768}));
+
+  std::vector<Liner> full;
+  for (int i = 0; i < 11; ++i) full.push_back({"Old   ", "old " + std::to_string(i), i});
+  board.writeWall(full);
+  std::string json = "[";
+  for (int i = 0; i < 3; ++i) {
+    json += std::string(i ? "," : "") + "{\"name\":\"New   \",\"liner\":\"new " +
+            std::to_string(i) + "\",\"times\":" + std::to_string(i) + "}";
+  }
+  const auto r = wallTool(board, {"import", "-"}, json + "]");
+  EXPECT_EQ(r.status.code, 0) << r.err;
+  EXPECT_EQ(r.out, "added 3 liners (the rest were on the wall already); the oldest 3 made room\n");
+  std::vector<Liner> expected(full.begin() + 3, full.end());
+  for (int i = 0; i < 3; ++i) expected.push_back({"New   ", "new " + std::to_string(i), i});
+  EXPECT_EQ(board.wall(), expected);
 }
 
 // While a door saves liner after liner, the sysop lists, exports, deletes

@@ -44,16 +44,18 @@ bool exists(std::string_view dosName) {
   return dos::resolvePath(dosName).has_value();
 }
 
-// The data files must be there: the tool never creates a wall.
+// The wall is where its data file or its control file is: a wall set up
+// for the door that no caller has written to yet is an empty one.
 bool haveFile(std::string_view dosName) {
-  if (exists(dosName)) return true;
-  complain("no " + std::string(dosName) +
-           " here: run in the wall's directory (where KORVALI.CTL is) or give --dir=DIR");
+  if (exists(dosName) || exists(wall::kControlFile)) return true;
+  complain("no " + std::string(dosName) + " or " + std::string(wall::kControlFile) +
+           " here: run in the wall's directory or give --dir=DIR");
   return false;
 }
 
 std::vector<WallRecord> readWall() {
   std::vector<WallRecord> records;
+  if (!exists(wall::kWallFile)) return records;
   wall::readRecords(
       wall::kWallFile, wall::kWallRecordSize, [&](std::span<const std::uint8_t> image) {
         records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
@@ -63,6 +65,7 @@ std::vector<WallRecord> readWall() {
 
 std::vector<UserTally> readTally(std::string_view name = wall::kTallyFile) {
   std::vector<UserTally> tallies;
+  if (!exists(name)) return tallies;
   wall::readRecords(name, wall::kUserTallySize, [&](std::span<const std::uint8_t> image) {
     tallies.push_back(wall::decodeUserTally(image.first<wall::kUserTallySize>()));
   });
@@ -189,7 +192,7 @@ int showWall(Colour colour) {
     r.liner = std::string_view(markControls(r.liner.view()));
     std::cout << terminalLine(wall::wallLine(r, settings), colour) << "\n";
   }
-  if (exists(wall::kTallyFile)) {
+  {
     wall::FanaticPick pick;
     for (const UserTally& t : readTally()) pick.consider(t);
     std::cout << "\n"
@@ -202,6 +205,10 @@ int showWall(Colour colour) {
 
 int deleteLiner(int number, const std::optional<std::string>& match) {
   if (!haveFile(wall::kWallFile)) return kFileProblem;
+  if (!exists(wall::kWallFile)) {
+    complain("there is no liner " + std::to_string(number) + ": the wall holds 0");
+    return kFileProblem;
+  }
   std::optional<WallRecord> deleted;
   std::string problem;
   wall::rewriteDataFile(wall::kWallFile, wall::kWallTemporary, wall::kWallRecordSize,
@@ -282,6 +289,16 @@ int importWall(const std::string& path) {
     return kFileProblem;
   }
   if (!haveFile(wall::kWallFile)) return kFileProblem;
+  // A fresh wall gets its data file, as the door's first call would make
+  // it; one another program made meanwhile is left as it is.
+  if (!exists(wall::kWallFile)) {
+    const auto created = dos::createNew(wall::kWallFile, 0);
+    if (created.ok()) {
+      dos::ioCheck(dos::close(created.value));
+    } else if (created.error != dos::kFileExists) {
+      dos::runtimeError(created.error);
+    }
+  }
   std::size_t added = 0;
   std::size_t dropped = 0;
   wall::rewriteDataFile(

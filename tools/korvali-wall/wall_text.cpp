@@ -8,6 +8,7 @@
 #include "door/io/colour_codes.h"
 #include "platform/console/cp437.h"
 #include "platform/host/utf8_reader.h"
+#include "wall/tally.h"
 
 namespace korvali_wall {
 namespace {
@@ -115,6 +116,13 @@ std::optional<WallRecord> makeRecord(std::string_view name, std::string_view lin
   }
   if (l->size() > kLinerCapacity) {
     why = "a liner longer than 60 characters";
+    return std::nullopt;
+  }
+  // A wall the door wrote fits its screen: a longer liner for the name
+  // would run past the row's end.
+  if (const std::size_t longest = wall::longestLinerFor(*n); l->size() > longest) {
+    why = "a liner longer than " + std::to_string(longest) + " characters after a name of " +
+          std::to_string(n->size()) + " (the door takes no more)";
     return std::nullopt;
   }
   if (times < std::numeric_limits<std::int16_t>::min() ||
