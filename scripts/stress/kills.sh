@@ -1,31 +1,85 @@
 #!/usr/bin/env bash
-# SIGKILL during saves: visits that add a liner are killed at a random
-# moment (0..KILL_MS ms after their start, default 40) until COUNT
-# (default 2000) have been killed; those that end first count as
-# acknowledged. After each visit the
-# data files must hold whole records only; at the end every visit that
-# ended on its own with 0 (an acknowledged liner) is counted in
-# USERREC.DAT, and no more liners are counted than visits were started.
+# SIGKILL during saves and write-backs: visits that add a liner on a node
+# whose drop file is DOOR.SYS, with the bulletins made after every liner,
+# are killed at a random moment until COUNT (default 2000) have been
+# killed; those that end first count as acknowledged. The moment is drawn
+# from 0 to KILL_MS ms after the start; by default KILL_MS is the median
+# of ten lone visits measured first, so most visits are killed on any
+# machine, and no more than 4 x COUNT visits are started in any case.
+# After each visit the data files must hold whole records, and DOOR.SYS
+# and both bulletins (once made) must be whole: never empty, never short.
+# At the end every visit that ended on its own with 0 (an acknowledged
+# liner) is counted in USERREC.DAT, up to the tally's cap of 32767, and
+# no more liners are counted than visits were started.
 #
 #   scripts/stress/kills.sh [COUNT] [KILL_MS]
 source "$(dirname "$0")/common.sh"
 count=${1:-2000}
-kill_ms=${2:-40}
 build_programs
 
 wall=$scratch/wall
 make_wall "$wall"
-mkdir -p "$scratch/node"
-"$drop" --dir="$scratch/node" --name="Victim" --minutes=600 --local >/dev/null
+printf 'MakeBul=Y\r\nBulPath=WALLTOP\r\n' >>"$wall/KORVALI.CTL"
+node=$scratch/node
+mkdir -p "$node"
+# A local caller's DOOR.SYS: 52 lines, the ones the door reads filled in.
+door_sys() {
+  local i
+  for ((i = 1; i <= 52; i++)); do
+    case $i in
+      1) printf 'COM0:\r\n' ;; 2 | 5) printf '0\r\n' ;; 4) printf '0\r\n' ;;
+      10) printf 'Victim\r\n' ;; 11) printf 'Here\r\n' ;; 15) printf '50\r\n' ;;
+      16) printf '9\r\n' ;; 18) printf '36000\r\n' ;; 19) printf '600\r\n' ;;
+      20) printf 'NG\r\n' ;; 21) printf '25\r\n' ;; *) printf '\r\n' ;;
+    esac
+  done
+}
+door_sys >"$node/DOOR.SYS"
+door_sys_lines=52
+
+# A sleep without a process: read on a pipe nobody writes to.
+exec {never}<> <(:)
+nap() { read -rt "$1" -u "$never" || true; }
+
+visit_ms() {
+  local start end
+  start=${EPOCHREALTIME/./}
+  (cd "$wall" && exec "$korvali" "/P:$node/" >/dev/null 2>&1 < <(printf 'Yliner\rN')) || true
+  end=${EPOCHREALTIME/./}
+  echo $(((end - start) / 1000))
+}
+if [ -n "${2:-}" ]; then
+  kill_ms=$2
+else
+  kill_ms=$(for _ in 1 2 3 4 5 6 7 8 9 10; do visit_ms; done | sort -n | sed -n 5p)
+  [ "$kill_ms" -ge 1 ] || kill_ms=1
+fi
+kill_us=$((kill_ms * 1000))
+
+# Whole: a DOOR.SYS of all its lines; a bulletin of its 23 lines that
+# ends with its last one (the ANSI one moves the cursor back there, the
+# plain one closes the box).
+lines_of() { tr -cd '\n' <"$1" | wc -c; }
+ends_with() { [ "$(tail -c "$(($(printf '%s' "$2" | wc -c) / 2))" "$1" | od -An -tx1 | tr -d ' \n')" = "$2" ]; }
+whole() {
+  local file=$1
+  case $file in
+    */DOOR.SYS) [ "$(lines_of "$file")" -eq "$door_sys_lines" ] ;;
+    *.ANS) [ ! -e "$file" ] || { [ "$(lines_of "$file")" -eq 23 ] && ends_with "$file" 1b5b323535440d0a; } ;;
+    *.ASC) [ ! -e "$file" ] || { [ "$(lines_of "$file")" -eq 23 ] && ends_with "$file" d9c0c4d90d0a; } ;;
+  esac
+}
 
 acknowledged=0
 killed=0
 corrupt=0
+max_visits=$((4 * count))
 start=$(now_ms)
-for ((i = 1; killed < count; i++)); do
-  (cd "$wall" && exec "$korvali" /N0 "/P:$scratch/node/" >/dev/null 2>&1 < <(printf 'Yliner %d\rN' "$i")) &
+for ((i = 1; killed < count && i <= max_visits; i++)); do
+  (cd "$wall" && exec "$korvali" "/P:$node/" >/dev/null 2>&1 < <(printf 'Yliner %d\rN' "$i")) &
   pid=$!
-  sleep "0.$(printf '%03d' $((RANDOM % kill_ms)))"
+  delay=$((RANDOM * 32768 + RANDOM))
+  nap "$(printf '0.%06d' $((delay % kill_us)))"
   if kill -KILL "$pid" 2>/dev/null; then
     wait "$pid" 2>/dev/null || true
     killed=$((killed + 1))
@@ -39,11 +93,22 @@ for ((i = 1; killed < count; i++)); do
       echo "after visit $i: ${f%:*} is $size bytes" >&2
     fi
   done
+  for f in "$node/DOOR.SYS" "$wall/WALLTOP.ANS" "$wall/WALLTOP.ASC"; do
+    if ! whole "$f"; then
+      corrupt=$((corrupt + 1))
+      echo "after visit $i: $f is not whole" >&2
+    fi
+  done
 done
 took=$(($(now_ms) - start))
 visits=$((i - 1))
+cap=32767
 counted=$(tally_of "$wall/USERREC.DAT" "Victim")
-lost=$((acknowledged > counted ? acknowledged - counted : 0))
-echo "visits=$visits killed=$killed acknowledged=$acknowledged counted=$counted" \
-  "lost_acknowledged=$lost corrupt=$corrupt seconds=$((took / 1000))"
-[ "$corrupt" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$counted" -le "$visits" ]
+owed=$((acknowledged < cap ? acknowledged : cap))
+most=$((visits < cap ? visits : cap))
+lost=$((owed > counted ? owed - counted : 0))
+leftovers=$(find "$wall" "$node" -name '*.~~~' -o -name '.*.new' | wc -l)
+echo "visits=$visits killed=$killed acknowledged=$acknowledged counted=$counted kill_ms=$kill_ms" \
+  "lost_acknowledged=$lost corrupt=$corrupt temporaries_left=$leftovers seconds=$((took / 1000))"
+[ "$killed" -eq "$count" ] || echo "only $killed of $count visits were killed in $visits" >&2
+[ "$corrupt" -eq 0 ] && [ "$lost" -eq 0 ] && [ "$counted" -le "$most" ]
