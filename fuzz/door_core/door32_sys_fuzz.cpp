@@ -1,6 +1,7 @@
 // DOOR32.SYS from any bytes: the parser either gives a drop whose fields
-// are within their bounds or an error naming the file, never both and
-// never neither; the drop image it fills is the door's usual one.
+// are within their bounds (a handle only where line 2 names one) or an
+// error naming the file, never both and never neither; the drop image it
+// fills is the door's usual one.
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const door::core::Door32Sys& d = *result.drop;
-  if (static_cast<int>(d.commType) > 2 || d.handle < 0 || d.minutesLeft < 0 || d.emulation > 4 ||
-      d.node > 65535 || (d.realName.empty() && d.alias.empty())) {
+  if (static_cast<int>(d.commType) > 2 || (d.handle && *d.handle < 0) || d.minutesLeft < 0 ||
+      d.emulation > 4 || d.node > 65535 || (d.realName.empty() && d.alias.empty())) {
     abort();
   }
   door::core::DropRecord record;
