@@ -2,8 +2,13 @@
 // a typed name, Enter. Over a pty line, over TCP with telnet (through the
 // relay, which starts rz when the door asks for it), and with rz -e.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "e2e/remote_line.h"
 #include "support/cp437.h"
@@ -45,8 +51,9 @@ std::string readFile(const fs::path& path) {
 }
 
 // pty: rz on the door's pty line; telnet: TCP with telnet through the relay;
-// relay: the door's pty line into the relay, which runs rz on a pty of its own.
-enum class Line { kPty, kTelnet, kRelay };
+// relay: the door's pty line into the relay, which runs rz on a pty of its
+// own; tcp: a plain TCP line (the door listening) into the relay.
+enum class Line { kPty, kTelnet, kRelay, kTcp };
 
 // A remote call with a sysop's terminal; the caller's side is rz, started
 // when the transfer begins.
@@ -73,10 +80,13 @@ class ZmodemCall {
       rzArgs_ = rzArgs;
     } else {
       test_support::SpawnOptions relay;
-      if (line == Line::kTelnet) {
+      if (line == Line::kTelnet || line == Line::kTcp) {
         const int port = freeTcpPort();
-        options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet");
-        relay.args = {"--connect=127.0.0.1:" + std::to_string(port), "--telnet"};
+        const bool telnet = line == Line::kTelnet;
+        options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) +
+                              (telnet ? ",telnet" : ""));
+        relay.args = {"--connect=127.0.0.1:" + std::to_string(port)};
+        if (telnet) relay.args.push_back("--telnet");
       } else {
         auto [master, slave] = openPty(PtyMode::kRaw);
         options.env.push_back("DOOR_COM1=fd:3");
@@ -249,6 +259,154 @@ TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
       << call.sysop->screen().text();
 }
 
+// The CRC-16 of a hex header's type and data.
+std::uint16_t crc16(std::string_view bytes) {
+  std::uint16_t crc = 0;
+  for (const char c : bytes) {
+    crc = static_cast<std::uint16_t>(crc ^ static_cast<std::uint8_t>(c) << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
+std::string hexHeader(std::uint8_t type, std::uint32_t p) {
+  const std::string body = {static_cast<char>(type), static_cast<char>(p & 0xFF),
+                            static_cast<char>(p >> 8 & 0xFF), static_cast<char>(p >> 16 & 0xFF),
+                            static_cast<char>(p >> 24)};
+  char text[32];
+  std::snprintf(text, sizeof text,
+                "**\x18"
+                "B%02x%02x%02x%02x%02x%04x\r\x8a\x11",
+                type, static_cast<unsigned>(p & 0xFF), static_cast<unsigned>(p >> 8 & 0xFF),
+                static_cast<unsigned>(p >> 16 & 0xFF), static_cast<unsigned>(p >> 24), crc16(body));
+  return text;
+}
+
+// A Zmodem receiver of the test's own on a TCP line.
+class TcpReceiver {
+ public:
+  explicit TcpReceiver(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    for (int attempt = 0; attempt < 250 && fd_ < 0; ++attempt) {
+      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        std::this_thread::sleep_for(Milliseconds(20));
+      }
+    }
+  }
+  ~TcpReceiver() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return fd_ >= 0; }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  // Reads until the stream since the last call holds the bytes; how many
+  // came before them, or -1 on a time-out.
+  long readUntil(std::string_view bytes, Milliseconds timeout, CallerEnd& sysop) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    long before = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::size_t at = seen_.find(bytes);
+      if (at != std::string::npos) {
+        before += static_cast<long>(at);
+        seen_.erase(0, at + bytes.size());
+        return before;
+      }
+      // Keep enough for a match that spans two reads.
+      if (seen_.size() > bytes.size()) {
+        before += static_cast<long>(seen_.size() - bytes.size());
+        seen_.erase(0, seen_.size() - bytes.size());
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buffer[65536];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return -1;
+        seen_.append(buffer, static_cast<std::size_t>(n));
+      }
+      sysop.pump(Milliseconds(0));
+    }
+    return -1;
+  }
+  // Reads all that comes for a while, then nothing for a while, as rz
+  // does when its disk or its terminal holds it up; how many came.
+  std::size_t readThenStall(Milliseconds reading, Milliseconds stalled, CallerEnd& sysop) {
+    const auto end = std::chrono::steady_clock::now() + reading;
+    std::size_t total = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      char buffer[65536];
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 5) <= 0) continue;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) total += static_cast<std::size_t>(n);
+    }
+    sysop.pump(stalled);
+    seen_.clear();
+    return total;
+  }
+  // What the receiver's own kernel holds for it, not yet read.
+  long unread() const {
+    int n = 0;
+    return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string seen_;
+};
+
+// What a receiver reads after it asked to go back, before the sender's
+// answer comes, is what its own kernel held and what was queued below the
+// sender. On a TCP line the sender's part must stay within a window, or a
+// receiver hunts through more of the old data than it will take (rz gives
+// up after about 40 KB); a socket's send buffer grows to far more.
+TEST(ZmodemCall, OnATcpLineAZrposIsHonouredWithinOneWindow) {
+  constexpr long kWindow = 32 * 1024;
+  wall_test::WallBoard board;
+  prepareRemoteBoard(board);
+  fs::create_directories(board.dir / "out");
+  std::ofstream(board.dir / "out" / "big.bin", std::ios::binary) << randomBytes(8 << 20, 9);
+  auto [sysopEnd, doorConsole] = openPty(PtyMode::kTerminal);
+  CallerEnd sysop(sysopEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
+  const int port = freeTcpPort();
+  DoorOptions options;
+  options.descriptors = {{0, doorConsole}, {1, doorConsole}};
+  options.controllingTerminal = true;
+  options.env = {"TERM=xterm", "DOOR_COM1=listen:127.0.0.1:" + std::to_string(port)};
+  Door door(board, options);
+  ::close(doorConsole);
+  TcpReceiver rx(port);
+  ASSERT_TRUE(rx.connected());
+  ASSERT_TRUE(sysop.waitForText(kQuestion, kWait));
+  ASSERT_TRUE(sysop.send(kAltZ) && sysop.waitForText(kPrompt, kWait));
+  ASSERT_TRUE(sysop.send((board.dir / "out" / "big.bin").string() + "\r"));
+  ASSERT_GE(rx.readUntil("rz\r", kWait, sysop), 0);
+  ASSERT_GE(rx.readUntil("\r\x8a\x11", kWait, sysop), 0);  // ZRQINIT
+  rx.send(hexHeader(1, 0x23000000));                       // ZRINIT: CRC-32, full duplex
+  ASSERT_GE(rx.readUntil("\x18k", kWait, sysop), 0);       // ZFILE's subpacket
+  rx.send(hexHeader(9, 0));                                // ZRPOS 0
+  ASSERT_GT(rx.readThenStall(Milliseconds(300), Milliseconds(300), sysop), 100000u);
+  rx.send(hexHeader(9, 0x2000));
+  const long ownKernel = rx.unread();
+  // ZDATA at 0x2000: "*", ZDLE, "C", type 10, position (no byte escaped).
+  const long behind = rx.readUntil(std::string("*\x18"
+                                               "C\x0a\x00\x20\x00\x00",
+                                               8),
+                                   kWait, sysop);
+  ASSERT_GE(behind, 0);
+  ASSERT_GE(ownKernel, 0);
+  EXPECT_LE(behind - ownKernel, kWindow)
+      << behind << " bytes, " << ownKernel << " of them the receiver's";
+}
+
 // With KORVALI_ERROR_TRACE naming a directory, a relay run leaves there what
 // a failure needs looking into: the corrupted offsets, both streams as
 // delivered, and rz's verbose account (rz.log). Returns the directory.
@@ -294,12 +452,93 @@ TEST(ZmodemCall, HeaderLookalikesInTheDataSurviveALineThatCorruptsIt) {
 
 // The long runs through the corrupting relay: outside the suite, run by
 // scripts/zmodem-error-runs.sh (KORVALI_LONG_RUNS=1), which reports the
-// times.
+// times. Each run names its line (the door's pty handed in as fd:3, or a
+// plain TCP line the door listens on) and its sender: the door with Alt+Z,
+// or sz on the same kind of line into the same relay, for comparison.
+enum class Sender { kDoor, kSz };
+
 struct ErrorRun {
   const char* name;
   const char* every;
   const char* direction;
   const char* rzOption = nullptr;  // e.g. -e: every control byte escaped
+  Line line = Line::kRelay;
+  Sender sender = Sender::kDoor;
+};
+
+const char* lineName(Line line) {
+  return line == Line::kTcp ? "TCP" : "pty";
+}
+
+// sz into the relay: on a pty (its stdio the master, the relay on the
+// slave) or on TCP (its stdio a socket the relay connected to).
+class SzCall {
+ public:
+  SzCall(Line line, const std::vector<std::string>& relayArgs,
+         const std::vector<std::string>& rzArgs) {
+    fs::create_directories(dir.path() / "out");
+    fs::create_directories(dir.path() / "in");
+    test_support::SpawnOptions relay;
+    int senderFd = -1;
+    int listener = -1;
+    if (line == Line::kTcp) {
+      listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof address;
+      if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          ::listen(listener, 1) != 0 ||
+          ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot listen");
+      }
+      relay.args = {"--connect=127.0.0.1:" + std::to_string(ntohs(address.sin_port))};
+    } else {
+      auto [master, slave] = openPty(PtyMode::kRaw);
+      senderFd = master;
+      relaySlave_ = slave;
+      relay.args = {"--fd=3"};
+      relay.descriptors = {{3, slave}};
+    }
+    relay.args.push_back("--wait-for=rz\\r");
+    relay.args.insert(relay.args.end(), relayArgs.begin(), relayArgs.end());
+    relay.args.push_back("--");
+    relay.args.push_back("/usr/bin/rz");
+    relay.args.push_back("-y");
+    relay.args.insert(relay.args.end(), rzArgs.begin(), rzArgs.end());
+    relay.cwd = dir.path() / "in";
+    log_ = ::open((dir.path() / "rz.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    relay.descriptors.push_back({2, log_});
+    receiver = std::make_unique<test_support::ChildProcess>(
+        test_support::builtProgram("tools/zmodem-relay/zmodem-relay"), relay);
+    if (listener >= 0) {
+      senderFd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      ::close(listener);
+      if (senderFd < 0) throw std::runtime_error("the relay did not connect");
+    }
+    senderFd_ = senderFd;
+  }
+  ~SzCall() {
+    for (const int fd : {senderFd_, relaySlave_, log_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void startSz(const std::string& name) {
+    test_support::SpawnOptions sz;
+    sz.args = {name};
+    sz.cwd = dir.path() / "out";
+    sz.descriptors = {{0, senderFd_}, {1, senderFd_}};
+    sender = std::make_unique<test_support::ChildProcess>("/usr/bin/sz", sz);
+  }
+
+  test_support::TempDir dir;
+  std::unique_ptr<test_support::ChildProcess> receiver;
+  std::unique_ptr<test_support::ChildProcess> sender;
+
+ private:
+  int senderFd_ = -1;
+  int relaySlave_ = -1;
+  int log_ = -1;
 };
 
 class ZmodemErrorRun : public testing::TestWithParam<ErrorRun> {};
@@ -314,28 +553,53 @@ TEST_P(ZmodemErrorRun, TwentyMegabytesArriveIdentical) {
   std::vector<std::string> rzArgs;
   if (run.rzOption != nullptr) rzArgs.push_back(run.rzOption);
   const char* trace = traceRun(relayArgs, rzArgs);
-  ZmodemCall call(Line::kRelay, rzArgs, relayArgs);
-  call.write("big.bin", randomBytes(20 * 1024 * 1024, 5));
-  ASSERT_TRUE(call.waitForQuestion());
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(call.send((call.outbox() / "big.bin").string()));
-  const test_support::ExitStatus status = call.waitForReceiver(Milliseconds(600000));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("| 20 MB, one error per %s bytes, %s%s%s | %.1f s | rz exit %d |\n", run.every,
-              run.direction, run.rzOption != nullptr ? ", rz " : "",
-              run.rzOption != nullptr ? run.rzOption : "", seconds, status.code);
-  EXPECT_EQ(status.code, 0) << lastLines(call.rzSaid());
-  EXPECT_TRUE(readFile(call.inbox() / "big.bin") == readFile(call.outbox() / "big.bin"));
-  if (trace != nullptr) std::ofstream(fs::path(trace) / "rz.log") << call.rzSaid();
+  const std::string bytes = randomBytes(20 * 1024 * 1024, 5);
+  test_support::ExitStatus status;
+  std::string got;
+  std::string said;
+  double seconds = 0;
+  if (run.sender == Sender::kDoor) {
+    ZmodemCall call(run.line, rzArgs, relayArgs);
+    call.write("big.bin", bytes);
+    ASSERT_TRUE(call.waitForQuestion());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(call.send((call.outbox() / "big.bin").string()));
+    status = call.waitForReceiver(Milliseconds(600000));
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    got = readFile(call.inbox() / "big.bin");
+    said = call.rzSaid();
+  } else {
+    SzCall call(run.line, relayArgs, rzArgs);
+    std::ofstream(call.dir.path() / "out" / "big.bin", std::ios::binary) << bytes;
+    const auto start = std::chrono::steady_clock::now();
+    call.startSz("big.bin");
+    status = call.receiver->wait(Milliseconds(600000));
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    got = readFile(call.dir.path() / "in" / "big.bin");
+    said = readFile(call.dir.path() / "rz.log");
+  }
+  std::printf(
+      "| %s, %s line, 20 MB, one error per %s bytes, %s%s%s | seed %s | %.1f s | rz exit %d | %s "
+      "|\n",
+      run.sender == Sender::kDoor ? "door" : "sz", lineName(run.line), run.every, run.direction,
+      run.rzOption != nullptr ? ", rz " : "", run.rzOption != nullptr ? run.rzOption : "",
+      seed != nullptr ? seed : "7", seconds, status.code,
+      got == bytes ? "identical" : "not identical");
+  EXPECT_EQ(status.code, 0) << lastLines(said);
+  EXPECT_TRUE(got == bytes);
+  if (trace != nullptr) std::ofstream(fs::path(trace) / "rz.log") << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Relay, ZmodemErrorRun,
-    testing::Values(ErrorRun{"Clean", "0", "both"}, ErrorRun{"TenThousandBoth", "10000", "both"},
-                    ErrorRun{"ThousandToRz", "1000", "to-program"},
-                    ErrorRun{"ThousandBoth", "1000", "both"},
-                    ErrorRun{"ThousandToRzEscaped", "1000", "to-program", "-e"}),
+    testing::Values(
+        ErrorRun{"Clean", "0", "both"}, ErrorRun{"TenThousandBoth", "10000", "both"},
+        ErrorRun{"ThousandToRz", "1000", "to-program"}, ErrorRun{"ThousandBoth", "1000", "both"},
+        ErrorRun{"ThousandToRzEscaped", "1000", "to-program", "-e"},
+        ErrorRun{"TcpClean", "0", "both", nullptr, Line::kTcp},
+        ErrorRun{"TcpTenThousandBoth", "10000", "both", nullptr, Line::kTcp},
+        ErrorRun{"SzTenThousandBoth", "10000", "both", nullptr, Line::kRelay, Sender::kSz},
+        ErrorRun{"SzTcpTenThousandBoth", "10000", "both", nullptr, Line::kTcp, Sender::kSz}),
     // Not "info": GoogleTest's macro has a parameter of
     // that name, which GCC says this would shadow.
     [](const testing::TestParamInfo<ErrorRun>& run) { return std::string(run.param.name); });

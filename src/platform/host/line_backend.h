@@ -131,6 +131,9 @@ class LineBackend : public hw::SerialLine {
   }
   void checkPtyPeer();
   void closeDescriptors();
+  // While a file transfer runs, a socket keeps little queued in the kernel
+  // (line_transfer_posix.cpp); afterwards its size is put back.
+  void followTransfer();
 
   int inFd_;
   int outFd_;
@@ -162,10 +165,12 @@ class LineBackend : public hw::SerialLine {
   // (far cheaper than a kick and an interrupt for every byte put), and
   // writes them out at once.
   bool roundFilling_ = false;
-  std::size_t lentFrom_ = 0;  // output_'s length when the window was lent
-  bool writable_ = false;  // this round's poll said the descriptor takes more
-  int unreadSeen_ = -1;  // what the kernel held for the caller at the last look
-  std::size_t piece_;    // the most one write hands the kernel
+  std::size_t lentFrom_ = 0;    // output_'s length when the window was lent
+  bool writable_ = false;       // this round's poll said the descriptor takes more
+  int unreadSeen_ = -1;         // what the kernel held for the caller at the last look
+  std::size_t piece_;           // the most one write hands the kernel
+  bool transferQueue_ = false;  // the socket's send buffer is the transfer's
+  int savedSendBuffer_ = 0;     // what the kernel said it was before
   Reader reader_{*this};
   Writer writer_{*this};
   std::function<void()> listener_;

@@ -372,6 +372,7 @@ void LineBackend::checkPtyPeer() {
 }
 
 void LineBackend::roundDone() {
+  followTransfer();
   if (tookByte_) {
     lastProgressMs_ = hw::monotonicMs();
     tookByte_ = false;
