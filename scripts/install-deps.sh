@@ -7,7 +7,8 @@
 #   scripts/install-deps.sh --tests   and clang, sanitizer runtime,
 #                                     GoogleTest, benchmark, libvterm, peers,
 #                                     chromium for the wall's web page,
-#                                     systemd and xinetd for the telnet wall
+#                                     systemd and xinetd for the telnet wall,
+#                                     lintian for the Debian package
 #
 # Nothing is installed, and no privilege is needed, when every package is
 # there. Otherwise root installs with apt-get, another user through sudo if
@@ -22,7 +23,7 @@ case "${1:-}" in
     # libclang-rt-dev follows the release's default clang.
     packages+=(clang libclang-rt-dev googletest libgtest-dev libgmock-dev
       libbenchmark-dev libvterm-dev tmux lrzsz telnet procps
-      chromium fonts-dejavu-core python3-jsonschema systemd xinetd
+      chromium fonts-dejavu-core python3-jsonschema systemd xinetd lintian dpkg-dev
       openssh-server openssh-client)
     ;;
   *)
