@@ -41,6 +41,10 @@ void disconnectLines() {
     platform::host::removeRoundHook(deliveryHook);
     deliveryHook = -1;
   }
+  // The door's shutdown ran before (the drop file is written back) and the
+  // lines are closed: a board that answers the closed line with SIGHUP
+  // must not change how the call ended.
+  platform::host::settleSignals();
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ TEST_F(HostModes, SocketModeTheDoorConnectsToTheHostsPort) {
     // The host's socket carries no telnet.
     EXPECT_EQ(caller.received().find('\xff'), std::string::npos);
     EXPECT_TRUE(caller.waitForClose(Milliseconds(10000)));
+    // A host that answers the closed line with SIGHUP while the door ends.
+    ::kill(door.pid(), SIGHUP);
     EXPECT_EQ(door.wait(Milliseconds(10000)).code, 0) << door.errorOutput();
     EXPECT_EQ(board.wall().back(), (Liner{"jane  ", "socket mode " + std::string(name), 1}));
   }

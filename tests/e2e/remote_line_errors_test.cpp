@@ -26,9 +26,9 @@ class LineErrors : public testing::Test {
   // The door's console transcript (stdout) and stderr together.
   std::string run(const std::vector<std::string>& args, const test_support::Environment& env,
                   int& code) {
-    const auto result = test_support::runProgram(test_support::builtProgram("src/app/korvali"),
-                                                 args, env, board.dir.path(), "",
-                                                 Milliseconds(10000));
+    const auto result =
+        test_support::runProgram(test_support::builtProgram("src/app/korvali"), args, env,
+                                 board.dir.path(), "", Milliseconds(10000));
     code = result.status.code;
     return result.out + result.err;
   }
@@ -85,18 +85,18 @@ TEST_F(LineErrors, EachNamesTheSettingAndTheSystemsReason) {
       {"DOOR_COM1=tcp:" + unknownHost + ":23", "DOOR_COM1=tcp:" + unknownHost +
                                                    ":23: cannot connect to " + unknownHost +
                                                    ":23: " + lookUpFailure(unknownHost)},
-      {"DOOR_COM1=fd:9", "DOOR_COM1=fd:9: descriptor 9 is not open: " +
-                             std::string(std::strerror(EBADF))},
+      {"DOOR_COM1=fd:9",
+       "DOOR_COM1=fd:9: descriptor 9 is not open: " + std::string(std::strerror(EBADF))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     const bool option = c.setting.starts_with("--");
     int code = -1;
-    const std::string out = run(option ? std::vector<std::string>{c.setting}
-                                       : std::vector<std::string>{},
-                                option ? test_support::Environment{"PCEXPRESS", "DOOR_COM1"}
-                                       : test_support::Environment{"PCEXPRESS", c.setting},
-                                code);
+    const std::string out =
+        run(option ? std::vector<std::string>{c.setting} : std::vector<std::string>{},
+            option ? test_support::Environment{"PCEXPRESS", "DOOR_COM1"}
+                   : test_support::Environment{"PCEXPRESS", c.setting},
+            code);
     EXPECT_EQ(code, kNoUartExit) << out;
     EXPECT_NE(out.find(c.expected), std::string::npos) << out;
     EXPECT_NE(out.find("Failed to open port..."), std::string::npos) << out;

@@ -80,12 +80,12 @@ TEST_F(StdioCaller, StartUpLinesReachStderrWhenNoConsoleShowsThem) {
 TEST_F(StdioCaller, CallerOnStdinAndStdoutGetsOnlyTheCallersStream) {
   // On a pty that is also the controlling terminal (a board's getty or
   // telnet daemon), and on a socket with no terminal at all; named as
-  // stdio or as the descriptor it is.
-  for (const auto& [line, setting] :
-       {std::pair{test_support::LineKind::kPty, "stdio"},
-        std::pair{test_support::LineKind::kSocketPair, "stdio"},
-        std::pair{test_support::LineKind::kPty, "fd:0"},
-        std::pair{test_support::LineKind::kSocketPair, "fd:0"}}) {
+  // stdio, as the descriptor it is or as the device.
+  for (const auto& [line, setting] : {std::pair{test_support::LineKind::kPty, "stdio"},
+                                      std::pair{test_support::LineKind::kSocketPair, "stdio"},
+                                      std::pair{test_support::LineKind::kPty, "fd:0"},
+                                      std::pair{test_support::LineKind::kPty, "tty:/dev/stdin"},
+                                      std::pair{test_support::LineKind::kSocketPair, "fd:0"}}) {
     SCOPED_TRACE(std::string(line == test_support::LineKind::kPty ? "pty " : "socket ") + setting);
     SetUp();
     test_support::TerminalOptions o;
@@ -128,10 +128,10 @@ struct SshLikeCaller {
   explicit SshLikeCaller(const wall_test::WallBoard& board) {
     const auto [master, slave] = openPty(PtyMode::kTerminal);
     before = modeOf(master);
-    door = std::make_unique<Door>(
-        board, DoorOptions{.env = {"DOOR_COM1=stdio"},
-                           .descriptors = {{0, slave}, {1, slave}, {2, slave}},
-                           .controllingTerminal = true});
+    door = std::make_unique<Door>(board,
+                                  DoorOptions{.env = {"DOOR_COM1=stdio"},
+                                              .descriptors = {{0, slave}, {1, slave}, {2, slave}},
+                                              .controllingTerminal = true});
     ::close(slave);
     end = master;
     caller = std::make_unique<CallerEnd>(::dup(master));
@@ -175,8 +175,7 @@ TEST_F(StdioCaller, CookedTerminalIsGivenBackWhenASignalEndsTheDoor) {
     SCOPED_TRACE(signalNumber);
     SetUp();
     SshLikeCaller ssh(board);
-    ASSERT_TRUE(ssh.caller->waitForText(kQuestion, Milliseconds(10000)))
-        << ssh.door->errorOutput();
+    ASSERT_TRUE(ssh.caller->waitForText(kQuestion, Milliseconds(10000))) << ssh.door->errorOutput();
     ASSERT_EQ(modeOf(ssh.end).c_lflag & kCookedLocal, 0u);
     ::kill(ssh.door->pid(), signalNumber);
     const auto status = ssh.door->wait(Milliseconds(10000));

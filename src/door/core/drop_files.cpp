@@ -267,7 +267,8 @@ void connectInheritedLine() {
   // Checked at start-up, before anything was shown.
   const auto words = parseDropLineWords(
       platform::host::setting("DOOR_DROP_LINE", "drop-line").value_or(""), nullptr);
-  const std::string line = handedOverLine(s.callerHandle, s.callerTelnet, words.value_or(DropLineWords{}));
+  const std::string line =
+      handedOverLine(s.callerHandle, s.callerTelnet, words.value_or(DropLineWords{}));
   connectCallerLine(0, line, where + " (" + line + ")");
 }
 

@@ -34,8 +34,8 @@ bool isTcpSocket(int fd) {
 OpenedLine openFdLine(const LineChoice& choice) {
   struct stat st {};
   if (fstat(choice.fd, &st) != 0) {
-    return OpenedLine{.failure = "descriptor " + std::to_string(choice.fd) + " is not open: " +
-                                 std::strerror(errno)};
+    return OpenedLine{.failure = "descriptor " + std::to_string(choice.fd) +
+                                 " is not open: " + std::strerror(errno)};
   }
   fcntl(choice.fd, F_SETFD, FD_CLOEXEC);
   OpenedLine opened;

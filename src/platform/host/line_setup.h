@@ -36,9 +36,10 @@ std::optional<std::string> lineFailure(int portIndex);
 // checked before anything starts.
 std::optional<std::string> lineSettingProblem();
 
-// True when a COM port's line is stdin/stdout (stdio, or fd:N on the same
-// terminal or socket as either): the local console then renders to
-// /dev/tty and reads the sysop's keys only from there.
+// True when a COM port's line is stdin/stdout (stdio, fd:N on the same
+// terminal or socket as either, tty: naming their terminal): the local
+// console then renders to /dev/tty and reads the sysop's keys only from
+// there.
 bool callerOnStdio();
 
 // What a COM port's line (index 0 = COM1) still waits on: the address a

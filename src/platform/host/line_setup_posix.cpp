@@ -64,6 +64,14 @@ bool sameOpenFile(int a, int b) {
            first.st_rdev == null.st_rdev);
 }
 
+// Whether the device at path is the terminal open on fd.
+bool isTerminalOf(const std::string& path, int fd) {
+  struct stat device {};
+  struct stat open {};
+  return isatty(fd) != 0 && stat(path.c_str(), &device) == 0 && fstat(fd, &open) == 0 &&
+         S_ISCHR(device.st_mode) && device.st_rdev == open.st_rdev;
+}
+
 }  // namespace
 
 LineBackend* openSerialLine(int index, hw::UartReset& reset) {
@@ -123,6 +131,11 @@ bool callerOnStdio() {
     // fd:0, or a copy of the terminal or socket on stdin or stdout.
     if (choice->type == LineChoice::Type::kFd &&
         (sameOpenFile(choice->fd, STDIN_FILENO) || sameOpenFile(choice->fd, STDOUT_FILENO))) {
+      return true;
+    }
+    // The terminal of stdin or stdout by its name.
+    if (choice->type == LineChoice::Type::kTty &&
+        (isTerminalOf(choice->path, STDIN_FILENO) || isTerminalOf(choice->path, STDOUT_FILENO))) {
       return true;
     }
   }

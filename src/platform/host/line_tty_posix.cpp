@@ -28,7 +28,7 @@ void makeRaw(int fd) {
 }
 
 bool makeLineRaw(int fd, OpenedLine& opened) {
-  if (!rememberTerminalMode(fd)) return false;
+  if (!rememberTerminalMode(fd, TerminalUse::kLine)) return false;
   makeRaw(fd);
   opened.terminals.push_back(fd);
   return true;

@@ -49,6 +49,12 @@ inline constexpr std::uint8_t kSignalExitCode = 99;
 using SignalEnd = void (*)();
 void installSignalHandling(SignalEnd end);
 
+// The exit code is settled (the drop file written back, the lines closed):
+// from here on a signal neither ends the program again nor changes its
+// code, and SIGHUP, which a board may send when it sees the line close,
+// is ignored outright.
+void settleSignals();
+
 // Test support: forget every source and hook, and any noted signal.
 void resetPoll();
 

@@ -195,6 +195,16 @@ void installSignalHandling(SignalEnd end) {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+void settleSignals() {
+  PollState& s = state();
+  s.exiting = true;
+  pendingSignal = 0;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGHUP, &ignore, nullptr);
+}
+
 void resetPoll() {
   PollState& s = state();
   s.sources.clear();

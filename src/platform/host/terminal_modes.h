@@ -9,7 +9,11 @@ namespace platform::host {
 
 // Remembers the terminal's mode for restoreTerminals, unless it is already
 // remembered. False when the descriptor is not a terminal (or too many are).
-bool rememberTerminalMode(int fd);
+// The sysop's terminal gets its mode back once its output has gone and
+// with unread keys dropped; a caller's line gets it back at once, since
+// output held by flow control could keep a serial line waiting forever.
+enum class TerminalUse { kConsole, kLine };
+bool rememberTerminalMode(int fd, TerminalUse use = TerminalUse::kConsole);
 
 // Puts a terminal in raw mode (no echo, no line editing, no signals or flow
 // control from keys, one byte at a time), remembering its mode first unless

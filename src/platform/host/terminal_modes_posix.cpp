@@ -13,6 +13,7 @@ namespace {
 struct SavedMode {
   int fd = -1;
   termios mode{};
+  int when = TCSAFLUSH;  // tcsetattr's action for giving the mode back
 };
 
 // Plain arrays, so the signal handler touches nothing that allocates.
@@ -41,14 +42,15 @@ extern "C" void restoreOnFatalSignal(int signalNumber) {
 
 }  // namespace
 
-bool rememberTerminalMode(int fd) {
+bool rememberTerminalMode(int fd, TerminalUse use) {
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) return false;
   for (int i = 0; i < savedCount; ++i) {
     if (savedModes[static_cast<std::size_t>(i)].fd == fd) return true;
   }
   if (savedCount == static_cast<int>(savedModes.size())) return false;
-  savedModes[static_cast<std::size_t>(savedCount)] = SavedMode{fd, mode};
+  savedModes[static_cast<std::size_t>(savedCount)] =
+      SavedMode{fd, mode, use == TerminalUse::kLine ? TCSANOW : TCSAFLUSH};
   savedCount = savedCount + 1;
   installFatalSignalRestore();
   return true;
@@ -72,7 +74,7 @@ void restoreTerminalMode(int fd) {
   for (int i = savedCount; i-- > 0;) {
     SavedMode& saved = savedModes[static_cast<std::size_t>(i)];
     if (saved.fd != fd) continue;
-    tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
+    tcsetattr(saved.fd, saved.when, &saved.mode);
     saved.fd = -1;  // a slot of its own, never used again
   }
 }
@@ -85,7 +87,7 @@ void restoreTerminals() {
   // holds the mode it had before the program.
   for (int i = savedCount; i-- > 0;) {
     const SavedMode& saved = savedModes[static_cast<std::size_t>(i)];
-    if (saved.fd >= 0) tcsetattr(saved.fd, TCSAFLUSH, &saved.mode);
+    if (saved.fd >= 0) tcsetattr(saved.fd, saved.when, &saved.mode);
   }
 }
 

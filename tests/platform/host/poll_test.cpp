@@ -127,5 +127,14 @@ TEST_F(PollTest, ASecondSignalDuringTheExitChainDoesNotRestartIt) {
   EXPECT_EQ(handlerRuns, 1);
 }
 
+TEST_F(PollTest, SettledSignalsNeitherEndTheProgramAgainNorKillIt) {
+  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
+  settleSignals();
+  raise(SIGHUP);   // ignored: this process goes on
+  raise(SIGTERM);  // noted, and no longer acted on
+  EXPECT_NO_THROW(pollOnce(0));
+  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
+}
+
 }  // namespace
 }  // namespace platform::host
