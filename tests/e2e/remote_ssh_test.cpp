@@ -4,14 +4,17 @@
 // `ssh -tt` as the caller on a terminal of the test's. sshd gives the door
 // its pty cooked; the door has to make it raw itself.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/remote_line.h"
 #include "support/process.h"
@@ -29,6 +32,30 @@ const std::filesystem::path kKeygen = "/usr/bin/ssh-keygen";
 // Where sshd running as root insists on its privilege separation.
 const std::filesystem::path kPrivsepDir = "/run/sshd";
 
+// sshd hands the session's pty to the user with the group tty; not
+// running as root it can only do so when the pty has that group already
+// (devpts mounted with gid=5, as Debian does) or the user is in it. Why
+// it cannot here, or nothing.
+std::string whyNoSessionPty() {
+  const group* tty = ::getgrnam("tty");
+  if (tty == nullptr) return {};
+  const auto [master, slave] = openPty(PtyMode::kTerminal);
+  struct stat info {};
+  const bool known = ::fstat(slave, &info) == 0;
+  ::close(master);
+  ::close(slave);
+  if (!known || info.st_gid == tty->gr_gid) return {};
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == tty->gr_gid) return {};
+  }
+  return "a new pty here has the group " + std::to_string(info.st_gid) + ", not tty (" +
+         std::to_string(tty->gr_gid) +
+         "), and sshd not running as root cannot change it (devpts mounted without gid=" +
+         std::to_string(tty->gr_gid) + ")";
+}
+
 class SshCaller : public testing::Test {
  protected:
   void SetUp() override {
@@ -44,6 +71,9 @@ class SshCaller : public testing::Test {
     // sshd runs the forced command with the user's shell.
     if (shell.ends_with("nologin") || shell.ends_with("false")) {
       GTEST_SKIP() << "user " << user << " has the shell " << shell << ", which runs no command";
+    }
+    if (::geteuid() != 0) {
+      if (const std::string why = whyNoSessionPty(); !why.empty()) GTEST_SKIP() << why;
     }
     if (::geteuid() == 0 && !std::filesystem::exists(kPrivsepDir)) {
       // What the Debian package's service makes at boot; a container that
