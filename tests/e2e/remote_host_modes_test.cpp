@@ -178,13 +178,12 @@ TEST_F(HostModes, BridgeSocketOfCommTypeTwoIsPlainWhenTheSysopSaysSo) {
 
 TEST_F(HostModes, UnknownDropLineWordEndsTheDoorBeforeAnything) {
   board.dir.write("node1/DOOR32.SYS", door32Sys("3"));
-  const auto r = test_support::runProgram(
-      test_support::builtProgram("src/app/korvali"),
-      {"--drop=" + dropPath("DOOR32.SYS"), "--drop-line=plain,telnt"}, {"PCEXPRESS", "DOOR_COM1"},
-      board.dir.path());
+  const auto r =
+      test_support::runProgram(test_support::builtProgram("src/app/korvali"),
+                               {"--drop=" + dropPath("DOOR32.SYS"), "--drop-line=plain,telnt"},
+                               {"PCEXPRESS", "DOOR_COM1"}, board.dir.path());
   EXPECT_EQ(r.status.code, 2);
-  EXPECT_EQ(r.err,
-            "korvali: drop line \"plain,telnt\": \"telnt\" is not telnet, plain or utf8\n");
+  EXPECT_EQ(r.err, "korvali: drop line \"plain,telnt\": \"telnt\" is not telnet, plain or utf8\n");
   EXPECT_EQ(r.out, "");
 }
 
