@@ -543,12 +543,13 @@ void stateFinish(ZmodemSender& z) {
   const std::uint16_t status = portError;
   serial::portFlushInput(port(z));
   portError = status;
-  displayLast(*z.transfer);
-  port(z)->plainErrorCodes = 0;
-  z.state = kDone;
+  // The final status first: the closing display shows how the run ended.
   if (portError == serial::kPortOk && !z.fileFound) {
     portError = z.searchStatus != serial::kPortOk ? z.searchStatus : kNoFileSent;
   }
+  displayLast(*z.transfer);
+  port(z)->plainErrorCodes = 0;
+  z.state = kDone;
   z.timingStarted = false;
 }
 

@@ -7,8 +7,12 @@
 #include "door/core/door_session.h"
 #include "door/screen/cursor.h"
 #include "door/screen/text_format.h"
+#include "platform/bios/idle.h"
 #include "platform/console/text_console.h"
+#include "serial/port.h"
+#include "serial/util/timer.h"
 #include "zmodem/min_sec.h"
+#include "zmodem/status.h"
 
 namespace zmodem {
 
@@ -24,6 +28,13 @@ constexpr int kBarRow = 8;
 constexpr int kBarCells = 74;
 constexpr double kTicksPerSecond = 18.2;
 constexpr char kTitle[] = "\x13 Zmodem";
+// The right end of the name row says what the sysop can do, and at the end
+// how the run ended; the name itself keeps the columns before it.
+constexpr int kNoteEnd = 78;
+constexpr std::string_view kWaiting = "Waiting for the receiver...";
+constexpr std::string_view kEscCancels = "Esc cancels";
+// How long the result stays up before the rows under the window come back.
+constexpr std::int32_t kResultTicks = 27;
 
 std::array<console::Row, kSavedRows> savedTopRows;
 int savedX = 1;
@@ -97,27 +108,53 @@ std::int32_t whole(double value) {
   return value >= 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(value);
 }
 
+// The name row: a name, and a note at its right end where the name leaves
+// room for it.
+void putNameRow(std::string_view shown, std::string_view note) {
+  putAt(12, 2, shown);
+  console::clearToEndOfLine();
+  const int noteColumn = kNoteEnd - static_cast<int>(note.size()) + 1;
+  if (12 + static_cast<int>(shown.size()) < noteColumn - 1) putAt(noteColumn, 2, note);
+}
+
+// A line with a rate of its own carries at most that; one that carries
+// more (a socket, a pty) has none, and its baud says nothing. Its
+// estimates come from the throughput measured, and its efficiency is the
+// framing's.
+bool carriesMoreThanItsRate(const ProtocolTransfer& t, double throughput) {
+  return throughput > t.lineCps;
+}
+
+std::int32_t estimateSeconds(const ProtocolTransfer& t, std::int32_t n, double throughput) {
+  if (!carriesMoreThanItsRate(t, throughput)) return transferEstimateSeconds(t, n);
+  return whole(n / throughput);
+}
+
 void refreshTransferWindow(const ProtocolTransfer& t) {
   const std::int32_t size = transferFileSize(t);
   const std::int32_t left = transferBytesLeft(t);
   const std::int32_t done = transferBytesDone(t);
   const std::int32_t ticks = transferElapsedTicks(t);
 
-  putAt(12, 2, transferDisplayName(t).view());
-  console::clearToEndOfLine();
-  putAt(18, 4, formatMinSec(transferEstimateSeconds(t, size)).view());
-  putAt(18, 5, formatMinSec(serial::util::ticksToSeconds(ticks)).view());
-  putAt(18, 6, formatMinSec(transferEstimateSeconds(t, left)).view());
-  putAt(38, 4, door::screen::intToText(size, 8).view());
-  putAt(38, 5, door::screen::intToText(done, 8).view());
-  putAt(38, 6, door::screen::intToText(left, 8).view());
-
   const double throughput =
       ticks > 0 ? (static_cast<double>(done) - static_cast<double>(transferStartOffset(t))) /
                       (ticks / kTicksPerSecond)
                 : 0.0;
   const std::int32_t line = t.port != nullptr ? t.port->baud / 10 : 0;
-  const double efficiency = line > 0 ? throughput / line * 100.0 : 0.0;
+  double efficiency = line > 0 ? throughput / line * 100.0 : 0.0;
+  if (carriesMoreThanItsRate(t, throughput)) {
+    efficiency = 100.0 * t.blockSize / (t.blockSize + t.blockOverhead);
+  }
+
+  // Before the first file the run waits for the receiver's first word.
+  const FileName name = transferDisplayName(t);
+  putNameRow(name.empty() ? kWaiting : name.view(), kEscCancels);
+  putAt(18, 4, formatMinSec(estimateSeconds(t, size, throughput)).view());
+  putAt(18, 5, formatMinSec(serial::util::ticksToSeconds(ticks)).view());
+  putAt(18, 6, formatMinSec(estimateSeconds(t, left, throughput)).view());
+  putAt(38, 4, door::screen::intToText(size, 8).view());
+  putAt(38, 5, door::screen::intToText(done, 8).view());
+  putAt(38, 6, door::screen::intToText(left, 8).view());
   putAt(69, 4, door::screen::intToText(whole(throughput), 5).view());
   putAt(69, 5, door::screen::intToText(whole(std::round(efficiency)), 5).view());
   putAt(69, 6, door::screen::intToText(transferErrors(t), 5).view());
@@ -125,6 +162,19 @@ void refreshTransferWindow(const ProtocolTransfer& t) {
   if (done == 0 || done < lastShownBytes) clearProgressBar();
   lastShownBytes = done;
   drawProgressBar(size != 0 ? 1.0 - static_cast<double>(left) / size : 0.0);
+}
+
+// How the run ended, from the status it ends with, in place of the note;
+// it stays up a moment, the line served meanwhile.
+void showResult(const ProtocolTransfer& t) {
+  const std::uint16_t status = serial::portError;
+  const std::string_view result = status == serial::kPortOk ? "Done"
+                                  : status == kCancelled    ? "Cancelled"
+                                                            : "Failed";
+  putNameRow(transferDisplayName(t).view(), result);
+  serial::util::Timer pause;
+  serial::util::timerStart(pause, kResultTicks);
+  while (!serial::util::timerExpired(pause)) platform::bios::idleWait(50);
 }
 
 }  // namespace
@@ -137,7 +187,9 @@ void transferWindowDisplay(ProtocolTransfer& t, bool first, bool last) {
     for (int row = 0; row < kSavedRows; ++row) savedTopRows[row] = console::readRow(row + 1);
     door::screen::hideCursor();
     drawTransferWindow();
+    putNameRow(kWaiting, kEscCancels);
   } else if (last) {
+    showResult(t);
     for (int row = 0; row < kSavedRows; ++row) console::writeRow(row + 1, savedTopRows[row]);
     console::gotoXY(savedX, savedY);
     console::setTextAttribute(savedAttribute);

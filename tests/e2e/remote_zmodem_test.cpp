@@ -231,6 +231,7 @@ TEST(ZmodemCall, ToAReceiverThatEscapesControlsAFileArrivesNoLongerThanSent) {
   ASSERT_TRUE(call.waitForQuestion());
   ASSERT_TRUE(call.send((call.outbox() / "cut.bin").string()));
   EXPECT_EQ(call.waitForReceiver(Milliseconds(60000)).code, 0) << call.rzSaid();
+  EXPECT_TRUE(call.sysop->waitForText("Done", kWait));
   const std::string got = readFile(call.inbox() / "cut.bin");
   EXPECT_EQ(got.size(), bytes.size());
   EXPECT_TRUE(got == bytes);
@@ -250,7 +251,10 @@ TEST(ZmodemCall, EscOnTheSysopsKeyboardCancelsAndRzSaysSo) {
   EXPECT_EQ(screen.screenText(4).substr(0, 11), " FileName-:");
   EXPECT_EQ(screen.screenText(11), cp437ToUtf8(" \xc0" + std::string(76, '\xc4') + "\xd9"));
   EXPECT_EQ(screen.screenText(12), before[9]);
+  EXPECT_NE(screen.screenText(4).find("Esc cancels"), std::string::npos) << screen.screenText(4);
   ASSERT_TRUE(call.sysop->send("\x1b"));
+  // The window says how the run ended before it closes.
+  EXPECT_TRUE(call.sysop->waitForText("Cancelled", kWait));
   EXPECT_NE(call.waitForReceiver(kWait).code, 0);
   const std::string said = call.rzSaid();
   EXPECT_TRUE(said.find("removed") != std::string::npos || said.find("ZCAN") != std::string::npos)
