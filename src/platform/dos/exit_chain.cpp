@@ -15,10 +15,14 @@ struct ExitChain {
   std::uint8_t code = 0;
   // A run-time error is reported once the chain has run, so that the
   // report lands on the screen the handlers restored. Ending with
-  // exitProgram from a handler drops it, as a new run-time error
-  // replaces it.
-  ErrorCode pendingError = kOk;
-  std::string pendingDetail;  // a line that says which file failed and why
+  // exitProgram from a handler drops the reports; a run-time error in a
+  // handler (the drop file's write-back failing after a data file's
+  // save did) is reported after the first, and its code is the exit code.
+  struct Report {
+    ErrorCode error = kOk;
+    std::string detail;  // a line that says which file failed and why
+  };
+  std::vector<Report> pending;
   bool throws = false;
 };
 
@@ -52,11 +56,10 @@ void reportRuntimeError(ErrorCode error, const std::string& detail) {
       // The remaining handlers still have to run.
     }
   }
-  if (chain.pendingError != kOk) {
-    reportRuntimeError(chain.pendingError, chain.pendingDetail);
-    chain.pendingError = kOk;
-    chain.pendingDetail.clear();
+  for (const ExitChain::Report& report : chain.pending) {
+    reportRuntimeError(report.error, report.detail);
   }
+  chain.pending.clear();
   if (chain.throws) throw ProgramExit{chain.code};
   std::fflush(nullptr);
   // The handlers did the program's cleanup; destructors of statics and
@@ -74,25 +77,22 @@ void installExitHandler(ExitHandler handler) {
 void exitProgram(std::uint8_t code) {
   ExitChain& chain = exitChain();
   chain.code = code;
-  chain.pendingError = kOk;
-  chain.pendingDetail.clear();
+  chain.pending.clear();
   runChainAndEnd();
 }
 
 void runtimeError(ErrorCode code) {
   ExitChain& chain = exitChain();
   chain.code = static_cast<std::uint8_t>(code & 0xFF);
-  chain.pendingError = code;
   // Taken now: the handlers do file work of their own.
-  chain.pendingDetail = describeFailure(code);
+  chain.pending.push_back({code, describeFailure(code)});
   runChainAndEnd();
 }
 
 void runtimeError(ErrorCode code, std::string_view detail) {
   ExitChain& chain = exitChain();
   chain.code = static_cast<std::uint8_t>(code & 0xFF);
-  chain.pendingError = code;
-  chain.pendingDetail = std::string(detail);
+  chain.pending.push_back({code, std::string(detail)});
   runChainAndEnd();
 }
 
@@ -108,8 +108,7 @@ void resetProcess() {
   ExitChain& chain = exitChain();
   chain.handlers.clear();
   chain.code = 0;
-  chain.pendingError = kOk;
-  chain.pendingDetail.clear();
+  chain.pending.clear();
   clearFailure();
   setArguments(0, nullptr);
 }

@@ -60,6 +60,15 @@ TEST_F(ExitChainTest, HandlerEndingAgainContinuesWithTheRestAndTheNewCode) {
   EXPECT_EQ(endWith([] { exitProgram(0); }), 101);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 101\n");
   EXPECT_EQ(trace, "CBA");
+
+  // After a run-time error the first cause is still told, then the
+  // handler's; the handler's code is the exit code.
+  installExitHandler([] { runtimeError(101, "DOOR.SYS: No space left on device"); });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(endWith([] { runtimeError(39, "WALLREC.DAT: No space left on device"); }), 101);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Runtime error 39\nWALLREC.DAT: No space left on device\n"
+            "Runtime error 101\nDOOR.SYS: No space left on device\n");
 }
 
 TEST_F(ExitChainTest, RuntimeErrorIsReportedAfterTheChain) {
