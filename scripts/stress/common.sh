@@ -52,3 +52,38 @@ tally_of() {
 
 # Milliseconds on the monotonic-ish wall clock, for durations.
 now_ms() { date +%s%3N; }
+
+# A local caller's DOOR.SYS for the given name: 52 lines, the ones the
+# door reads filled in (node 0, 600 minutes, no ANSI).
+door_sys() {
+  local name=$1 i
+  for ((i = 1; i <= 52; i++)); do
+    case $i in
+      1) printf 'COM0:\r\n' ;; 2 | 4 | 5) printf '0\r\n' ;;
+      10) printf '%s\r\n' "$name" ;; 11) printf 'Here\r\n' ;; 15) printf '50\r\n' ;;
+      16) printf '9\r\n' ;; 18) printf '36000\r\n' ;; 19) printf '600\r\n' ;;
+      20) printf 'NG\r\n' ;; 21) printf '25\r\n' ;; *) printf '\r\n' ;;
+    esac
+  done
+}
+
+# Whether a file is whole: a DOOR.SYS of its 52 lines; a bulletin of its
+# 23 lines that ends with its last one (the ANSI one moves the cursor back
+# there, the plain one closes the box). A bulletin not made yet is whole.
+lines_of() { tr -cd '\n' <"$1" | wc -c; }
+ends_with() {
+  [ "$(tail -c "$((${#2} / 2))" "$1" | od -An -tx1 | tr -d ' \n')" = "$2" ]
+}
+whole() {
+  local file=$1
+  case $file in
+    *.SYS) [ -e "$file" ] && [ "$(lines_of "$file")" -eq 52 ] ;;
+    *.ANS) [ ! -e "$file" ] || { [ "$(lines_of "$file")" -eq 23 ] && ends_with "$file" 1b5b323535440d0a; } ;;
+    *.ASC) [ ! -e "$file" ] || { [ "$(lines_of "$file")" -eq 23 ] && ends_with "$file" d9c0c4d90d0a; } ;;
+  esac
+}
+
+# A sleep without a process: a read that times out on a pipe nobody
+# writes to.
+exec {never_written}<> <(:)
+nap() { read -rt "$1" -u "$never_written" || true; }

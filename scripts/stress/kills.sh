@@ -22,24 +22,7 @@ make_wall "$wall"
 printf 'MakeBul=Y\r\nBulPath=WALLTOP\r\n' >>"$wall/KORVALI.CTL"
 node=$scratch/node
 mkdir -p "$node"
-# A local caller's DOOR.SYS: 52 lines, the ones the door reads filled in.
-door_sys() {
-  local i
-  for ((i = 1; i <= 52; i++)); do
-    case $i in
-      1) printf 'COM0:\r\n' ;; 2 | 5) printf '0\r\n' ;; 4) printf '0\r\n' ;;
-      10) printf 'Victim\r\n' ;; 11) printf 'Here\r\n' ;; 15) printf '50\r\n' ;;
-      16) printf '9\r\n' ;; 18) printf '36000\r\n' ;; 19) printf '600\r\n' ;;
-      20) printf 'NG\r\n' ;; 21) printf '25\r\n' ;; *) printf '\r\n' ;;
-    esac
-  done
-}
-door_sys >"$node/DOOR.SYS"
-door_sys_lines=52
-
-# A sleep without a process: read on a pipe nobody writes to.
-exec {never}<> <(:)
-nap() { read -rt "$1" -u "$never" || true; }
+door_sys Victim >"$node/DOOR.SYS"
 
 visit_ms() {
   local start end
@@ -56,20 +39,6 @@ else
 fi
 kill_us=$((kill_ms * 1000))
 
-# Whole: a DOOR.SYS of all its lines; a bulletin of its 23 lines that
-# ends with its last one (the ANSI one moves the cursor back there, the
-# plain one closes the box).
-lines_of() { tr -cd '\n' <"$1" | wc -c; }
-ends_with() { [ "$(tail -c "$(($(printf '%s' "$2" | wc -c) / 2))" "$1" | od -An -tx1 | tr -d ' \n')" = "$2" ]; }
-whole() {
-  local file=$1
-  case $file in
-    */DOOR.SYS) [ "$(lines_of "$file")" -eq "$door_sys_lines" ] ;;
-    *.ANS) [ ! -e "$file" ] || { [ "$(lines_of "$file")" -eq 23 ] && ends_with "$file" 1b5b323535440d0a; } ;;
-    *.ASC) [ ! -e "$file" ] || { [ "$(lines_of "$file")" -eq 23 ] && ends_with "$file" d9c0c4d90d0a; } ;;
-  esac
-}
-
 acknowledged=0
 killed=0
 corrupt=0
@@ -78,8 +47,8 @@ start=$(now_ms)
 for ((i = 1; killed < count && i <= max_visits; i++)); do
   (cd "$wall" && exec "$korvali" "/P:$node/" >/dev/null 2>&1 < <(printf 'Yliner %d\rN' "$i")) &
   pid=$!
-  delay=$((RANDOM * 32768 + RANDOM))
-  nap "$(printf '0.%06d' $((delay % kill_us)))"
+  delay=$(((RANDOM * 32768 + RANDOM) % kill_us))
+  nap "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
   if kill -KILL "$pid" 2>/dev/null; then
     wait "$pid" 2>/dev/null || true
     killed=$((killed + 1))

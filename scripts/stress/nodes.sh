@@ -4,7 +4,8 @@
 # whole is done ROUNDS times (default 3). Every node has its own drop
 # directory; all share the wall's directory. Passes when every visit ends
 # with 0, every liner is counted in USERREC.DAT (none lost, none twice),
-# WALLREC.DAT holds whole records only and no temporary file is left.
+# WALLREC.DAT holds whole records only and no temporary file is left; the
+# exit codes of visits that did not end with 0 are counted by code.
 #
 #   scripts/stress/nodes.sh [NODES] [LINERS] [ROUNDS]
 source "$(dirname "$0")/common.sh"
@@ -21,12 +22,15 @@ for ((n = 1; n <= nodes; n++)); do
 done
 
 run_node() {
-  local n=$1 i fails=0
+  local n=$1 i fails=0 code
   for ((i = 1; i <= liners; i++)); do
     # Y, the liner, Enter, N to the anonymity question.
-    if ! printf 'Ynode %d liner %d\rN' "$n" "$i" |
-      (cd "$wall" && "$korvali" /N0 "/P:$scratch/node$n/" >/dev/null 2>&1); then
+    code=0
+    printf 'Ynode %d liner %d\rN' "$n" "$i" |
+      (cd "$wall" && "$korvali" /N0 "/P:$scratch/node$n/" >/dev/null 2>&1) || code=$?
+    if [ "$code" -ne 0 ]; then
       fails=$((fails + 1))
+      echo "$code" >>"$scratch/codes"
     fi
   done
   echo "$fails" >"$scratch/node$n.fails"
@@ -52,7 +56,9 @@ for ((n = 1; n <= nodes; n++)); do
 done
 wall_size=$(stat -c %s "$wall/WALLREC.DAT")
 leftovers=$(find "$wall" -name '*.~~~' | wc -l)
+codes=none
+[ -s "$scratch/codes" ] && codes=$(sort -n "$scratch/codes" | uniq -c | awk '{printf "%s%sx%s", NR > 1 ? "," : "", $1, $2}')
 echo "nodes=$nodes liners=$liners rounds=$rounds visits=$((nodes * liners * rounds))" \
-  "failed=$failed lost=$lost wall_records=$((wall_size / 94)) wall_partial=$((wall_size % 94))" \
+  "failed=$failed exit_codes=$codes lost=$lost wall_records=$((wall_size / 94)) wall_partial=$((wall_size % 94))" \
   "temporaries_left=$leftovers seconds=$((took / 1000))"
 [ "$failed" -eq 0 ] && [ "$lost" -eq 0 ] && [ $((wall_size % 94)) -eq 0 ] && [ "$leftovers" -eq 0 ]
