@@ -108,14 +108,25 @@ class HostModes : public testing::Test {
 };
 
 TEST_F(HostModes, SocketModeTheDoorConnectsToTheHostsPort) {
-  for (const std::string_view name : {"DOOR32.SYS", "DOOR.SYS"}) {
-    SCOPED_TRACE(name);
+  // Started directly, and through the sysop docs' wrapper script, which
+  // execs the door so that the host's SIGHUP reaches it.
+  for (const auto& [name, wrapped] : {std::pair{"DOOR32.SYS", false}, std::pair{"DOOR.SYS", false},
+                                      std::pair{"DOOR32.SYS", true}}) {
+    SCOPED_TRACE(std::string(name) + (wrapped ? " wrapped" : ""));
     SetUp();
-    const std::string drop = name == "DOOR32.SYS" ? door32Sys() : doorSys();
+    const std::string drop = name == std::string_view("DOOR32.SYS") ? door32Sys() : doorSys();
     board.dir.write("node1/" + std::string(name), drop);
+    board.dir.write("door.sh", "#!/bin/sh\ncd " + board.dir.path().string() + " && exec " +
+                                   test_support::builtProgram("src/app/korvali").string() +
+                                   " --drop=\"$1\" --com1=tcp:127.0.0.1:\"$2\"\n");
     HostPort host;
-    Door door(board, DoorOptions{.args = {"--drop=" + dropPath(name),
-                                          "--com1=tcp:127.0.0.1:" + std::to_string(host.port)}});
+    const std::string port = std::to_string(host.port);
+    Door door(
+        board,
+        wrapped
+            ? DoorOptions{.args = {(board.dir / "door.sh").string(), dropPath(name), port},
+                          .program = "/bin/sh"}
+            : DoorOptions{.args = {"--drop=" + dropPath(name), "--com1=tcp:127.0.0.1:" + port}});
     CallerEnd caller(host.accept(Milliseconds(10000)));
     ASSERT_TRUE(caller.open()) << door.errorOutput();
     addLiner(caller, door, std::string("socket mode ") + std::string(name));
