@@ -44,7 +44,10 @@ struct VideoState {
   Window window{};
   std::uint8_t attribute = kBlankAttribute;
   bool directVideo = true;
+  // Set by every change; folded into changes when someone asks, so a
+  // change costs one store.
   bool dirty = true;
+  std::uint64_t changes = 0;
   TranscriptSink transcript;
 };
 

@@ -180,11 +180,13 @@ void echoLine(std::string_view text) {
   if (const auto& echo = lineEcho()) echo(text);
 }
 
-bool dirty() {
-  return videoState().dirty;
-}
-void clearDirty() {
-  videoState().dirty = false;
+std::uint64_t changeCount() {
+  VideoState& v = videoState();
+  if (v.dirty) {
+    v.dirty = false;
+    ++v.changes;
+  }
+  return v.changes;
 }
 
 void reset() {

@@ -104,9 +104,11 @@ bool lineEchoed();
 // (the caller's stream mirrored there).
 void echoLine(std::string_view text);
 
-// Something changed since the renderer last looked.
-bool dirty();
-void clearDirty();
+// A count that grows whenever anything on the screen changed (cells,
+// cursor, window, mode) since it was last asked for. Each watcher keeps the
+// count it last showed, so whether there is anything new costs one
+// comparison, and one watcher's look hides nothing from another.
+std::uint64_t changeCount();
 
 // Back to a VGA in mode 3, 25 rows, cleared, full window, attribute 7,
 // direct writes, no transcript sink and no line echo (tests).

@@ -165,6 +165,7 @@ class ConsoleServer {
   std::string out_;
   std::deque<DecodedKey> pendingKeys_;
   std::array<console::Row, console::kMaxRows> sent_{};
+  std::uint64_t sentChanges_ = 0;  // the screen's change count when last sent
   int sentRows_ = 0;
   CursorImage sentCursor_;
   WindowImage sentWindow_;
@@ -295,15 +296,10 @@ int ConsoleServer::Attached::timeoutMs() const {
   return static_cast<int>(left);
 }
 
+// Asked every poll round: the change count, not the rows, so a round
+// with nothing new on the screen costs one comparison.
 bool ConsoleServer::screenChanged() const {
-  if (console::screenRows() != sentRows_ || currentCursor() != sentCursor_ ||
-      currentWindow() != sentWindow_) {
-    return true;
-  }
-  for (int row = 0; row < sentRows_; ++row) {
-    if (console::readRow(row + 1) != sent_[static_cast<std::size_t>(row)]) return true;
-  }
-  return false;
+  return console::changeCount() != sentChanges_;
 }
 
 void ConsoleServer::readSome() {
@@ -365,6 +361,7 @@ void ConsoleServer::afterPoll() {
   const std::int64_t now = hw::monotonicMs();
   if (now - lastSendMs_ < kSendIntervalMs) return;
   lastSendMs_ = now;
+  if (!screenChanged() && bios::terminalBellsRung() == sentBells_) return;
   queueChanges();
   if (fd_ >= 0 && !out_.empty()) writeSome();
 }
@@ -386,6 +383,7 @@ void ConsoleServer::queue(wire::FrameType type, const std::vector<std::uint8_t>&
 }
 
 void ConsoleServer::queueScreen() {
+  sentChanges_ = console::changeCount();
   const int rows = console::screenRows();
   sentCursor_ = currentCursor();
   std::vector<std::uint8_t> payload{
@@ -414,6 +412,7 @@ void ConsoleServer::queueWindow() {
 }
 
 void ConsoleServer::queueChanges() {
+  sentChanges_ = console::changeCount();
   if (console::screenRows() != sentRows_) {
     queueScreen();
     return;

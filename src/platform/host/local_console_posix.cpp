@@ -137,7 +137,7 @@ void LocalConsole::afterPoll() {
 }
 
 int LocalConsole::timeoutMs() const {
-  if (!renderer_ || !console::dirty()) return -1;
+  if (!renderer_ || !renderer_->behind()) return -1;
   const std::int64_t left = kRenderIntervalMs - (hw::monotonicMs() - lastRenderMs_);
   return left <= 0 ? 0 : static_cast<int>(left);
 }

@@ -4,6 +4,7 @@
 // terminal has only 8), blink, and the hardware cursor at the console's
 // cursor. Input is never read through ncurses (see key_input.h).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ class TerminalRenderer {
   // Draws the cells when they changed since the last render (or always
   // when forced), following a change of the terminal's size.
   void render(bool force = false);
+  // The screen changed since the last render.
+  bool behind() const;
   void bell();
   // Gives the terminal back as it was, then prints the screen's rows in
   // use as plain text so the door's last words stay readable. Idempotent.
@@ -32,6 +35,7 @@ class TerminalRenderer {
   void writeFinalScreen() const;
   int outputFd_;
   std::unique_ptr<Screen> screen_;
+  std::uint64_t drawnChanges_ = 0;
 };
 
 // Why a terminal cannot be drawn on: TERM unset, or a type this system has

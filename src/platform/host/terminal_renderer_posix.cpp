@@ -140,6 +140,10 @@ bool TerminalRenderer::start() {
   return true;
 }
 
+bool TerminalRenderer::behind() const {
+  return console::changeCount() != drawnChanges_;
+}
+
 void TerminalRenderer::render(bool force) {
   if (!screen_) return;
   Screen& s = *screen_;
@@ -152,8 +156,9 @@ void TerminalRenderer::render(bool force) {
     s.columns = size.ws_col;
     force = true;
   }
-  if (!force && !console::dirty()) return;
-  console::clearDirty();
+  const std::uint64_t changes = console::changeCount();
+  if (!force && changes == drawnChanges_) return;
+  drawnChanges_ = changes;
 
   const int rows = std::min(console::screenRows(), s.rows);
   const int columns = std::min(console::kColumns, s.columns);

@@ -198,14 +198,21 @@ TEST_F(TextConsoleTest, RowsReadAndWriteWhole) {
   EXPECT_EQ(cellAt(81, 1), Cell{});
 }
 
-TEST_F(TextConsoleTest, DirtyAfterChanges) {
-  clearDirty();
-  EXPECT_FALSE(dirty());
+// Two watchers (the terminal and an attached console) each keep the count
+// they last showed: one's look must not hide a change from the other.
+TEST_F(TextConsoleTest, ChangeCountGrowsWithEveryChangeAndNotWithLooks) {
+  const std::uint64_t start = changeCount();
+  EXPECT_EQ(changeCount(), start);
+  (void)readRow(1);
+  (void)whereX();
+  EXPECT_EQ(changeCount(), start);
   gotoXY(2, 2);
-  EXPECT_TRUE(dirty());
-  clearDirty();
+  const std::uint64_t afterMove = changeCount();
+  EXPECT_GT(afterMove, start);
   putChar('x');
-  EXPECT_TRUE(dirty());
+  const std::uint64_t renderersLook = changeCount();
+  EXPECT_GT(renderersLook, afterMove);
+  EXPECT_NE(changeCount(), afterMove);  // the other watcher still sees it
 }
 
 TEST_F(TextConsoleTest, SnapshotsGiveGlyphsAndCellPairs) {
