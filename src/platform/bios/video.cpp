@@ -43,6 +43,7 @@ std::uint8_t videoMode() {
 }
 
 void setVideoMode(std::uint8_t mode) {
+  settle();
   VideoState& v = videoState();
   if (!adapterHasMode(v.adapter, mode)) return;
   v.mode = mode;
@@ -57,6 +58,7 @@ void setVideoMode(std::uint8_t mode) {
 }
 
 void loadFont8x8() {
+  settle();
   VideoState& v = videoState();
   if (v.adapter == VideoAdapter::kVga) {
     v.rows = kRowsVga8x8;
@@ -79,6 +81,7 @@ EgaInfo egaInformation() {
 }
 
 void setCursorPosition(int row, int column) {
+  settle();
   VideoState& v = videoState();
   if (row < 0 || row >= v.rows || column < 0 || column >= kColumns) return;
   v.cursorRow = row;
@@ -87,9 +90,11 @@ void setCursorPosition(int row, int column) {
 }
 
 int cursorRow() {
+  settle();
   return videoState().cursorRow;
 }
 int cursorColumn() {
+  settle();
   return videoState().cursorColumn;
 }
 
@@ -111,10 +116,12 @@ bool cursorHidden() {
 }
 
 void teletype(char c, std::uint8_t attribute) {
+  settle();
   teletypeInWindow(static_cast<std::uint8_t>(c), attribute);
 }
 
 void writeCharAttribute(char c, std::uint8_t attribute, int count) {
+  settle();
   const VideoState& v = videoState();
   int row = v.cursorRow;
   int column = v.cursorColumn;

@@ -20,13 +20,18 @@ constexpr Row kBlankRow = [] {
 // Constant-initialised, so it is in place before any other start-up code.
 constinit VideoState detail::videoState{};
 
+std::array<HeldByte, kHeldBytes> detail::held;
+std::size_t detail::heldCount = 0;
+
 void clearVideoMemory() {
+  settle();
   VideoState& v = videoState();
   v.cells.fill(kBlankRow);
   v.dirty = true;
 }
 
 void storeCell(int row, int column, Cell cell) {
+  settle();
   VideoState& v = videoState();
   if (row < 0 || row >= v.rows || column < 0 || column >= kColumns) return;
   v.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = cell;
@@ -34,6 +39,7 @@ void storeCell(int row, int column, Cell cell) {
 }
 
 void fillCells(int row, int first, int last, Cell cell) {
+  settle();
   VideoState& v = videoState();
   if (row < 0 || row >= v.rows) return;
   first = std::max(first, 0);
@@ -45,6 +51,7 @@ void fillCells(int row, int first, int last, Cell cell) {
 }
 
 void scrollWindowUp(std::uint8_t attribute) {
+  settle();
   VideoState& v = videoState();
   const Window& w = v.window;
   const auto left = static_cast<std::size_t>(w.left - 1);
@@ -130,6 +137,54 @@ void detail::teletypeAnyByte(std::uint8_t byte, std::uint8_t attribute) {
       break;
   }
   v.dirty = true;
+}
+
+namespace {
+
+// Where the held bytes may start to be applied with the same outcome as
+// all of them: just after a CR (the column is then the window's left edge
+// whatever came before) that has at least twice the window's height of
+// line feeds after it. Whatever row the cursor starts on, after the
+// window's height of line feeds both runs are on the bottom row with the
+// same column, and the next height's worth scrolls every earlier row out,
+// so the window ends the same. Only while the cursor starts inside the
+// window (output above it, in the status bar's rows, stays there).
+std::size_t firstNeeded(const VideoState& v, std::size_t count) {
+  const Window& w = v.window;
+  if (v.cursorRow < w.top - 1 || v.cursorRow > w.bottom - 1 || v.cursorColumn < w.left - 1 ||
+      v.cursorColumn > w.right - 1) {
+    return 0;
+  }
+  const auto feedsNeeded = static_cast<std::size_t>(2 * w.height());
+  std::size_t feeds = 0;
+  std::size_t at = count;
+  while (at > 0 && feeds < feedsNeeded) {
+    if (detail::held[--at].byte == kLf) ++feeds;
+  }
+  if (feeds < feedsNeeded) return 0;
+  while (at > 0 && detail::held[at - 1].byte != kCr) --at;
+  return at;
+}
+
+}  // namespace
+
+void detail::applyHeld() {
+  const std::size_t count = heldCount;
+  heldCount = 0;  // what follows writes the video state itself
+  VideoState& v = bios::videoState();
+  const std::size_t first = firstNeeded(v, count);
+  if (first > 0) v.cursorColumn = v.window.left - 1;
+  for (std::size_t i = first; i < count; ++i) teletypeInWindow(held[i].byte, held[i].attribute);
+  v.dirty = true;
+}
+
+void detail::holdSlowly(std::uint8_t byte, std::uint8_t attribute) {
+  applyHeld();
+  if (byte == kBel) {
+    teletypeInWindow(byte, attribute);
+    return;
+  }
+  held[heldCount++] = HeldByte{byte, attribute};
 }
 
 }  // namespace platform::bios

@@ -6,6 +6,7 @@
 // (which includes this for its inline putChar) and bios/video.h.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/control_chars.h"
@@ -49,6 +50,8 @@ struct VideoState {
   bool dirty = true;
   std::uint64_t changes = 0;
   TranscriptSink transcript;
+  // No one watches the screen: teletype output is held (below).
+  bool holding = false;
 };
 
 namespace detail {
@@ -58,6 +61,38 @@ extern VideoState videoState;
 // Inline: the console reaches it a few times for every character.
 inline VideoState& videoState() {
   return detail::videoState;
+}
+
+// Teletype output held while no one watches the screen: kept as it comes
+// and applied in bulk before anything else looks at or changes the video
+// state (settle), which skips what would have scrolled away unseen. A
+// bell is never held: it rings in its place.
+struct HeldByte {
+  std::uint8_t byte;
+  std::uint8_t attribute;
+};
+inline constexpr std::size_t kHeldBytes = 65536;
+
+namespace detail {
+extern std::array<HeldByte, kHeldBytes> held;
+extern std::size_t heldCount;
+void applyHeld();
+// A bell, or a full hold: what was held goes first.
+void holdSlowly(std::uint8_t byte, std::uint8_t attribute);
+}  // namespace detail
+
+// Applies what is held; called first by everything that reads or changes
+// the video state, other than teletype output itself.
+inline void settle() {
+  if (detail::heldCount != 0) detail::applyHeld();
+}
+
+inline void holdTeletype(std::uint8_t byte, std::uint8_t attribute) {
+  if (byte == base::kBel || detail::heldCount == kHeldBytes) {
+    detail::holdSlowly(byte, attribute);
+    return;
+  }
+  detail::held[detail::heldCount++] = HeldByte{byte, attribute};
 }
 
 // Fills every cell of the video memory with blanks in attribute 7.

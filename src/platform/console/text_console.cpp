@@ -23,6 +23,17 @@ std::function<void(std::string_view)>& lineEcho() {
   return echo;
 }
 
+std::uint8_t watchers = 0;
+bool holdWhileUnwatched = false;
+
+// Output is held only while no one could see it go by: no watcher and no
+// transcript. Whoever arrives gets the screen as it stands.
+void updateHolding() {
+  VideoState& v = videoState();
+  v.holding = holdWhileUnwatched && watchers == 0 && v.transcript.put == nullptr;
+  if (!v.holding) bios::settle();
+}
+
 }  // namespace
 
 int screenRows() {
@@ -30,6 +41,7 @@ int screenRows() {
 }
 
 void setWindow(int left, int top, int right, int bottom) {
+  bios::settle();
   VideoState& v = videoState();
   if (left < 1 || top < 1 || right > kColumns || bottom > v.rows || left > right || top > bottom) {
     return;
@@ -45,6 +57,7 @@ Window window() {
 }
 
 void gotoXY(int column, int row) {
+  bios::settle();
   VideoState& v = videoState();
   if (column < 1 || row < 1 || column > v.window.width() || row > v.window.height()) return;
   v.cursorColumn = v.window.left - 2 + column;
@@ -53,11 +66,13 @@ void gotoXY(int column, int row) {
 }
 
 int whereX() {
+  bios::settle();
   const VideoState& v = videoState();
   return v.cursorColumn - v.window.left + 2;
 }
 
 int whereY() {
+  bios::settle();
   const VideoState& v = videoState();
   return v.cursorRow - v.window.top + 2;
 }
@@ -70,6 +85,7 @@ void setTextAttribute(std::uint8_t attribute) {
 }
 
 void clearWindow() {
+  bios::settle();
   VideoState& v = videoState();
   const Cell blank{' ', v.attribute};
   for (int row = v.window.top - 1; row < v.window.bottom; ++row) {
@@ -81,6 +97,7 @@ void clearWindow() {
 }
 
 void clearToEndOfLine() {
+  bios::settle();
   VideoState& v = videoState();
   const Cell blank{' ', v.attribute};
   fillCells(v.cursorRow, v.cursorColumn, v.window.right, blank);
@@ -104,6 +121,7 @@ bool directVideo() {
 }
 
 Row readRow(int row) {
+  bios::settle();
   const VideoState& v = videoState();
   if (row < 1 || row > v.rows) {
     Row blank;
@@ -114,6 +132,7 @@ Row readRow(int row) {
 }
 
 void writeRow(int row, std::span<const Cell, kColumns> cells) {
+  bios::settle();
   VideoState& v = videoState();
   if (row < 1 || row > v.rows) return;
   std::copy(cells.begin(), cells.end(), v.cells[static_cast<std::size_t>(row - 1)].begin());
@@ -121,12 +140,14 @@ void writeRow(int row, std::span<const Cell, kColumns> cells) {
 }
 
 Cell cellAt(int column, int row) {
+  bios::settle();
   const VideoState& v = videoState();
   if (column < 1 || column > kColumns || row < 1 || row > v.rows) return Cell{};
   return v.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
 std::string snapshotText() {
+  bios::settle();
   const VideoState& v = videoState();
   std::string text;
   text.reserve(static_cast<std::size_t>(v.rows) * (kColumns * 3 + 1));
@@ -140,6 +161,7 @@ std::string snapshotText() {
 }
 
 std::vector<std::uint8_t> snapshotBin() {
+  bios::settle();
   // Cells are (character, attribute) pairs without padding, rows follow
   // each other: the image is the video memory's first rows as they lie.
   static_assert(sizeof(Cell) == 2 && offsetof(Cell, attribute) == 1);
@@ -163,13 +185,26 @@ void setTranscriptSink(std::function<void(char)> sink) {
 
 void setTranscriptSink(void (*put)(void* context, char c), void* context, char* block,
                        std::size_t* used, const std::size_t* room) {
+  bios::settle();  // what came before the sink is not its to copy
   const bool lent = put != nullptr && block != nullptr && used != nullptr && room != nullptr;
   videoState().transcript =
       lent ? bios::TranscriptSink{put, context, block, used, room} : bios::TranscriptSink{put, context};
+  updateHolding();
 }
 
 void setLineEcho(std::function<void(std::string_view)> echo) {
   lineEcho() = std::move(echo);
+}
+
+void setWatching(Watcher watcher, bool watching) {
+  const auto bit = static_cast<std::uint8_t>(watcher);
+  watchers = static_cast<std::uint8_t>(watching ? watchers | bit : watchers & ~bit);
+  updateHolding();
+}
+
+void setHoldWhileUnwatched(bool on) {
+  holdWhileUnwatched = on;
+  updateHolding();
 }
 
 bool lineEchoed() {
@@ -181,6 +216,7 @@ void echoLine(std::string_view text) {
 }
 
 std::uint64_t changeCount() {
+  bios::settle();
   VideoState& v = videoState();
   if (v.dirty) {
     v.dirty = false;
@@ -194,6 +230,9 @@ void reset() {
   // again, which is most of a fuzz run's time.
   static const VideoState kPowerOn{};
   videoState() = kPowerOn;
+  bios::detail::heldCount = 0;
+  watchers = 0;
+  holdWhileUnwatched = false;
   clearVideoMemory();
   lineEcho() = nullptr;
 }

@@ -59,6 +59,10 @@ void clearToEndOfLine();
 // stays on its row costs a few instructions (bios/video_memory.h).
 inline void putChar(char c) {
   bios::VideoState& v = bios::videoState();
+  if (v.holding) {
+    bios::holdTeletype(static_cast<std::uint8_t>(c), v.attribute);
+    return;
+  }
   if (v.directVideo) {
     bios::teletypeInWindow(static_cast<std::uint8_t>(c), v.attribute);
   } else {
@@ -103,6 +107,16 @@ bool lineEchoed();
 // Hands a line to the echo alone: one the console shows by other means
 // (the caller's stream mirrored there).
 void echoLine(std::string_view text);
+
+// Who watches the screen as it changes: the sysop's terminal (or a
+// transcript of it) and an attached console. While no one does and the
+// program allows it, teletype output is held and applied in bulk when
+// anyone looks (any read of the screen or the cursor, any other change),
+// skipping the rows that would have scrolled away unseen; a watcher that
+// arrives gets the screen as it stands. Off unless the program allows it.
+enum class Watcher : std::uint8_t { kLocalTerminal = 1, kAttachedConsole = 2 };
+void setWatching(Watcher watcher, bool watching);
+void setHoldWhileUnwatched(bool on);
 
 // A count that grows whenever anything on the screen changed (cells,
 // cursor, window, mode) since it was last asked for. Each watcher keeps the

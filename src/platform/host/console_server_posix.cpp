@@ -247,6 +247,7 @@ void ConsoleServer::attach(int fd) {
   out_.clear();
   pendingKeys_.clear();
   sentBells_ = bios::terminalBellsRung();  // bells before the attach are past
+  console::setWatching(console::Watcher::kAttachedConsole, true);
   wire::appendFrame(out_, wire::FrameType::kHello, wire::helloPayload());
   queueScreen();
   addSource(&attached_);
@@ -257,6 +258,7 @@ void ConsoleServer::detach() {
   removeSource(&attached_);
   ::close(fd_);
   fd_ = -1;
+  console::setWatching(console::Watcher::kAttachedConsole, false);
   reader_.reset();
   out_.clear();
   pendingKeys_.clear();

@@ -96,6 +96,10 @@ void LocalConsole::start(const LocalConsoleOptions& options) {
     console::setLineEcho(
         [fd = options.logFd](std::string_view line) { writeAll(fd, lineForLog(line)); });
   }
+  // With neither a terminal nor a transcript, no one sees the screen go
+  // by until a console attaches: its output may wait until someone looks.
+  console::setWatching(console::Watcher::kLocalTerminal, renderer_ != nullptr || transcript_);
+  console::setHoldWhileUnwatched(true);
   if (options.inputFd >= 0) {
     if (inputTerminal) enterRawMode(options.inputFd);
     keys_ = std::make_unique<KeyboardFeed>(
@@ -116,6 +120,7 @@ void LocalConsole::stop() {
     renderer_->stop();
     bios::setTerminalBell(nullptr);
     renderer_.reset();
+    console::setWatching(console::Watcher::kLocalTerminal, transcript_ != nullptr);
   }
   if (transcript_) {
     // The sink stays: what the exit chain's later handlers (or the report

@@ -1,0 +1,282 @@
+// What the local console's mirror costs a display: the same whole visit
+// as display_send_bench (a large CUSTOM.ANS to a caller on a pty), run
+// with no one watching the console (stdout on the null device, no console
+// socket) and with a sysop's console attached to DOOR_CONSOLE (a client
+// that connects as soon as the socket is there and reads every frame),
+// against cat of the same file. Each iteration runs all three in turn, so
+// they share the load.
+//
+// KORVALI_DISPLAY_BENCH_MB sets another file size (1 to 64 megabytes);
+// KORVALI_BENCH_PROGRAM runs another build of the door (an older one, to
+// compare); KORVALI_BENCH_ITERATIONS sets how many rounds (default 5), as
+// for a run under KORVALI_BENCH_DOOR_UNDER (bench/support).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/bench_board.h"
+#include "support/door_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
+
+std::string displayFile(std::size_t megabytes) {
+  const std::size_t lines = megabytes * 1024 * 1024 / 80;
+  std::string text;
+  text.reserve(lines * 80);
+  char number[16];
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::snprintf(number, sizeof number, "%07zu ", i % 10'000'000);
+    text += number;
+    for (std::size_t c = 0; c < 70; ++c) text.push_back(static_cast<char>('A' + (i + c) % 26));
+    text += "\r\n";
+  }
+  return text;
+}
+
+fs::path makeBoard(std::size_t megabytes) {
+  const fs::path board = bench_support::makeBoardDirectory("korvali-console-bench");
+  bench_support::writeRemoteCaller(board);
+  bench_support::writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\n");
+  const wall::WallRecord liner{.name = "Other ", .liner = "first liner", .times = 3};
+  bench_support::writeWall(board, {&liner, 1});
+  const wall::UserTally tally{.name = "Other", .count = 3};
+  bench_support::writeTally(board, {&tally, 1});
+  bench_support::writeFile(board / "CUSTOM.ANS", displayFile(megabytes));
+  fs::permissions(board, fs::perms::owner_all);
+  return board;
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+Pty openRawPty() {
+  Pty p;
+  p.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (p.master < 0 || ::grantpt(p.master) != 0 || ::unlockpt(p.master) != 0) std::abort();
+  p.slave = ::open(::ptsname(p.master), O_RDWR | O_NOCTTY);
+  if (p.slave < 0) std::abort();
+  termios t{};
+  ::tcgetattr(p.slave, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(p.slave, TCSANOW, &t);
+  return p;
+}
+
+double cpuSeconds(const rusage& r) {
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(r.ru_utime) + seconds(r.ru_stime);
+}
+
+template <typename Done>
+void readUntil(int fd, Done done) {
+  std::vector<char> buffer(65536);
+  std::string tail;
+  std::size_t total = 0;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) std::abort();  // a stuck run
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) return;
+    total += static_cast<std::size_t>(n);
+    tail.append(buffer.data(), static_cast<std::size_t>(n));
+    if (tail.size() > 256) tail.erase(0, tail.size() - 256);
+    if (done(total, tail)) return;
+  }
+}
+
+// The sysop's console: waits for the socket, says hello once the door
+// has, and reads every frame until the door closes the connection.
+pid_t startWatcher(const fs::path& socket) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+  int fd = -1;
+  for (int attempt = 0; attempt < 200000; ++attempt) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+    ::close(fd);
+    fd = -1;
+    ::usleep(50);
+  }
+  if (fd < 0) ::_exit(1);
+  char buffer[65536];
+  if (::recv(fd, buffer, 8, MSG_WAITALL) != 8) ::_exit(2);
+  if (::send(fd, buffer, 8, MSG_NOSIGNAL) != 8) ::_exit(3);  // its own hello back
+  while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+  }
+  ::_exit(0);
+}
+
+enum class Watch { kNobody, kConsole };
+
+struct Run {
+  double seconds = 0;
+  double cpuSeconds = 0;
+};
+
+Run runDoor(const fs::path& board, Watch watch) {
+  const fs::path socket = board / "console.sock";
+  if (watch == Watch::kConsole) {
+    ::setenv("DOOR_CONSOLE", ("unix:" + socket.string()).c_str(), 1);
+  } else {
+    ::unsetenv("DOOR_CONSOLE");
+  }
+  Pty pty = openRawPty();
+  const auto start = Clock::now();
+  const char* program = std::getenv("KORVALI_BENCH_PROGRAM");
+  const pid_t pid = bench_support::startDoorOnHandedLine(
+      program != nullptr ? program : KORVALI_PROGRAM, board, pty.slave);
+  ::close(pty.slave);
+  const pid_t watcher = watch == Watch::kConsole ? startWatcher(socket) : -1;
+  readUntil(pty.master, [](std::size_t, const std::string& tail) {
+    return tail.find(kQuestion) != std::string::npos;
+  });
+  Run run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (::write(pty.master, "n", 1) != 1) std::abort();
+  readUntil(pty.master, [](std::size_t, const std::string&) { return false; });
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ::close(pty.master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  run.cpuSeconds = cpuSeconds(usage);
+  if (watcher > 0) {
+    int watcherStatus = 0;
+    ::waitpid(watcher, &watcherStatus, 0);
+    if (!WIFEXITED(watcherStatus) || WEXITSTATUS(watcherStatus) != 0) std::abort();
+  }
+  ::unsetenv("DOOR_CONSOLE");
+  return run;
+}
+
+Run runCat(const fs::path& file, std::size_t size) {
+  Pty pty = openRawPty();
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pty.slave, 1);
+    ::execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pty.slave);
+  readUntil(pty.master, [size](std::size_t total, const std::string&) { return total >= size; });
+  Run run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ::close(pty.master);
+  run.cpuSeconds = cpuSeconds(usage);
+  return run;
+}
+
+struct Figures {
+  std::vector<double> throughput;
+  std::vector<double> cpuPerMegabyte;
+};
+Figures nobodyFigures;
+Figures consoleFigures;
+Figures catFigures;
+
+void note(const Run& run, double megabytes, Figures& f) {
+  f.throughput.push_back(megabytes / run.seconds);
+  f.cpuPerMegabyte.push_back(run.cpuSeconds * 1000 / megabytes);
+}
+
+void BM_DisplayWithAndWithoutAConsole(benchmark::State& state) {
+  const auto megabytes = static_cast<std::size_t>(state.range(0));
+  const fs::path board = makeBoard(megabytes);
+  const auto size = fs::file_size(board / "CUSTOM.ANS");
+  const double mb = double(size) / (1024 * 1024);
+  for (auto _ : state) {
+    const Run nobody = runDoor(board, Watch::kNobody);
+    const Run console = runDoor(board, Watch::kConsole);
+    const Run cat = runCat(board / "CUSTOM.ANS", size);
+    note(nobody, mb, nobodyFigures);
+    note(console, mb, consoleFigures);
+    note(cat, mb, catFigures);
+    state.SetIterationTime(nobody.seconds + console.seconds + cat.seconds);
+  }
+  fs::remove_all(board);
+}
+
+std::int64_t megabytesToShow() {
+  const char* value = std::getenv("KORVALI_DISPLAY_BENCH_MB");
+  if (value == nullptr) return 4;
+  char* end = nullptr;
+  const long n = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0' || n < 1 || n > 64) {
+    std::fprintf(stderr, "KORVALI_DISPLAY_BENCH_MB must be 1 to 64\n");
+    std::exit(2);
+  }
+  return n;
+}
+
+int iterations() {
+  const char* value = std::getenv("KORVALI_BENCH_ITERATIONS");
+  const int n = value != nullptr ? std::atoi(value) : 5;
+  return std::clamp(n, 1, 100);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int64_t size = megabytesToShow();
+  benchmark::RegisterBenchmark("BM_DisplayWithAndWithoutAConsole", BM_DisplayWithAndWithoutAConsole)
+      ->Arg(size)
+      ->Iterations(iterations())
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (catFigures.throughput.empty()) return 0;
+  const double catRate = median(catFigures.throughput);
+  const double catCpu = median(catFigures.cpuPerMegabyte);
+  const struct {
+    const char* who;
+    const Figures& f;
+  } rows[] = {{"no one watching the console", nobodyFigures},
+              {"a sysop's console attached", consoleFigures}};
+  for (const auto& row : rows) {
+    const double rate = median(row.f.throughput);
+    const double cpu = median(row.f.cpuPerMegabyte);
+    std::printf(
+        "| display of %lld MB, %s, throughput | door %.1f MB/s, cat %.1f MB/s | %.3f |\n",
+        static_cast<long long>(size), row.who, rate, catRate, rate / catRate);
+    std::printf("| display of %lld MB, %s, CPU per MB | door %.1f ms, cat %.2f ms | %.1f |\n",
+                static_cast<long long>(size), row.who, cpu, catCpu, cpu / catCpu);
+  }
+}
