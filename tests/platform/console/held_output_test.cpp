@@ -99,6 +99,12 @@ TEST(HeldOutput, LookFindsTheScreenThatByteByByteOutputMakes) {
            if (i % 7 == 0) put("\a");
          }
        }},
+      {"output held from the middle of a row",
+       [] {
+         put("abc");
+         (void)readRow(1);  // a look: what follows is held from column 4
+         lines(1000, 79, "\r\n");
+       }},
       {"a look in the middle",
        [] {
          lines(1000, 79, "\r\n");
