@@ -105,6 +105,13 @@ TEST(HeldOutput, LookFindsTheScreenThatByteByByteOutputMakes) {
          (void)readRow(1);  // a look: what follows is held from column 4
          lines(1000, 79, "\r\n");
        }},
+      {"one carriage return, then line feeds alone",
+       [] {
+         put("abc");
+         (void)readRow(1);
+         put("\r");
+         lines(600, 20, "\n");
+       }},
       {"a look in the middle",
        [] {
          lines(1000, 79, "\r\n");
