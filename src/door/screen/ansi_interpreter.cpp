@@ -342,7 +342,7 @@ void ansiPutChar(char c) {
   if (state.ansiState == kAnsiText && plainText(c)) {
     // Plain text outside a sequence goes straight to the screen.
     state.rawQueue.clear();
-    writePlain(c);
+    console::putText(c);
     return;
   }
   interpret(c);

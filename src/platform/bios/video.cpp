@@ -115,8 +115,8 @@ bool cursorHidden() {
   return (videoState().cursorStart & kCursorHiddenBit) != 0;
 }
 
+// Held like the console's own output while no one watches, in its turn.
 void teletype(char c, std::uint8_t attribute) {
-  settle();
   teletypeInWindow(static_cast<std::uint8_t>(c), attribute);
 }
 

@@ -98,6 +98,10 @@ void lineFeed(std::uint8_t attribute) {
 
 void detail::teletypeAnyByte(std::uint8_t byte, std::uint8_t attribute) {
   VideoState& v = bios::videoState();
+  if (v.holding) {
+    holdSlowly(byte, attribute);
+    return;
+  }
   const TranscriptSink& sink = v.transcript;
   if (sink.block != nullptr && byte >= ' ' && byte < kDel && *sink.used < *sink.room) {
     sink.block[(*sink.used)++] = static_cast<char>(byte);
@@ -174,17 +178,28 @@ void detail::applyHeld() {
   VideoState& v = bios::videoState();
   const std::size_t first = firstNeeded(v, count);
   if (first > 0) v.cursorColumn = v.window.left - 1;
+  const bool holding = v.holding;
+  setHolding(false);
   for (std::size_t i = first; i < count; ++i) teletypeInWindow(held[i].byte, held[i].attribute);
+  setHolding(holding);
   v.dirty = true;
 }
 
 void detail::holdSlowly(std::uint8_t byte, std::uint8_t attribute) {
-  applyHeld();
-  if (byte == kBel) {
-    teletypeInWindow(byte, attribute);
+  if (byte != kBel && heldCount < kHeldBytes) {
+    held[heldCount++] = HeldByte{byte, attribute};
     return;
   }
-  held[heldCount++] = HeldByte{byte, attribute};
+  applyHeld();
+  if (byte == kBel) {
+    // Rung in its place, never held.
+    setHolding(false);
+    teletypeAnyByte(byte, attribute);
+    setHolding(true);
+    return;
+  }
+  held[0] = HeldByte{byte, attribute};  // the hold was full: applied, it starts again
+  heldCount = 1;
 }
 
 }  // namespace platform::bios

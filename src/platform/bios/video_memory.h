@@ -52,6 +52,9 @@ struct VideoState {
   TranscriptSink transcript;
   // No one watches the screen: teletype output is held (below).
   bool holding = false;
+  // Held, or copied to a transcript: no byte takes the teletype's fast
+  // path, which so tests one flag for both.
+  bool offFastPath = false;
 };
 
 namespace detail {
@@ -77,22 +80,34 @@ namespace detail {
 extern std::array<HeldByte, kHeldBytes> held;
 extern std::size_t heldCount;
 void applyHeld();
-// A bell, or a full hold: what was held goes first.
+// Holds one byte; a bell rings in its place after what was held, and a
+// full hold is applied before it takes more.
 void holdSlowly(std::uint8_t byte, std::uint8_t attribute);
 }  // namespace detail
+
+// Sets whether output is held (and so the fast path's flag).
+inline void setHolding(bool on) {
+  VideoState& v = videoState();
+  v.holding = on;
+  v.offFastPath = on || v.transcript.put != nullptr;
+}
+
+// Holds a byte while no one watches, if there is room and it is not a
+// bell (false: it goes the ordinary way). Inline for a display's every byte; laid out
+// off the watched path.
+inline bool holdText(std::uint8_t byte) {
+  const VideoState& v = videoState();
+  if (v.holding && byte != base::kBel && detail::heldCount < kHeldBytes) [[unlikely]] {
+    detail::held[detail::heldCount++] = HeldByte{byte, v.attribute};
+    return true;
+  }
+  return false;
+}
 
 // Applies what is held; called first by everything that reads or changes
 // the video state, other than teletype output itself.
 inline void settle() {
   if (detail::heldCount != 0) detail::applyHeld();
-}
-
-inline void holdTeletype(std::uint8_t byte, std::uint8_t attribute) {
-  if (byte == base::kBel || detail::heldCount == kHeldBytes) {
-    detail::holdSlowly(byte, attribute);
-    return;
-  }
-  detail::held[detail::heldCount++] = HeldByte{byte, attribute};
 }
 
 // Fills every cell of the video memory with blanks in attribute 7.
@@ -110,7 +125,8 @@ void fillCells(int row, int first, int last, Cell cell);
 void scrollWindowUp(std::uint8_t attribute);
 
 namespace detail {
-// Every byte, every case: controls, wrap, scroll, the transcript's put.
+// Every byte, every case: held, controls, wrap, scroll, the transcript's
+// put.
 void teletypeAnyByte(std::uint8_t byte, std::uint8_t attribute);
 }  // namespace detail
 
@@ -120,13 +136,14 @@ void teletypeAnyByte(std::uint8_t byte, std::uint8_t attribute);
 //
 // Inline for the common case, since a display shows every byte of its
 // file here: a glyph on the screen that leaves the cursor inside the
-// window's row, with no transcript to copy it to.
+// window's row, with no transcript to copy it to and no one to hold it
+// for.
 inline void teletypeInWindow(std::uint8_t byte, std::uint8_t attribute) {
   VideoState& v = videoState();
   const auto row = static_cast<unsigned>(v.cursorRow);
   const auto column = static_cast<unsigned>(v.cursorColumn);
   if (byte <= base::kCr || row >= static_cast<unsigned>(v.rows) ||
-      column + 1 >= static_cast<unsigned>(v.window.right) || v.transcript.put != nullptr) {
+      column + 1 >= static_cast<unsigned>(v.window.right) || v.offFastPath) {
     detail::teletypeAnyByte(byte, attribute);
     return;
   }

@@ -29,9 +29,9 @@ bool holdWhileUnwatched = false;
 // Output is held only while no one could see it go by: no watcher and no
 // transcript. Whoever arrives gets the screen as it stands.
 void updateHolding() {
-  VideoState& v = videoState();
-  v.holding = holdWhileUnwatched && watchers == 0 && v.transcript.put == nullptr;
-  if (!v.holding) bios::settle();
+  const bool hold = holdWhileUnwatched && watchers == 0 && videoState().transcript.put == nullptr;
+  bios::setHolding(hold);
+  if (!hold) bios::settle();
 }
 
 }  // namespace

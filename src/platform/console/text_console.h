@@ -59,15 +59,18 @@ void clearToEndOfLine();
 // stays on its row costs a few instructions (bios/video_memory.h).
 inline void putChar(char c) {
   bios::VideoState& v = bios::videoState();
-  if (v.holding) {
-    bios::holdTeletype(static_cast<std::uint8_t>(c), v.attribute);
-    return;
-  }
   if (v.directVideo) {
     bios::teletypeInWindow(static_cast<std::uint8_t>(c), v.attribute);
   } else {
     bios::teletype(c, v.attribute);
   }
+}
+// The same for any byte but a bell, with the one test that holds it while
+// no one watches the screen: the ANSI interpreter's plain text, every byte
+// of a display.
+inline void putText(char c) {
+  if (bios::holdText(static_cast<std::uint8_t>(c))) return;
+  putChar(c);
 }
 void putString(std::string_view text);
 // The text and a line end (CR LF): the sysop-only lines of the door.
