@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "e2e/remote_line.h"
@@ -105,13 +106,33 @@ TEST_F(LineErrors, EachNamesTheSettingAndTheSystemsReason) {
 }
 
 TEST_F(LineErrors, SerialDeviceWithoutPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may open any device: no permission to refuse";
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) {
+    // The board belongs to the door's user; the device does not.
+    for (const auto& entry : std::filesystem::directory_iterator(board.dir.path())) {
+      ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chown(board.dir.path().c_str(), kNobody, kNobody), 0);
+  }
   const auto device = board.dir.path() / "ttyS1";
   board.dir.write("ttyS1", "");
   ASSERT_EQ(::chmod(device.c_str(), 0), 0);
-  int code = -1;
-  const std::string out = run({}, {"PCEXPRESS", "DOOR_COM1=tty:" + device.string()}, code);
-  EXPECT_EQ(code, kNoUartExit) << out;
+  const test_support::Environment env{"PCEXPRESS", "DOOR_COM1=tty:" + device.string()};
+  const auto korvali = test_support::builtProgram("src/app/korvali");
+  test_support::ProgramResult result;
+  if (::geteuid() == 0) {
+    // Root opens any device: the door runs as nobody, as a board's door
+    // user outside the dialout group would.
+    result = test_support::runProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+         "--clear-groups", korvali.string()},
+        env, board.dir.path());
+  } else {
+    result = test_support::runProgram(korvali, {}, env, board.dir.path());
+  }
+  const std::string out = result.out + result.err;
+  EXPECT_EQ(result.status.code, kNoUartExit) << out;
   EXPECT_NE(out.find("DOOR_COM1=tty:" + device.string() + ": cannot open " + device.string() +
                      ": " + std::strerror(EACCES)),
             std::string::npos)
