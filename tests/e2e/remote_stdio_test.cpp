@@ -122,21 +122,27 @@ termios modeOf(int master) {
   return t;
 }
 
-// The caller's pty as sshd gives it to a forced command: cooked, the
-// session's controlling terminal, stdin, stdout and stderr.
-struct SshLikeCaller {
-  explicit SshLikeCaller(const wall_test::WallBoard& board) {
+// A caller's pty, cooked: as sshd gives it to a forced command (the
+// session's controlling terminal, stdin, stdout and stderr), or as a board
+// hands a terminal over on a descriptor.
+enum class CookedLine { kStdio, kHandedOver };
+struct CookedCaller {
+  CookedCaller(const wall_test::WallBoard& board, CookedLine how) {
     const auto [master, slave] = openPty(PtyMode::kTerminal);
     before = modeOf(master);
-    door = std::make_unique<Door>(board,
-                                  DoorOptions{.env = {"DOOR_COM1=stdio"},
-                                              .descriptors = {{0, slave}, {1, slave}, {2, slave}},
-                                              .controllingTerminal = true});
-    ::close(slave);
+    if (how == CookedLine::kStdio) {
+      door = std::make_unique<Door>(board,
+                                    DoorOptions{.env = {"DOOR_COM1=stdio"},
+                                                .descriptors = {{0, slave}, {1, slave}, {2, slave}},
+                                                .controllingTerminal = true});
+      ::close(slave);
+    } else {
+      door = std::make_unique<Door>(board, DoorOptions{.env = {"DOOR_COM1=fd:3"}, .lineFd = slave});
+    }
     end = master;
     caller = std::make_unique<CallerEnd>(::dup(master));
   }
-  ~SshLikeCaller() { ::close(end); }
+  ~CookedCaller() { ::close(end); }
   termios before{};
   int end = -1;
   std::unique_ptr<Door> door;
@@ -144,45 +150,53 @@ struct SshLikeCaller {
 };
 
 TEST_F(StdioCaller, CookedTerminalIsRawForTheCallAndGivenBackAtTheEnd) {
-  SshLikeCaller ssh(board);
-  CallerEnd& caller = *ssh.caller;
-  ASSERT_EQ(ssh.before.c_lflag & kCookedLocal, kCookedLocal);
-  ASSERT_TRUE(caller.waitForText(kQuestion, Milliseconds(10000))) << ssh.door->errorOutput();
-  EXPECT_EQ(modeOf(ssh.end).c_lflag & kCookedLocal, 0u);
-  // One key, no Enter: a cooked terminal would hold it back.
-  ASSERT_TRUE(caller.send("Y"));
-  ASSERT_TRUE(caller.pumpUntil([&] { return caller.rowOf(kQuestion) == 0; }, Milliseconds(5000)))
-      << caller.screen().text();
-  // Ctrl-C is a key like any other (the line editor drops it), not the
-  // end of the door; Enter arrives as CR.
-  ASSERT_TRUE(caller.send("over ssh\x03!\r"));
-  ASSERT_TRUE(caller.waitForText("Anonymous", Milliseconds(5000))) << caller.screen().text();
-  ASSERT_TRUE(caller.send("n"));
-  EXPECT_EQ(ssh.door->wait(Milliseconds(10000)).code, 0) << ssh.door->errorOutput();
-  EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "over ssh!", 1}));
-  // The kernel echoed nothing the door did not send itself.
-  EXPECT_EQ(caller.received().find("over sshover ssh"), std::string::npos);
-  const termios after = modeOf(ssh.end);
-  EXPECT_EQ(after.c_lflag, ssh.before.c_lflag);
-  EXPECT_EQ(after.c_iflag, ssh.before.c_iflag);
-  EXPECT_EQ(after.c_oflag, ssh.before.c_oflag);
+  for (const CookedLine how : {CookedLine::kStdio, CookedLine::kHandedOver}) {
+    SCOPED_TRACE(how == CookedLine::kStdio ? "stdio" : "fd:3");
+    SetUp();
+    CookedCaller ssh(board, how);
+    CallerEnd& caller = *ssh.caller;
+    ASSERT_EQ(ssh.before.c_lflag & kCookedLocal, kCookedLocal);
+    ASSERT_TRUE(caller.waitForText(kQuestion, Milliseconds(10000))) << ssh.door->errorOutput();
+    EXPECT_EQ(modeOf(ssh.end).c_lflag & kCookedLocal, 0u);
+    // One key, no Enter: a cooked terminal would hold it back.
+    ASSERT_TRUE(caller.send("Y"));
+    ASSERT_TRUE(caller.pumpUntil([&] { return caller.rowOf(kQuestion) == 0; }, Milliseconds(5000)))
+        << caller.screen().text();
+    // Ctrl-C is a key like any other (the line editor drops it), not the
+    // end of the door; Enter arrives as CR.
+    ASSERT_TRUE(caller.send("over ssh\x03!\r"));
+    ASSERT_TRUE(caller.waitForText("Anonymous", Milliseconds(5000))) << caller.screen().text();
+    ASSERT_TRUE(caller.send("n"));
+    EXPECT_EQ(ssh.door->wait(Milliseconds(10000)).code, 0) << ssh.door->errorOutput();
+    EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "over ssh!", 1}));
+    // The kernel echoed nothing the door did not send itself.
+    EXPECT_EQ(caller.received().find("over sshover ssh"), std::string::npos);
+    const termios after = modeOf(ssh.end);
+    EXPECT_EQ(after.c_lflag, ssh.before.c_lflag);
+    EXPECT_EQ(after.c_iflag, ssh.before.c_iflag);
+    EXPECT_EQ(after.c_oflag, ssh.before.c_oflag);
+  }
 }
 
 TEST_F(StdioCaller, CookedTerminalIsGivenBackWhenASignalEndsTheDoor) {
   // SIGTERM ends through the exit chain (99); SIGUSR1 kills the door,
   // which gives the terminal back on its way out.
-  for (const int signalNumber : {SIGTERM, SIGUSR1}) {
-    SCOPED_TRACE(signalNumber);
-    SetUp();
-    SshLikeCaller ssh(board);
-    ASSERT_TRUE(ssh.caller->waitForText(kQuestion, Milliseconds(10000))) << ssh.door->errorOutput();
-    ASSERT_EQ(modeOf(ssh.end).c_lflag & kCookedLocal, 0u);
-    ::kill(ssh.door->pid(), signalNumber);
-    const auto status = ssh.door->wait(Milliseconds(10000));
-    if (signalNumber == SIGTERM) EXPECT_EQ(status.code, 99);
-    if (signalNumber == SIGUSR1) EXPECT_EQ(status.signal, SIGUSR1);
-    EXPECT_EQ(modeOf(ssh.end).c_lflag, ssh.before.c_lflag);
-    EXPECT_EQ(modeOf(ssh.end).c_oflag, ssh.before.c_oflag);
+  for (const CookedLine how : {CookedLine::kStdio, CookedLine::kHandedOver}) {
+    for (const int signalNumber : {SIGTERM, SIGUSR1}) {
+      SCOPED_TRACE(std::string(how == CookedLine::kStdio ? "stdio " : "fd:3 ") +
+                   std::to_string(signalNumber));
+      SetUp();
+      CookedCaller ssh(board, how);
+      ASSERT_TRUE(ssh.caller->waitForText(kQuestion, Milliseconds(10000)))
+          << ssh.door->errorOutput();
+      ASSERT_EQ(modeOf(ssh.end).c_lflag & kCookedLocal, 0u);
+      ::kill(ssh.door->pid(), signalNumber);
+      const auto status = ssh.door->wait(Milliseconds(10000));
+      if (signalNumber == SIGTERM) EXPECT_EQ(status.code, 99);
+      if (signalNumber == SIGUSR1) EXPECT_EQ(status.signal, SIGUSR1);
+      EXPECT_EQ(modeOf(ssh.end).c_lflag, ssh.before.c_lflag);
+      EXPECT_EQ(modeOf(ssh.end).c_oflag, ssh.before.c_oflag);
+    }
   }
 }
 
