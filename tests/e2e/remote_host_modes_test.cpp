@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -163,6 +165,17 @@ TEST_F(HostModes, MinusOneWithoutALineNamesLineTwo) {
   EXPECT_EQ(door.wait(Milliseconds(10000)).code, 100);
   EXPECT_NE(door.errorOutput().find(dropPath("DOOR32.SYS") +
                                     " line 2 (comm or socket handle): \"-1\" names no descriptor"),
+            std::string::npos)
+      << door.errorOutput();
+}
+
+TEST_F(HostModes, HandleThatIsNotOpenNamesLineTwoAndTheReason) {
+  board.dir.write("node1/DOOR32.SYS", door32Sys("7"));
+  Door door(board, DoorOptions{.env = {"DOOR_COM1"}, .args = {"--drop=" + dropPath("DOOR32.SYS")}});
+  EXPECT_EQ(door.wait(Milliseconds(10000)).code, 8906 % 256);
+  EXPECT_NE(door.errorOutput().find(
+                dropPath("DOOR32.SYS") +
+                " line 2 (fd:7,telnet): descriptor 7 is not open: " + std::strerror(EBADF)),
             std::string::npos)
       << door.errorOutput();
 }
