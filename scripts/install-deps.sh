@@ -8,7 +8,8 @@
 #                                     GoogleTest, benchmark, libvterm, peers,
 #                                     chromium for the wall's web page,
 #                                     systemd and xinetd for the telnet wall,
-#                                     lintian for the Debian package
+#                                     lintian for the Debian package,
+#                                     crashmail and binkd for the shared wall
 #
 # Nothing is installed, and no privilege is needed, when every package is
 # there. Otherwise root installs with apt-get, another user through sudo if
@@ -24,7 +25,7 @@ case "${1:-}" in
     packages+=(clang libclang-rt-dev googletest libgtest-dev libgmock-dev
       libbenchmark-dev libvterm-dev tmux lrzsz telnet procps
       chromium fonts-dejavu-core python3-jsonschema systemd xinetd lintian dpkg-dev
-      openssh-server openssh-client)
+      openssh-server openssh-client crashmail binkd)
     ;;
   *)
     echo "usage: $0 [--tests]" >&2

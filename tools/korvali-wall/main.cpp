@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ibol_commands.h"
 #include "page_export.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/process.h"
@@ -56,6 +57,13 @@ constexpr std::string_view kUsage =
     "                        newest; the oldest make room beyond 11 liners\n"
     "  bulletin              writes the two top writers bulletin files named by\n"
     "                        BulPath in KORVALI.CTL now\n"
+    "  ibol export [--config=FILE]\n"
+    "                        posts the liners of this board's callers added\n"
+    "                        since the last export to the shared wall's echomail\n"
+    "                        area (FILE: default IBOL.CFG in the wall's directory)\n"
+    "  ibol import [--config=FILE]\n"
+    "                        adds the liners of other boards that arrived in the\n"
+    "                        area since the last import\n"
     "\n"
     "Options:\n"
     "  --dir=DIR             the wall's directory (default: the current one)\n"
@@ -95,6 +103,9 @@ struct Command {
   bool plain = false;
   std::optional<int> top;
   std::optional<std::string> match;
+  // ibol: the shared wall's config file, made absolute before --dir is
+  // entered.
+  std::optional<std::string> config;
 };
 
 Command parse(int argc, char** argv) {
@@ -151,6 +162,8 @@ Command parse(int argc, char** argv) {
       cmd.top = number("--top", needsValue(), 1, 32767);
     } else if (name == "match") {
       cmd.match = needsValue();
+    } else if (name == "config") {
+      cmd.config = std::filesystem::absolute(needsValue()).string();
     } else {
       usageError("unknown option --" + std::string(name));
     }
@@ -168,6 +181,7 @@ void allowOnly(const Command& cmd, bool format, bool tally, bool plain, bool top
   refuse(cmd.plain, plain, "--plain");
   refuse(cmd.top.has_value(), top, "--top");
   refuse(cmd.match.has_value(), match, "--match");
+  refuse(cmd.config.has_value(), cmd.name == "ibol", "--config");
 }
 
 void wantOperands(const Command& cmd, std::size_t count, std::string_view what) {
@@ -216,7 +230,7 @@ void explainFailure() {
 int main(int argc, char** argv) {
   const Command cmd = parse(argc, argv);
   if (cmd.name.empty())
-    usageError("no command (list, show, delete, tally, export, import, bulletin)");
+    usageError("no command (list, show, delete, tally, export, import, bulletin, ibol)");
   if (!cmd.dir.empty()) {
     std::error_code error;
     std::filesystem::current_path(cmd.dir, error);
@@ -267,9 +281,20 @@ int main(int argc, char** argv) {
     allowOnly(cmd, false, false, false, false, false);
     wantOperands(cmd, 0, "");
     status = korvali_wall::writeBulletin();
+  } else if (cmd.name == "ibol") {
+    allowOnly(cmd, false, false, false, false, false);
+    wantOperands(cmd, 1, "export or import");
+    const std::string config = cmd.config.value_or("");
+    if (cmd.operands[0] == "export") {
+      status = korvali_wall::ibolExport(config);
+    } else if (cmd.operands[0] == "import") {
+      status = korvali_wall::ibolImport(config);
+    } else {
+      usageError("ibol wants export or import, not '" + cmd.operands[0] + "'");
+    }
   } else {
     usageError("unknown command '" + cmd.name +
-               "' (list, show, delete, tally, export, import, bulletin)");
+               "' (list, show, delete, tally, export, import, bulletin, ibol)");
   }
   std::cout.flush();
   commandEnded = true;

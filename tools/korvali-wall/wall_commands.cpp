@@ -13,6 +13,7 @@
 
 #include "base/counted_string.h"
 #include "door/io/colour_codes.h"
+#include "korvali-wall/ibol_commands.h"
 #include "korvali-wall/wall_text.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/files.h"
@@ -174,10 +175,13 @@ std::vector<UserTally> ranked(std::vector<UserTally> tallies) {
 int listWall() {
   if (!haveFile(wall::kWallFile)) return kFileProblem;
   const std::vector<WallRecord> records = readWall();
+  const std::vector<std::string> sources = linerSources(records);
   int index = 1;
   for (const WallRecord& r : records) {
+    const std::string& source = sources[static_cast<std::size_t>(index - 1)];
     std::cout << (index < 10 ? " " : "") << index << "  " << padded(plainText(r.name.view()), 30)
-              << "  " << padded(plainText(r.liner.view()), 60) << "  " << r.times << "\n";
+              << "  " << padded(plainText(r.liner.view()), 60) << "  " << r.times
+              << (source.empty() ? "" : "  from " + cp437ToUtf8(source)) << "\n";
     ++index;
   }
   std::cout << records.size() << (records.size() == 1 ? " liner\n" : " liners\n");
@@ -187,10 +191,16 @@ int listWall() {
 int showWall(Colour colour) {
   if (!haveFile(wall::kWallFile)) return kFileProblem;
   const wall::ControlSettings settings = readSettings();
-  for (WallRecord r : readWall()) {
+  const std::vector<WallRecord> records = readWall();
+  const std::vector<std::string> sources = linerSources(records);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    WallRecord r = records[i];
     r.name = std::string_view(markControls(r.name.view()));
     r.liner = std::string_view(markControls(r.liner.view()));
-    std::cout << terminalLine(wall::wallLine(r, settings), colour) << "\n";
+    std::cout << terminalLine(wall::wallLine(r, settings), colour);
+    // Beyond the caller's 80 columns: where a liner of another board came from.
+    if (!sources[i].empty()) std::cout << "  < " << cp437ToUtf8(sources[i]);
+    std::cout << "\n";
   }
   {
     wall::FanaticPick pick;
@@ -264,7 +274,9 @@ int showTally(int top) {
 int exportWall(Format format) {
   if (!haveFile(wall::kWallFile)) return kFileProblem;
   const std::vector<WallRecord> records = readWall();
-  std::cout << (format == Format::kJson ? wallToJson(records) : wallToCsv(records));
+  const std::vector<std::string> sources = linerSources(records);
+  std::cout << (format == Format::kJson ? wallToJsonWithSources(records, sources)
+                                        : wallToCsvWithSources(records, sources));
   return 0;
 }
 

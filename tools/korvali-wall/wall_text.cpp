@@ -1,5 +1,6 @@
 #include "korvali-wall/wall_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -182,21 +183,38 @@ std::string plainText(std::string_view cp437) {
 }
 
 std::string wallToJson(std::span<const WallRecord> records) {
+  return wallToJsonWithSources(records, {});
+}
+
+std::string wallToCsv(std::span<const WallRecord> records) {
+  return wallToCsvWithSources(records, {});
+}
+
+std::string wallToJsonWithSources(std::span<const WallRecord> records,
+                                  std::span<const std::string> sources) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const WallRecord& r : records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const WallRecord& r = records[i];
     out.push_back({{"name", cp437ToUtf8(r.name.view())},
                    {"liner", cp437ToUtf8(r.liner.view())},
                    {"times", r.times}});
+    if (i < sources.size() && !sources[i].empty()) out.back()["source"] = cp437ToUtf8(sources[i]);
   }
   return out.dump(2) + "\n";
 }
 
-std::string wallToCsv(std::span<const WallRecord> records) {
-  std::string out = "index,name,liner,times\r\n";
+std::string wallToCsvWithSources(std::span<const WallRecord> records,
+                                 std::span<const std::string> sources) {
+  const bool withSource =
+      std::any_of(sources.begin(), sources.end(), [](const std::string& s) { return !s.empty(); });
+  std::string out = withSource ? "index,name,liner,times,source\r\n" : "index,name,liner,times\r\n";
   int index = 1;
-  for (const WallRecord& r : records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const WallRecord& r = records[i];
     out += std::to_string(index++) + "," + csvField(cp437ToUtf8(r.name.view())) + "," +
-           csvField(cp437ToUtf8(r.liner.view())) + "," + std::to_string(r.times) + "\r\n";
+           csvField(cp437ToUtf8(r.liner.view())) + "," + std::to_string(r.times);
+    if (withSource) out += "," + csvField(cp437ToUtf8(i < sources.size() ? sources[i] : ""));
+    out += "\r\n";
   }
   return out;
 }

@@ -26,6 +26,13 @@ std::string plainText(std::string_view cp437);
 
 std::string wallToJson(std::span<const wall::WallRecord> wall);
 std::string wallToCsv(std::span<const wall::WallRecord> wall);
+// sources: for each record the board a foreign liner came from (empty for
+// this board's own), as a "source" key of those liners, or a "source"
+// column when any has one.
+std::string wallToJsonWithSources(std::span<const wall::WallRecord> wall,
+                                  std::span<const std::string> sources);
+std::string wallToCsvWithSources(std::span<const wall::WallRecord> wall,
+                                 std::span<const std::string> sources);
 std::string tallyToJson(std::span<const wall::UserTally> tally);
 std::string tallyToCsv(std::span<const wall::UserTally> tally);
 

@@ -1,0 +1,206 @@
+#include "ibol/message_area.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace ibol {
+namespace {
+
+std::string failure(std::string_view what, const std::filesystem::path& path) {
+  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::optional<std::uint32_t> messageNumber(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot > 9) return std::nullopt;
+  // The tosser takes only lower-case names; "N.MSG" is not one of its.
+  if (name.substr(dot) != ".msg") return std::nullopt;
+  std::uint32_t n = 0;
+  for (char c : name.substr(0, dot)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return n;
+}
+
+void syncDirectory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> listMessages(const std::filesystem::path& dir, std::string& problem) {
+  std::vector<std::uint32_t> numbers;
+  std::error_code error;
+  std::filesystem::directory_iterator it(dir, error);
+  if (error) {
+    problem = "cannot read the area " + dir.string() + ": " + error.message();
+    return numbers;
+  }
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) {
+      problem = "cannot read the area " + dir.string() + ": " + error.message();
+      return {};
+    }
+    const auto n = messageNumber(it->path().filename().string());
+    if (n && *n > 1) numbers.push_back(*n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::path& path,
+                                                         std::size_t limit, std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    problem = failure("cannot open", path);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    problem = path.string() + " is not a plain file";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit + 1, 4096));
+  std::size_t held = 0;
+  for (;;) {
+    if (held == bytes.size()) {
+      if (bytes.size() > limit) break;
+      bytes.resize(std::min(bytes.size() * 2, limit + 1));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + held, bytes.size() - held);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = failure("cannot read", path);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    held += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(held);
+  return bytes;
+}
+
+std::uint32_t writeNewMessage(const std::filesystem::path& dir, std::string_view bytes,
+                              std::string& problem) {
+  const std::vector<std::uint32_t> numbers = listMessages(dir, problem);
+  if (!problem.empty()) return 0;
+  std::uint32_t next = numbers.empty() ? 2 : numbers.back() + 1;
+  for (int attempt = 0; attempt < 100; ++attempt, ++next) {
+    const std::filesystem::path path = dir / (std::to_string(next) + ".msg");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      problem = failure("cannot create", path);
+      return 0;
+    }
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+      problem = failure("cannot write", path);
+      ::close(fd);
+      ::unlink(path.c_str());
+      return 0;
+    }
+    if (::close(fd) != 0) {
+      problem = failure("cannot write", path);
+      ::unlink(path.c_str());
+      return 0;
+    }
+    syncDirectory(dir);
+    return next;
+  }
+  problem = "no free message number in " + dir.string();
+  return 0;
+}
+
+std::string replaceSmallFile(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path temporary = dir / ("." + path.filename().string() + ".new");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return failure("cannot create", temporary);
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    const std::string problem = failure("cannot write", temporary);
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return problem;
+  }
+  if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string problem = failure("cannot replace", path);
+    ::unlink(temporary.c_str());
+    return problem;
+  }
+  syncDirectory(dir);
+  return {};
+}
+
+std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit,
+                                         std::string& problem) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) problem = failure("cannot open", path);
+    return std::nullopt;
+  }
+  std::string text(limit + 1, '\0');
+  std::size_t held = 0;
+  while (held < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + held, text.size() - held);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = failure("cannot read", path);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    held += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (held > limit) {
+    problem = path.string() + " is larger than " + std::to_string(limit) + " bytes";
+    return std::nullopt;
+  }
+  text.resize(held);
+  return text;
+}
+
+RunLock::RunLock(const std::filesystem::path& path) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    problem_ = failure("cannot open the lock file", path);
+    return;
+  }
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    problem_ = failure("cannot lock", path);
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+RunLock::~RunLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace ibol
