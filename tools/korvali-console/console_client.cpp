@@ -231,8 +231,10 @@ bool Session::greet() {
       complain("the door sent a broken screen");
       return false;
     }
-    // An older door is answered in its own version.
+    // An older door is answered in its own version, at once: a door drops
+    // a console that has not said Hello within a few seconds.
     wire::appendFrame(out_, wire::FrameType::kHello, wire::helloPayload(doorVersion_));
+    writeSome();
     return true;
   }
 }
