@@ -737,11 +737,15 @@ std::uint16_t runZmodemSend(ZmodemSender& z) {
     if (r == StepResult::kDone) break;
     // A block was just read: the next step sends it if there is room, so
     // the transmit buffer stays full; any other wait sleeps until the line
-    // has news. Once a block has gone, the host gets one look: the
-    // receiver's ZRPOS must be read while the data stream, or the receiver
-    // hunts through more of them than it will take.
+    // has news. Blocks go into the transmit buffer one after another while
+    // it has room, so that the host takes them in large pieces; once it
+    // is nearly full, the host gets a look, which also reads a ZRPOS while
+    // the data stream, before the receiver hunts through more of them
+    // than it will take.
     if (r == StepResult::kWaiting && z.state == kReadBlock) {
-      platform::bios::idleWait(0);
+      if (serial::portOutputFree(t.port) <= kWorkBufferSize + kBlockRoomMargin) {
+        platform::bios::idleWait(0);
+      }
     } else if (r == StepResult::kWaiting && z.state != kSendBlock) {
       platform::bios::idleWait(kWaitMs);
     } else if (r == StepResult::kWaiting &&

@@ -134,6 +134,9 @@ class LineBackend : public hw::SerialLine {
   // While a file transfer runs, a socket keeps little queued in the kernel
   // (line_transfer_posix.cpp); afterwards its size is put back.
   void followTransfer();
+  // The most one write hands the kernel now: piece_, or during a transfer
+  // what a round holds (line_transfer_posix.cpp).
+  std::size_t writePiece() const;
 
   int inFd_;
   int outFd_;

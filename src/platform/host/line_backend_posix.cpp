@@ -332,7 +332,7 @@ void LineBackend::writeSome() {
   // read and its length tells how far they have read.
   std::size_t written = 0;
   while (written < output_.size()) {
-    const std::size_t piece = std::min(piece_, output_.size() - written);
+    const std::size_t piece = std::min(writePiece(), output_.size() - written);
     const ssize_t n = write(outFd_, output_.data() + written, piece);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
