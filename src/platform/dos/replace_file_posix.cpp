@@ -134,37 +134,38 @@ ErrorCode replaceFile(std::string_view dosName, std::span<const std::uint8_t> co
 
   const std::string directory = directoryOf(path);
   // An unnamed file leaves nothing behind when the program is killed
-  // before the rename; a named one only where the host has no such files.
-  Descriptor fresh(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  std::string temporary;
-  bool named = false;
-  if (fresh.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    temporary = temporaryName(path);
-    fresh.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    named = fresh.fd >= 0;
-  }
-  if (fresh.fd < 0) {
-    const int error = errno;
-    if ((error == EACCES || error == EPERM) && old.fd >= 0) {
-      return overwriteInPlace(old.fd, shown, content);
+  // before the rename; a named one is the way where the host has no such
+  // files or cannot give one a name.
+  for (const bool unnamed : {true, false}) {
+    std::string temporary = temporaryName(path);
+    const Descriptor fresh(
+        unnamed ? ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fresh.fd < 0) {
+      const int error = errno;
+      if (unnamed && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) continue;
+      if ((error == EACCES || error == EPERM) && old.fd >= 0) {
+        return overwriteInPlace(old.fd, shown, content);
+      }
+      return refused(shown, error, "; no file can be made beside it");
     }
-    return refused(shown, error, "; no file can be made beside it");
+    bool named = !unnamed;
+    const auto fail = [&](int error) {
+      if (named) ::unlink(temporary.c_str());
+      return refused(shown, error, "; the old file is kept");
+    };
+    if (old.fd >= 0) keepModeAndOwner(fresh.fd, oldInfo);
+    if (const int error = writeAll(fresh.fd, content); error != 0) return fail(error);
+    if (::fsync(fresh.fd) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
+    if (unnamed) {
+      if (!nameUnnamed(fresh.fd, temporary)) continue;
+      named = true;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
+    syncDirectory(directory);
+    return kOk;
   }
-  const auto fail = [&](int error) {
-    if (named) ::unlink(temporary.c_str());
-    return refused(shown, error, "; the old file is kept");
-  };
-  if (old.fd >= 0) keepModeAndOwner(fresh.fd, oldInfo);
-  if (const int error = writeAll(fresh.fd, content); error != 0) return fail(error);
-  if (::fsync(fresh.fd) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
-  if (!named) {
-    temporary = temporaryName(path);
-    if (!nameUnnamed(fresh.fd, temporary)) return fail(errno);
-    named = true;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
-  syncDirectory(directory);
-  return kOk;
+  return kGeneralFailure;  // not reached: the named way always ends the loop
 }
 
 }  // namespace platform::dos
