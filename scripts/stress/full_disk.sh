@@ -50,12 +50,12 @@ for ((r = 1; r <= rounds; r++)); do
     failed_visits=$((failed_visits + 1))
     echo "exit $code: $(tr '\n' ' ' <"$scratch/err")" >>"$scratch/failures"
     # "Runtime error N", then the file and the reason.
-    grep -q "^Runtime error $code\$" "$scratch/err" && grep -q ': .*space\|: .*large\|: .*kept' "$scratch/err" ||
-      {
-        unnamed=$((unnamed + 1))
-        echo "round $r (free $free_blocks): exit $code without a file and a reason:" >&2
-        cat "$scratch/err" >&2
-      }
+    if ! grep -q "^Runtime error $code\$" "$scratch/err" ||
+      ! grep -q ': .*space\|: .*large\|: .*kept' "$scratch/err"; then
+      unnamed=$((unnamed + 1))
+      echo "round $r (free $free_blocks): exit $code without a file and a reason:" >&2
+      cat "$scratch/err" >&2
+    fi
   fi
   for f in "$node/DOOR.SYS" "$wall/WALLTOP.ANS" "$wall/WALLTOP.ASC"; do
     whole "$f" || {

@@ -23,11 +23,16 @@ printf 'MakeBul=Y\r\nBulPath=WALLTOP\r\n' >>"$wall/KORVALI.CTL"
 node=$scratch/node
 mkdir -p "$node"
 door_sys Victim >"$node/DOOR.SYS"
+# The visits that measure the kill moment are another caller's, so that
+# they count for nobody the check below looks at.
+mkdir -p "$scratch/timer"
+door_sys Timer >"$scratch/timer/DOOR.SYS"
 
 visit_ms() {
   local start end
   start=${EPOCHREALTIME/./}
-  (cd "$wall" && exec "$korvali" "/P:$node/" >/dev/null 2>&1 < <(printf 'Yliner\rN')) || true
+  (cd "$wall" && exec "$korvali" "/P:$scratch/timer/" >/dev/null 2>&1 < <(printf 'Yliner\rN')) ||
+    true
   end=${EPOCHREALTIME/./}
   echo $(((end - start) / 1000))
 }
