@@ -1,7 +1,10 @@
 // korvali-wall ibol export and import on a wall directory and a message
 // area, with messages laid out by hand as other boards write them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -84,10 +87,28 @@ TEST_F(IbolWall, ExportPostsEachLocalLinerOnce) {
   // Nothing new: nothing out. A caller's new liner: that one alone.
   EXPECT_EQ(wallTool(board, {"ibol", "export"}).out.substr(0, 17), "exported 0 liners");
   auto wall = board.wall();
-  wall.push_back({"Erin  ", "new one", 1});
+  wall.push_back({"Erin  ", "new\none", 1});  // the door's input takes LF
+  wall.push_back({"Erin  ", "\n", 2});
   board.writeWall({wall.begin(), wall.end()});
-  EXPECT_EQ(wallTool(board, {"ibol", "export"}).out.substr(0, 16), "exported 1 liner");
-  EXPECT_NE(board.dir.read("area/4.msg").find("Oneliner: new one\r"), std::string::npos);
+  EXPECT_EQ(wallTool(board, {"ibol", "export"}).out.substr(0, 17), "exported 1 liner ");
+  EXPECT_NE(board.dir.read("area/4.msg").find("Oneliner: new one\r--- "), std::string::npos);
+  EXPECT_FALSE(board.dir.exists("area/5.msg"));
+}
+
+TEST_F(IbolWall, ARunWaitsForTheOneBeforeIt) {
+  deliver("2.msg", post("Zed", "Far Board", "after the wait"));
+  const int lock = ::open((board.dir / "IBOL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  test_support::SpawnOptions options;
+  options.args = {"--dir=" + board.dir.path().string(), "ibol", "import"};
+  test_support::ChildProcess run(test_support::builtProgram("tools/korvali-wall/korvali-wall"),
+                                 options);
+  ::usleep(300'000);
+  EXPECT_FALSE(run.poll());
+  EXPECT_EQ(board.wall().size(), 2u);
+  ::close(lock);
+  EXPECT_EQ(run.wait(test_support::Milliseconds(10000)).code, 0);
+  EXPECT_EQ(board.wall().back().liner, "after the wait");
 }
 
 TEST_F(IbolWall, ImportTakesOtherBoardsLinersAndModerates) {

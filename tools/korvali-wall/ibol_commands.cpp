@@ -119,9 +119,15 @@ bool writeFile(std::string_view name, const std::string& text) {
   return problem.empty();
 }
 
-std::string trimmedName(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return std::string(name);
+// A caller's text as one line of a post: the door's input takes LF, which
+// would end the line early for every reader.
+std::string oneLine(std::string_view text) {
+  std::string out(text);
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::erase(out, '\0');
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 std::string hex8(std::uint32_t value) {
@@ -133,11 +139,11 @@ std::string hex8(std::uint32_t value) {
 
 ibol::StoredMessage postMessage(const Setup& setup, const WallRecord& record,
                                 std::uint32_t serial) {
-  const std::string author = trimmedName(record.name.view());
+  const std::string author = oneLine(record.name.view());
   ibol::PostToWrite post;
   post.author = author;
   post.source = setup.config.board;
-  post.text = std::string(record.liner.view());
+  post.text = oneLine(record.liner.view());
   post.address = setup.config.address;
   post.msgidSerial = hex8(serial);
   post.tearLine = "korvali-wall " KORVALI_VERSION;
@@ -193,7 +199,11 @@ int ibolExport(const std::string& configPath) {
       sentNow.push_back(record);
       continue;
     }
-    if (failed) continue;
+    // Nothing a post could carry: as good as sent.
+    if (failed || oneLine(record.liner.view()).empty()) {
+      if (!failed) sentNow.push_back(record);
+      continue;
+    }
     const auto serial =
         std::max<std::uint32_t>(state.serial + 1, static_cast<std::uint32_t>(std::time(nullptr)));
     const std::vector<std::uint8_t> bytes =

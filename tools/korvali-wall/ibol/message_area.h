@@ -37,7 +37,7 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
                                          std::string& problem);
 
 // An exclusive lock on a file of its own, held while the object lives, so
-// that one export or import runs at a time.
+// that one export or import runs at a time; waited for up to 10 s.
 class RunLock {
  public:
   explicit RunLock(const std::filesystem::path& path);

@@ -190,9 +190,18 @@ RunLock::RunLock(const std::filesystem::path& path) {
     problem_ = failure("cannot open the lock file", path);
     return;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
+  // A run holds it for a moment; one that holds it for long has hung, and
+  // the next event's run says so rather than queueing behind it.
+  constexpr int kTries = 500;  // 10 s
+  for (int tried = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0; ++tried) {
     if (errno == EINTR) continue;
-    problem_ = failure("cannot lock", path);
+    if (errno == EWOULDBLOCK && tried < kTries) {
+      ::usleep(20'000);
+      continue;
+    }
+    problem_ = errno == EWOULDBLOCK
+                   ? "another ibol export or import has held " + path.string() + " for 10 s"
+                   : failure("cannot lock", path);
     ::close(fd_);
     fd_ = -1;
     return;
