@@ -1,6 +1,8 @@
 // A large display file sent by the door to a remote caller on a pty,
 // against cat of the same file into the same kind of pty: throughput and
-// CPU time per megabyte of each, and their ratios at the end.
+// CPU time per megabyte of each, and their ratios at the end; and the same
+// visit on the pty the door makes itself (DOOR_COM1=pty) against the pty
+// handed over.
 //
 // The door's run is a whole visit: start-up, the file as CUSTOM.ANS (each
 // byte through the port layer, the UART driver and the virtual UART, and
@@ -134,6 +136,45 @@ Run runDoor(const std::filesystem::path& board) {
   return run;
 }
 
+// The door on the pty it makes itself (DOOR_COM1=pty): the caller opens
+// the pty the door names on stderr, as a caller's terminal program would.
+Run runDoorOnItsOwnPty(const std::filesystem::path& board) {
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) std::abort();
+  const auto start = Clock::now();
+  const pid_t pid = bench_support::startDoorOnItsOwnPty(KORVALI_PROGRAM, board, errors[1]);
+  ::close(errors[1]);
+  constexpr std::string_view kNotice = "korvali: COM1 on ";
+  std::string said;
+  std::size_t end = std::string::npos;
+  while (end == std::string::npos) {
+    char buffer[256];
+    const ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+    if (n <= 0) std::abort();  // the door ended without naming its pty
+    said.append(buffer, static_cast<std::size_t>(n));
+    const auto at = said.find(kNotice);
+    if (at != std::string::npos) end = said.find('\n', at);
+  }
+  const auto at = said.find(kNotice) + kNotice.size();
+  const int caller = ::open(said.substr(at, end - at).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (caller < 0) std::abort();
+  Run run;
+  run.bytes = readUntil(caller, [](std::size_t, const std::string& tail) {
+    return tail.find(kQuestion) != std::string::npos;
+  });
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (::write(caller, "n", 1) != 1) std::abort();
+  readUntil(caller, [](std::size_t, const std::string&) { return false; });
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ::close(caller);
+  ::close(errors[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  run.cpuSeconds = cpuSeconds(usage);
+  return run;
+}
+
 Run runCat(const std::filesystem::path& file, std::size_t size) {
   Pty pty = openRawPty();
   const auto start = Clock::now();
@@ -164,6 +205,7 @@ struct Figures {
 };
 std::map<std::int64_t, Figures> doorFigures;
 std::map<std::int64_t, Figures> catFigures;
+std::map<std::int64_t, Figures> ownPtyFigures;
 
 void report(benchmark::State& state, const Run& run, std::size_t fileBytes, Figures& f) {
   state.SetIterationTime(run.seconds);
@@ -180,6 +222,17 @@ void BM_DoorSendsDisplayFile(benchmark::State& state) {
   const auto board = makeBoard(megabytes);
   const auto size = std::filesystem::file_size(board / "CUSTOM.ANS");
   for (auto _ : state) report(state, runDoor(board), size, doorFigures[state.range(0)]);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  std::filesystem::remove_all(board);
+}
+
+void BM_DoorOnItsOwnPty(benchmark::State& state) {
+  const auto megabytes = static_cast<std::size_t>(state.range(0));
+  const auto board = makeBoard(megabytes);
+  const auto size = std::filesystem::file_size(board / "CUSTOM.ANS");
+  for (auto _ : state) {
+    report(state, runDoorOnItsOwnPty(board), size, ownPtyFigures[state.range(0)]);
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   std::filesystem::remove_all(board);
 }
@@ -224,6 +277,11 @@ int main(int argc, char** argv) {
       ->Iterations(5)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_DoorOnItsOwnPty", BM_DoorOnItsOwnPty)
+      ->Arg(size)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_CatIntoPty", BM_CatIntoPty)
       ->Arg(size)
       ->Iterations(5)
@@ -248,5 +306,21 @@ int main(int argc, char** argv) {
         "| display of %lld MB to a pty caller, CPU per MB | door %.1f ms, cat %.2f ms "
         "| %.1f |\n",
         static_cast<long long>(megabytes), doorCpu, catCpu, doorCpu / catCpu);
+  }
+  // The door's own pty line against a pty handed over, the same display.
+  for (const auto& [megabytes, own] : ownPtyFigures) {
+    const auto handed = doorFigures.find(megabytes);
+    if (handed == doorFigures.end()) continue;
+    const double ownRate = median(own.throughput), handedRate = median(handed->second.throughput);
+    const double ownCpu = median(own.cpuPerMegabyte);
+    const double handedCpu = median(handed->second.cpuPerMegabyte);
+    std::printf(
+        "| display of %lld MB on the door's own pty line against a pty handed over (fd:), "
+        "throughput | pty %.1f MB/s, fd: %.1f MB/s | %.3f |\n",
+        static_cast<long long>(megabytes), ownRate, handedRate, ownRate / handedRate);
+    std::printf(
+        "| display of %lld MB on the door's own pty line against a pty handed over (fd:), "
+        "CPU per MB | pty %.1f ms, fd: %.1f ms | %.2f |\n",
+        static_cast<long long>(megabytes), ownCpu, handedCpu, ownCpu / handedCpu);
   }
 }

@@ -15,4 +15,8 @@ namespace bench_support {
 //   KORVALI_BENCH_DOOR_UNDER="valgrind --tool=callgrind"
 pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& board, int line);
 
+// The same with DOOR_COM1=pty: the door makes the caller's pty itself and
+// names it on stderr, which goes to errors (the write end of a pipe).
+pid_t startDoorOnItsOwnPty(const char* program, const std::filesystem::path& board, int errors);
+
 }  // namespace bench_support

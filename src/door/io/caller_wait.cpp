@@ -61,13 +61,15 @@ void waitForCaller(std::uint8_t portIndex) {
   platform::dos::installExitHandler(saveDropFileIfWaiting);
   waiting = true;
   showWaitScreen(portIndex, *awaited);
-  while (awaited) {
+  for (;;) {
     while (platform::bios::keyWaiting()) {
       if (giveUpKey(platform::bios::readKey())) fatalLocal(kExitCarrierLost, kNoCaller);
     }
+    // The look at the keyboard was a round of the host poll too, in which
+    // the caller may have come.
+    if (!platform::host::awaitedCaller(portIndex)) break;
     // A caller coming, a key or a signal ends the wait at once.
     platform::bios::idleWait(kCallerLookMs);
-    awaited = platform::host::awaitedCaller(portIndex);
   }
   waiting = false;
   platform::console::clearWindow();

@@ -12,6 +12,7 @@
 //   DTR  from the door: dropped after being up, it ends the connection
 //        (socket shut down, descriptor closed, a tty's DTR dropped)
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -118,8 +119,9 @@ class LineBackend : public hw::SerialLine {
   // the port holds, up to the high mark.
   void fillFromUart();
   // A plain line lends the UART the room below its high mark while the
-  // round fills it, so that each byte is one store (SerialLine's window);
-  // settleWindow counts what was stored and takes the window back.
+  // round fills it, so that each byte is one store (SerialLine's window,
+  // window_); settleWindow moves what was stored into output_ and takes
+  // the window back.
   void lendOutputRoom();
   void settleWindow();
   // Tells the UART whether the line takes more and whether it has sent
@@ -168,7 +170,9 @@ class LineBackend : public hw::SerialLine {
   // (far cheaper than a kick and an interrupt for every byte put), and
   // writes them out at once.
   bool roundFilling_ = false;
-  std::size_t lentFrom_ = 0;    // output_'s length when the window was lent
+  // The lent window: a buffer of its own, so that lending it writes
+  // nothing, and only the bytes stored in it are copied on.
+  std::array<std::uint8_t, kLineOutputHighMark> window_;
   bool writable_ = false;       // this round's poll said the descriptor takes more
   int unreadSeen_ = -1;         // what the kernel held for the caller at the last look
   std::size_t piece_;           // the most one write hands the kernel

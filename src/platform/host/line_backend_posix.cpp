@@ -51,20 +51,14 @@ std::int64_t nowMs() {
 }
 
 // Bytes written but not yet read by the caller, where the kernel says: a
-// socket's or a tty's output queue, the unread input at a pty's other end
-// (for a pty the door made); -1 where nothing tells (a pty handed to the
-// door as its slave end).
+// socket's or a tty's output queue; -1 where nothing tells. A pty tells
+// nothing: while its writer is held back the reader's side is kept full
+// from the pty's own buffer, so what the reader has not read yet stays
+// the same however fast they read; their progress is the room the pty
+// gives the writer (see pieceFor).
 int unreadByCaller(int fd, LineKind kind) {
+  if (kind != LineKind::kSocket && kind != LineKind::kTty) return -1;
   int queued = 0;
-  if (kind == LineKind::kPtyMaster) {
-    char name[128];
-    if (ptsname_r(fd, name, sizeof name) != 0) return -1;
-    const int peer = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (peer < 0) return -1;
-    const bool told = ioctl(peer, TIOCINQ, &queued) == 0;
-    close(peer);
-    return told ? queued : -1;
-  }
   if (ioctl(fd, TIOCOUTQ, &queued) != 0) return -1;
   return queued;
 }
@@ -425,21 +419,20 @@ void LineBackend::fillFromUart() {
 
 void LineBackend::lendOutputRoom() {
   if (!connected_ || telnet_ == Telnet::kOn || utf8_ == Utf8::kOn) return;
-  lentFrom_ = output_.size();
+  const std::size_t held = output_.size();
   // The byte that reaches the mark comes out of line (transmitOutOfLine).
-  if (lentFrom_ + 1 >= kLineOutputHighMark) return;
-  output_.resize(kLineOutputHighMark - 1);
-  auto* base = reinterpret_cast<std::uint8_t*>(output_.data());
-  lendWindow(base + lentFrom_, base + output_.size());
+  if (held + 1 >= kLineOutputHighMark) return;
+  lendWindow(window_.data(), window_.data() + (kLineOutputHighMark - 1 - held));
 }
 
 void LineBackend::settleWindow() {
   const std::uint8_t* next = windowNext();
   if (next == nullptr) return;
-  const auto used =
-      static_cast<std::size_t>(next - reinterpret_cast<const std::uint8_t*>(output_.data()));
-  if (used > lentFrom_) tookByte_ = true;
-  output_.resize(used);
+  const auto used = static_cast<std::size_t>(next - window_.data());
+  if (used > 0) {
+    tookByte_ = true;
+    output_.append(reinterpret_cast<const char*>(window_.data()), used);
+  }
   takeWindowBack();
 }
 
