@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Slow and stalled callers: the whole-program tests of callers who read
 # 100 bytes a second (on an inherited socket, a pty the door creates and a
-# listening socket: kept), who stop reading (held back, nothing lost) and
-# who never read again (dropped with 99 after the bound), REPEAT times
+# listening socket: kept), of the slowest callers each line keeps (a pty
+# made or handed over, a Unix socket) and of callers who read nothing
+# there, who stop reading (held back, nothing lost) and who never read
+# again (dropped with 99 after the bound), REPEAT times
 # each (default 3), all side by side. Needs the test build (GoogleTest,
 # libvterm: scripts/install-deps.sh --tests).
 #
@@ -15,6 +17,6 @@ if [ ! -f "$tests/build.ninja" ]; then
 fi
 cmake --build "$tests" --target remote_e2e_test korvali korvali-console >/dev/null
 start=$(now_ms)
-KORVALI_BUILD_DIR=$tests ctest --test-dir "$tests" -R 'SlowCaller|RemoteFlow' \
+KORVALI_BUILD_DIR=$tests ctest --test-dir "$tests" -R 'SlowCaller|SlowestCaller|RemoteFlow' \
   --repeat until-fail:"$repeat" -j 6 --timeout 600 --output-on-failure | tail -4
 echo "repeat=$repeat seconds=$((($(now_ms) - start) / 1000))"

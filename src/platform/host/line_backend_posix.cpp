@@ -87,24 +87,33 @@ void letPtyCallerRead(int master) {
   close(peer);
 }
 
-// A caller's line is written in pieces because the kernel frees room in a
-// caller's queue only as whole pieces are read: a socket's one piece at a
-// time, a pty's about two (it keeps a write as parts of its own size and
-// lets the writer in again once enough parts are gone). The send bound
-// counts from the last room the door saw, so the pieces are kept small
-// enough for a caller reading kSlowCallerBytesPerSecond to free room within
-// a quarter of the bound; a pipe or a file takes everything in one write.
+// A caller's line is written in pieces because the kernel lets the writer
+// in again only as whole pieces are read, and the send bound counts from
+// the last room the door saw. A socket frees each piece as it is read
+// whole: its pieces are what a caller reading kSlowestCallerBytesPerSecond
+// reads in the bound. A pty keeps writes in buffers of its own that each
+// hold twice the write that opened them, at least 512 bytes, and lets the
+// writer in once one or two of them are read: its pieces are the smallest,
+// so that room comes every 512 to 1 024 bytes read. (A real serial line's
+// queue shrinks byte by byte, and tells: TIOCOUTQ.) A pipe or a file takes
+// everything in one write.
 constexpr std::size_t kSmallestPiece = 256;
-constexpr std::int64_t kSlowCallerBytesPerSecond = 100;
+constexpr std::int64_t kSlowestCallerBytesPerSecond = 10;
 
 std::size_t pieceFor(LineKind kind, std::int64_t boundMs) {
-  if (kind != LineKind::kSocket && kind != LineKind::kTty && kind != LineKind::kPtyMaster) {
-    return kLineOutputHighMark * 2;  // more than a round ever holds
+  switch (kind) {
+    case LineKind::kSocket:
+      return static_cast<std::size_t>(
+          std::clamp<std::int64_t>(boundMs * kSlowestCallerBytesPerSecond / 1000, kSmallestPiece,
+                                   static_cast<std::int64_t>(kLineOutputHighMark)));
+    case LineKind::kTty:
+    case LineKind::kPtyMaster:
+      return kSmallestPiece;
+    case LineKind::kStdio:
+    case LineKind::kDescriptor:
+      break;
   }
-  const std::int64_t piecesPerRoom = kind == LineKind::kSocket ? 1 : 2;
-  const std::int64_t piece = boundMs / 4 * kSlowCallerBytesPerSecond / 1000 / piecesPerRoom;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(
-      piece, kSmallestPiece, static_cast<std::int64_t>(kLineOutputHighMark)));
+  return kLineOutputHighMark * 2;  // more than a round ever holds
 }
 
 }  // namespace
