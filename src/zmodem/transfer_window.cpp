@@ -165,13 +165,15 @@ void refreshTransferWindow(const ProtocolTransfer& t) {
 }
 
 // How the run ended, from the status it ends with, in place of the note;
-// it stays up a moment, the line served meanwhile.
+// it stays up a moment where anyone watches the console, the line served
+// meanwhile.
 void showResult(const ProtocolTransfer& t) {
   const std::uint16_t status = serial::portError;
   const std::string_view result = status == serial::kPortOk ? "Done"
                                   : status == kCancelled    ? "Cancelled"
                                                             : "Failed";
   putNameRow(transferDisplayName(t).view(), result);
+  if (!console::watched()) return;
   serial::util::Timer pause;
   serial::util::timerStart(pause, kResultTicks);
   while (!serial::util::timerExpired(pause)) platform::bios::idleWait(50);

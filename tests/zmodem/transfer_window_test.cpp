@@ -63,7 +63,8 @@ TEST_F(TransferWindow, SaysItWaitsForTheReceiverAndThatEscCancels) {
   destroyTransfer(t);
 }
 
-// The result stays up a moment before the rows under the window come back.
+// The result stays up a moment before the rows under the window come back,
+// where anyone watches the console.
 TEST_F(TransferWindow, ShowsTheResultForAMomentThenRestoresTheRows) {
   struct Case {
     std::uint16_t status;
@@ -74,6 +75,7 @@ TEST_F(TransferWindow, ShowsTheResultForAMomentThenRestoresTheRows) {
     console::gotoXY(1, 2);
     console::putString("under the window");
     const std::string before = row(2);
+    console::setWatching(console::Watcher::kLocalTerminal, true);
     zmodem_test::MemoryPort port;
     open(port.port());
     t->fileName.assign("A.BIN");
@@ -94,6 +96,17 @@ TEST_F(TransferWindow, ShowsTheResultForAMomentThenRestoresTheRows) {
     EXPECT_EQ(row(2), before) << c.result;
     destroyTransfer(t);
   }
+  // Where no one watches, nothing waits.
+  console::reset();
+  zmodem_test::MemoryPort port;
+  open(port.port());
+  static int waits = 0;
+  waits = 0;
+  platform::bios::installIdleService([](int) { ++waits; });
+  serial::portError = 0;
+  transferWindowDisplay(*t, false, true);
+  EXPECT_EQ(waits, 0);
+  destroyTransfer(t);
 }
 
 TEST_F(TransferWindow, EstimatesComeFromTheLineRateOrWhereItCarriesMoreFromTheThroughput) {

@@ -202,6 +202,10 @@ void setWatching(Watcher watcher, bool watching) {
   updateHolding();
 }
 
+bool watched() {
+  return watchers != 0;
+}
+
 void setHoldWhileUnwatched(bool on) {
   holdWhileUnwatched = on;
   updateHolding();

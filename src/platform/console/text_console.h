@@ -119,6 +119,7 @@ void echoLine(std::string_view text);
 // arrives gets the screen as it stands. Off unless the program allows it.
 enum class Watcher : std::uint8_t { kLocalTerminal = 1, kAttachedConsole = 2 };
 void setWatching(Watcher watcher, bool watching);
+bool watched();  // by anyone
 void setHoldWhileUnwatched(bool on);
 
 // A count that grows whenever anything on the screen changed (cells,
