@@ -139,6 +139,9 @@ class LineBackend : public hw::SerialLine {
   // The most one write hands the kernel now: piece_, or during a transfer
   // what a round holds (line_transfer_posix.cpp).
   std::size_t writePiece() const;
+  // Whether the caller reads fast enough for a round to go out in one
+  // write (a pty's or a tty's; see writeSome).
+  void noteCallerSpeed(std::size_t written, bool refused, std::int64_t nowMs);
 
   int inFd_;
   int outFd_;
@@ -176,6 +179,10 @@ class LineBackend : public hw::SerialLine {
   bool writable_ = false;       // this round's poll said the descriptor takes more
   int unreadSeen_ = -1;         // what the kernel held for the caller at the last look
   std::size_t piece_;           // the most one write hands the kernel
+  bool fastReader_ = false;
+  std::int64_t refusedSinceMs_ = -1;  // the kernel has taken nothing since
+  std::int64_t speedFromMs_ = 0;      // what the caller took since then
+  std::size_t speedBytes_ = 0;
   bool transferQueue_ = false;  // the socket's send buffer is the transfer's
   int savedSendBuffer_ = 0;     // what the kernel said it was before
   Reader reader_{*this};

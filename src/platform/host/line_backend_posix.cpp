@@ -99,6 +99,16 @@ void letPtyCallerRead(int master) {
 // everything in one write.
 constexpr std::size_t kSmallestPiece = 256;
 constexpr std::int64_t kSlowestCallerBytesPerSecond = 10;
+// A caller who has taken kFastBytesPerSpan within kFastSpanMs, never held
+// back for longer than kFastRoomMs meanwhile, reads far faster than any
+// kernel queue holds: for them a round goes out in one write. More than a
+// pty or a socket takes from a caller who does not read, so a slow caller's
+// first screens never count; should a fast caller slow down at once, the
+// larger writes still queued free room every 3.5 to 7 KB read, and the
+// next hold-back makes the pieces small again.
+constexpr std::size_t kFastBytesPerSpan = 256 * 1024;
+constexpr std::int64_t kFastSpanMs = 1000;
+constexpr std::int64_t kFastRoomMs = 20;
 
 std::size_t pieceFor(LineKind kind, std::int64_t boundMs) {
   switch (kind) {
@@ -333,13 +343,19 @@ void LineBackend::readSome() {
 void LineBackend::writeSome() {
   // In pieces (pieceFor), so that the caller's queue frees room as they
   // read and its length tells how far they have read.
+  const std::size_t each =
+      fastReader_ ? std::max(writePiece(), kLineOutputHighMark) : writePiece();
   std::size_t written = 0;
+  bool refused = false;
   while (written < output_.size()) {
-    const std::size_t piece = std::min(writePiece(), output_.size() - written);
+    const std::size_t piece = std::min(each, output_.size() - written);
     const ssize_t n = write(outFd_, output_.data() + written, piece);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
-      if (static_cast<std::size_t>(n) < piece) break;
+      if (static_cast<std::size_t>(n) < piece) {
+        refused = true;
+        break;
+      }
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -347,14 +363,41 @@ void LineBackend::writeSome() {
       disconnect();  // EPIPE: the caller is gone
       return;
     }
+    refused = true;
     break;
   }
-  if (written == 0) return;
+  if (written == 0) {
+    if (refused && refusedSinceMs_ < 0) noteCallerSpeed(0, true, hw::monotonicMs());
+    return;
+  }
   output_.erase(0, written);
   noteOutputLevel();
   lastProgressMs_ = hw::monotonicMs();
+  noteCallerSpeed(written, refused, lastProgressMs_);
   tookByte_ = false;
   unreadSeen_ = -1;  // the queue grew: its next length is the new reference
+}
+
+void LineBackend::noteCallerSpeed(std::size_t written, bool refused, std::int64_t nowMs) {
+  // Only a pty's or a tty's writes cost enough to be worth it: each write
+  // there is a trip through the kernel's buffer work for the reader.
+  if (kind_ != LineKind::kTty && kind_ != LineKind::kPtyMaster) return;
+  if (written > 0) {
+    if (refusedSinceMs_ >= 0 && nowMs - refusedSinceMs_ > kFastRoomMs) {
+      fastReader_ = false;  // held back for a while: a slow reader now
+      speedFromMs_ = nowMs;
+      speedBytes_ = 0;
+    }
+    refusedSinceMs_ = -1;
+    if (nowMs - speedFromMs_ >= kFastSpanMs) {
+      fastReader_ = fastReader_ && speedBytes_ >= kFastBytesPerSpan;
+      speedFromMs_ = nowMs;
+      speedBytes_ = 0;
+    }
+    speedBytes_ += written;
+    if (speedBytes_ >= kFastBytesPerSpan) fastReader_ = true;
+  }
+  if (refused && refusedSinceMs_ < 0) refusedSinceMs_ = nowMs;
 }
 
 void LineBackend::watchCallerReading() {
