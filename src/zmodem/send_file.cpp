@@ -7,6 +7,7 @@
 #include "door/io/fatal.h"
 #include "door/io/key_input.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/process.h"
 #include "platform/host/binary_transfer.h"
 #include "serial/port.h"
 #include "zmodem/send_state_machine.h"
@@ -63,6 +64,10 @@ bool zmodemSendFile(std::string_view path) {
   std::uint16_t status = 0;
   {
     const platform::host::BinaryTransferScope binary;
+    // A call that ends during the run (a watchdog, a sysop's key) ends
+    // through the exit chain from inside it: the run is over for the
+    // handlers installed before it, the exit drain among them.
+    platform::dos::installExitHandler([] { runInProgress = false; });
     runInProgress = true;
     status = runZmodemSend(*activeTransfer);
     runInProgress = false;

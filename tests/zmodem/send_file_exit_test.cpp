@@ -67,4 +67,34 @@ TEST_F(SendFileExit, CarrierLostDuringARunEndsTheCallWith99) {
   EXPECT_EQ(door::io::callerPort, nullptr);
 }
 
+// A call that ends during a run for another reason drains its output on
+// the way out; a carrier lost then is not a second end either.
+TEST_F(SendFileExit, CallEndedDuringARunKeepsItsCodeWhenTheCarrierGoesInTheDrain) {
+  start();
+  board.write("a.bin", "data");
+  current = this;
+  static int waits = 0;
+  waits = 0;
+  platform::bios::installIdleService([](int) {
+    if (waits++ == 0) {
+      // As a watchdog ends the call: the last words wait in the port.
+      current->line.setRoom(current->line.sent.size());
+      serial::portPutString(door::io::callerPort, "Time limit exceeded");
+      platform::dos::exitProgram(97);
+    }
+    current->line.inputs.dcd = false;
+    current->lineNews();
+  });
+  int code = -1;
+  try {
+    zmodem::zmodemSendFile((board.path() / "a.bin").string());
+  } catch (const platform::dos::ProgramExit& e) {
+    code = e.code;
+  }
+  zmodem::destroyZmodemSender(zmodem::activeTransfer);
+  EXPECT_EQ(code, 97);
+  EXPECT_GT(waits, 1);  // the drain waited, and lost the carrier there
+  EXPECT_EQ(door::io::callerPort, nullptr);
+}
+
 }  // namespace
