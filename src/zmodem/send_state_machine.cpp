@@ -247,11 +247,22 @@ void stateNextFile(ZmodemSender& z) {
   z.state = kSendFile;
 }
 
+bool crcHoldsLookalike(const ZmodemSender& z);
+
 void stateSendFile(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   sendBinaryHeader(z, ZFILE);
   z.frameEnd = ZCRCW;
+  // The information's CRC changes with the file's time: one that would
+  // hold a header start gets another from a further 0 byte, which the
+  // receiver reads past.
+  const std::uint8_t lastBefore = z.lastSent;
   buildDataSubpacket(z, {z.dataBuffer, z.dataLength});
+  while (crcHoldsLookalike(z) && z.dataLength < kMaxBlock) {
+    z.dataBuffer[z.dataLength++] = 0;
+    z.lastSent = lastBefore;
+    buildDataSubpacket(z, {z.dataBuffer, z.dataLength});
+  }
   sendDataSubpacket(z);
   t.bytesTransferred = 0;
   t.bytesRemaining = 0;
@@ -493,6 +504,11 @@ void stateWaitEofAnswer(ZmodemSender& z) {
         portError = serial::kPortOk;
         z.state = kNextFile;
         break;
+      case ZNAK:  // the receiver could not read the ZEOF
+        ++t.retryCount;
+        ++t.errorTotal;
+        z.state = t.retryCount > kDataRetryLimit ? kAbort : kSendEof;
+        break;
       default:
         sendBinaryHeader(z, ZNAK);
         break;
@@ -504,23 +520,35 @@ void stateWaitEofAnswer(ZmodemSender& z) {
   }
 }
 
-void stateSendFin(ZmodemSender& z) {
-  ProtocolTransfer& t = *z.transfer;
-  z.txHeader = toHeader(t.filePosition);
+void sendFin(ZmodemSender& z) {
+  z.txHeader = toHeader(z.transfer->filePosition);
   sendHexHeader(z, ZFIN);
   startTimer(z, z.stepTimer, z.replyTimeout);
-  t.retryCount = 0;
+}
+
+void stateSendFin(ZmodemSender& z) {
+  sendFin(z);
+  z.transfer->retryCount = 0;
   z.readerState = 0;
   z.state = kWaitFin;
 }
 
 void stateWaitFin(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  // A receiver that still asks for a file, or could not read a header,
+  // missed the ZFIN: leaving now would leave it waiting for one.
+  const bool finMissed =
+      (gotHeader() && (z.rxType == ZRINIT || z.rxType == ZNAK)) || portError == kBadHeaderCrc;
   if (gotHeader() && z.rxType == ZFIN) {
     serial::portPutString(port(z), "OO");
     // Nothing may take "OO" back: it leaves the port before the run ends.
     serial::portDrainOutput(port(z), kDrainRefreshTicks);
     portError = serial::kPortOk;
     z.state = kFinish;
+  } else if (finMissed && t.retryCount < kDataRetryLimit) {
+    ++t.retryCount;
+    ++t.errorTotal;
+    sendFin(z);
   } else if (gotHeader() || failure()) {
     portError = serial::kPortOk;
     z.state = kFinish;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "platform/hw/clock.h"
 #include "serial/port.h"
 #include "serial/util/crc.h"
 #include "zmodem/file_source.h"
@@ -267,16 +273,35 @@ std::size_t strayHeaderStarts(const ScriptedReceiver& rx) {
 
 // A receiver that wants control bytes escaped: "*" before 0x01..0x03 would
 // go out as a header start in the data, so a subpacket ends after the "*".
+// The file's time goes into the file information, and so into its CRC:
+// the time is fixed (in UTC) to one whose CRC holds such a start.
 TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartInTheData) {
+  const char* savedTz = std::getenv("TZ");
+  const std::string saved = savedTz != nullptr ? savedTz : "";
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
   SendRun run(receiver({.flags = zmodem_test::kCanFdxOvio | zmodem_test::kCanFc32 | ESCCTL}));
   std::string bytes = zmodem_test::randomBytes(5000, 15);
   bytes.replace(100, 2, "*\x01");
   bytes.replace(1500, 2, "\xaa\x83");
   bytes.replace(4998, 2, "*\x02");  // the last two bytes of the file
   run.dir.write("a.bin", bytes);
+  const struct utimbuf stamp = {.actime = 1798005926, .modtime = 1798005926};
+  ASSERT_EQ(::utime(run.path("a.bin").c_str(), &stamp), 0);
   EXPECT_EQ(run.send(run.path("a.bin")), 0);
+  if (savedTz != nullptr) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
   EXPECT_TRUE(run.assembled() == bytes);
   EXPECT_EQ(strayHeaderStarts(run.rx), 0u);
+  // The information reads the same to the receiver, whatever 0 bytes follow.
+  const std::string information = run.rx.subpackets().front().data;
+  const std::string expected("a.bin\0" "5000 015312662246\0", 23);
+  EXPECT_EQ(information.substr(0, expected.size()), expected);
+  EXPECT_EQ(information.find_first_not_of('\0', expected.size()), std::string::npos);
 }
 
 // The CRC bytes after a ZCRCG block as they go out, before escaping.
@@ -342,6 +367,64 @@ TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartWithTheCrc) {
     EXPECT_EQ(run.send(run.path("a.bin")), 0);
     EXPECT_TRUE(run.assembled() == bytes) << crc32;
     EXPECT_EQ(strayHeaderStarts(run.rx), 0u) << crc32;
+  }
+}
+
+// A hex header of the type whose CRC does not match, as a line that
+// corrupted it in transit delivers it.
+std::string garbledHexHeader(std::uint8_t type) {
+  const std::string body{static_cast<char>(type), 0, 0, 0, 0};
+  const std::uint16_t crc = zmodem_test::crc16Of(body) ^ 0x0101;
+  char text[32];
+  std::snprintf(text, sizeof text,
+                "**\x18"
+                "B%02x00000000%04x\r\x8a\x11",
+                type, crc);
+  return text;
+}
+
+// One header of the end of a file or of the run is lost to the line: the
+// receiver answers as it would, and the sender must repeat itself rather
+// than wait or leave.
+TEST(SendStateMachine, EndPhaseRecoversFromOneLostHeader) {
+  constexpr std::uint32_t kSize = 3000;
+  struct Case {
+    const char* name;
+    std::uint8_t lost;  // the sender's header the receiver did not read
+    std::function<void(ScriptedReceiver&)> answer;
+    std::uint8_t repeated;  // what the sender must send again
+  };
+  const Case cases[] = {
+      {"ZRPOS after a broken ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.hexHeader(ZRPOS, kSize); },
+       ZEOF},
+      {"ZNAK after a broken ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.hexHeader(ZNAK, 0); }, ZEOF},
+      {"garbled ZRINIT after ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZRINIT)); },
+       ZEOF},
+      {"ZRINIT again after a broken ZFIN", ZFIN,
+       [](ScriptedReceiver& rx) { rx.hexHeaderFlags(ZRINIT, 0, 0, 0, zmodem_test::kCanFc32); }, ZFIN},
+      {"ZNAK after a broken ZFIN", ZFIN, [](ScriptedReceiver& rx) { rx.hexHeader(ZNAK, 0); }, ZFIN},
+      {"garbled ZFIN from the receiver", ZFIN, [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZFIN)); },
+       ZFIN},
+  };
+  const std::string bytes = zmodem_test::randomBytes(kSize, 31);
+  for (const Case& c : cases) {
+    bool faulted = false;
+    SendRun run([&](ScriptedReceiver& rx, const Event& e) {
+      if (!faulted && e.kind == Event::Kind::kHeader && e.type == c.lost) {
+        faulted = true;
+        c.answer(rx);
+        return;
+      }
+      wellBehaved(rx, e, {});
+    });
+    run.dir.write("a.bin", bytes);
+    EXPECT_EQ(run.send(run.path("a.bin")), 0) << c.name;
+    EXPECT_EQ(run.rx.headers(c.repeated).size(), 2u) << c.name;
+    EXPECT_TRUE(run.rx.headers(ZNAK).empty()) << c.name;
+    EXPECT_TRUE(run.assembled() == bytes) << c.name;
+    EXPECT_NE(run.rx.wire().find("OO"), std::string::npos) << c.name;
+    // Every repeat came at once, not after a time-out.
+    EXPECT_LT(platform::hw::monotonicMs(), 1000) << c.name;
   }
 }
 
