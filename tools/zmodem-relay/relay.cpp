@@ -94,7 +94,13 @@ class Corrupter {
         }
       }
     }
-    if (tee_ != nullptr) std::fwrite(bytes.data(), 1, bytes.size(), tee_);
+    // Written through at once: a relay that the test kills after a hang
+    // still leaves the end of the exchange, which is what tells the cause.
+    if (log_ != nullptr) std::fflush(log_);
+    if (tee_ != nullptr) {
+      std::fwrite(bytes.data(), 1, bytes.size(), tee_);
+      std::fflush(tee_);
+    }
     offset_ += bytes.size();
   }
   std::uint64_t count() const { return count_; }
