@@ -101,12 +101,12 @@ constexpr std::size_t kSmallestPiece = 256;
 constexpr std::int64_t kSlowestCallerBytesPerSecond = 10;
 // A caller who has taken kFastBytesPerSpan within kFastSpanMs, never held
 // back for longer than kFastRoomMs meanwhile, reads far faster than any
-// kernel queue holds: for them a round goes out in one write. More than a
-// pty or a socket takes from a caller who does not read, so a slow caller's
-// first screens never count; should a fast caller slow down at once, the
-// larger writes still queued free room every 3.5 to 7 KB read, and the
-// next hold-back makes the pieces small again.
-constexpr std::size_t kFastBytesPerSpan = 256 * 1024;
+// modem line: for them a round goes out in one write. It is three times
+// what a pty takes from a caller who does not read (some 21 KB), so a slow
+// caller's first screens never count; should a fast caller slow down at
+// once, the larger writes still queued free room every 3.5 to 7 KB read,
+// and the next hold-back makes the pieces small again.
+constexpr std::size_t kFastBytesPerSpan = 64 * 1024;
 constexpr std::int64_t kFastSpanMs = 1000;
 constexpr std::int64_t kFastRoomMs = 20;
 
