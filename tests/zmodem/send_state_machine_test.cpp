@@ -1,7 +1,6 @@
 // The send exchange against a scripted receiver on the test clock.
 
 #include <gtest/gtest.h>
-
 #include <utime.h>
 
 #include <cstdlib>
@@ -299,7 +298,10 @@ TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartInTheData) {
   EXPECT_EQ(strayHeaderStarts(run.rx), 0u);
   // The information reads the same to the receiver, whatever 0 bytes follow.
   const std::string information = run.rx.subpackets().front().data;
-  const std::string expected("a.bin\0" "5000 015312662246\0", 23);
+  const std::string expected(
+      "a.bin\0"
+      "5000 015312662246\0",
+      23);
   EXPECT_EQ(information.substr(0, expected.size()), expected);
   EXPECT_EQ(information.find_first_not_of('\0', expected.size()), std::string::npos);
 }
@@ -398,13 +400,14 @@ TEST(SendStateMachine, EndPhaseRecoversFromOneLostHeader) {
       {"ZRPOS after a broken ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.hexHeader(ZRPOS, kSize); },
        ZEOF},
       {"ZNAK after a broken ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.hexHeader(ZNAK, 0); }, ZEOF},
-      {"garbled ZRINIT after ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZRINIT)); },
-       ZEOF},
+      {"garbled ZRINIT after ZEOF", ZEOF,
+       [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZRINIT)); }, ZEOF},
       {"ZRINIT again after a broken ZFIN", ZFIN,
-       [](ScriptedReceiver& rx) { rx.hexHeaderFlags(ZRINIT, 0, 0, 0, zmodem_test::kCanFc32); }, ZFIN},
-      {"ZNAK after a broken ZFIN", ZFIN, [](ScriptedReceiver& rx) { rx.hexHeader(ZNAK, 0); }, ZFIN},
-      {"garbled ZFIN from the receiver", ZFIN, [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZFIN)); },
+       [](ScriptedReceiver& rx) { rx.hexHeaderFlags(ZRINIT, 0, 0, 0, zmodem_test::kCanFc32); },
        ZFIN},
+      {"ZNAK after a broken ZFIN", ZFIN, [](ScriptedReceiver& rx) { rx.hexHeader(ZNAK, 0); }, ZFIN},
+      {"garbled ZFIN from the receiver", ZFIN,
+       [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZFIN)); }, ZFIN},
   };
   const std::string bytes = zmodem_test::randomBytes(kSize, 31);
   for (const Case& c : cases) {
