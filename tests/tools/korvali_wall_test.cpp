@@ -93,9 +93,13 @@ TEST_F(KorvaliWall, ErrorsSayWhatIsWrongAndChangeNothing) {
   EXPECT_EQ(board.wallBytes(), before);
 
   test_support::TempDir empty;
-  const auto none = runProgram(tool(), {"--dir=" + empty.path().string(), "list"}, {}, {}, {});
-  EXPECT_EQ(none.status.code, 1);
-  EXPECT_NE(none.err.find("no WALLREC.DAT or KORVALI.CTL here"), std::string::npos) << none.err;
+  for (const std::string command : {"list", "export"}) {
+    std::vector<std::string> args{"--dir=" + empty.path().string(), command};
+    if (command == "export") args.push_back("--html");
+    const auto none = runProgram(tool(), args, {}, {}, {});
+    EXPECT_EQ(none.status.code, 1) << command;
+    EXPECT_NE(none.err.find("no WALLREC.DAT or KORVALI.CTL here"), std::string::npos) << none.err;
+  }
 }
 
 // A wall set up for the door that no caller has written to yet: empty,
@@ -108,6 +112,9 @@ TEST(KorvaliWallFresh, ListsNothingAndAnImportSeedsIt) {
   EXPECT_EQ(list.out, "0 liners\n");
   EXPECT_EQ(wallTool(board, {"tally"}).status.code, 0);
   EXPECT_EQ(wallTool(board, {"export", "--csv"}).out, "index,name,liner,times\r\n");
+  const auto page = wallTool(board, {"export", "--html", "--tally"});
+  EXPECT_EQ(page.status.code, 0) << page.err;
+  EXPECT_NE(page.out.find("NoBody"), std::string::npos);
   const auto gone = wallTool(board, {"delete", "1"});
   EXPECT_EQ(gone.status.code, 1);
   EXPECT_NE(gone.err.find("there is no liner 1: the wall holds 0"), std::string::npos) << gone.err;
@@ -158,7 +165,9 @@ TEST_F(KorvaliWall, ImportTakesWhatADoorWritesAndKeepsElevenOnAFullWall) {
   }
   const auto r = wallTool(board, {"import", "-"}, json + "]");
   EXPECT_EQ(r.status.code, 0) << r.err;
-  EXPECT_EQ(r.out, "added 3 liners (the rest were on the wall already); the oldest 3 made room\n");
+  EXPECT_EQ(r.out, "added 3 liners; the oldest 3 made room\n");
+  const auto again = wallTool(board, {"import", "-"}, json + "]");
+  EXPECT_EQ(again.out, "added 0 liners (3 were on the wall already)\n");
   std::vector<Liner> expected(full.begin() + 3, full.end());
   for (int i = 0; i < 3; ++i) expected.push_back({"New   ", "new " + std::to_string(i), i});
   EXPECT_EQ(board.wall(), expected);

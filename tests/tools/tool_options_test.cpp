@@ -88,6 +88,12 @@ TEST(EveryTool, CannotReadSaysWhy) {
        "cannot read " + missing + "/PCEDOOR.DA0: No such file or directory\n"},
       {"tools/ansiview/ansiview", {missing}, "cannot read " + missing + ": No such file or directory\n"},
       {"tools/ansiview/ansiview", {dir.path().string()}, ": Is a directory\n"},
+      {"tools/korvali-wall/korvali-wall",
+       {"import", missing},
+       "cannot read " + missing + ": No such file or directory\n"},
+      {"tools/korvali-wall/korvali-wall",
+       {"import", dir.path().string()},
+       "cannot read " + dir.path().string() + ": Is a directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.builtAs + " " + c.args.front());

@@ -22,8 +22,11 @@ bool exists(std::string_view dosName) {
   return dos::resolvePath(dosName).has_value();
 }
 
+// A wall set up for the door that no caller has written to yet has no
+// data file: its page shows no liners.
 std::vector<wall::WallRecord> readLiners() {
   std::vector<wall::WallRecord> records;
+  if (!exists(wall::kWallFile)) return records;
   wall::readRecords(
       wall::kWallFile, wall::kWallRecordSize, [&](std::span<const std::uint8_t> image) {
         records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
@@ -64,9 +67,9 @@ wall::ControlSettings readControl() {
 }  // namespace
 
 int exportPage(const std::string& file, bool topWriters) {
-  if (!exists(wall::kWallFile)) {
-    std::cerr << "korvali-wall: no " << wall::kWallFile
-              << " here: run in the wall's directory (where KORVALI.CTL is) or give --dir=DIR\n";
+  if (!exists(wall::kWallFile) && !exists(wall::kControlFile)) {
+    std::cerr << "korvali-wall: no " << wall::kWallFile << " or " << wall::kControlFile
+              << " here: run in the wall's directory or give --dir=DIR\n";
     return 1;
   }
   const std::vector<wall::WallRecord> liners = readLiners();

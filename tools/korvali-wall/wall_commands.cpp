@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <span>
@@ -147,13 +149,20 @@ std::optional<std::string> readInput(const std::string& path, std::string& probl
   if (path != "-") {
     file.open(path, std::ios::binary);
     if (!file) {
-      problem = "cannot read " + path;
+      problem = "cannot read " + path + ": " + std::strerror(errno);
       return std::nullopt;
     }
   }
   std::istream& in = path == "-" ? std::cin : file;
   std::string text(kMaxImportBytes + 1, '\0');
+  errno = 0;
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // A directory opens, and its read fails.
+  if (in.bad()) {
+    problem = "cannot read " + (path == "-" ? std::string("stdin") : path) + ": " +
+              std::strerror(errno != 0 ? errno : EIO);
+    return std::nullopt;
+  }
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxImportBytes) {
     problem = (path == "-" ? std::string("stdin") : path) + " is larger than 1 MiB: not an export";
@@ -329,8 +338,10 @@ int importWall(const std::string& path) {
           next.put(wall::encodeWallRecord(records[i]));
         }
       });
-  std::cout << "added " << added << (added == 1 ? " liner" : " liners")
-            << " (the rest were on the wall already)";
+  std::cout << "added " << added << (added == 1 ? " liner" : " liners");
+  if (const std::size_t known = imported.records.size() - added; known > 0) {
+    std::cout << " (" << known << (known == 1 ? " was" : " were") << " on the wall already)";
+  }
   if (dropped > 0) std::cout << "; the oldest " << dropped << " made room";
   std::cout << "\n";
   return 0;
