@@ -34,6 +34,7 @@ const std::vector<Tool>& tools() {
       {"korvali-console", "tools/korvali-console/korvali-console", {}},
       {"ansiview", "tools/ansiview/ansiview", {}},
       {"zmodem-relay", "tools/zmodem-relay/zmodem-relay", {}},
+      {"korvali-call", "packaging/korvali-call", {"stray"}},
   };
   return all;
 }
