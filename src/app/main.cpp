@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/board_directory.h"
@@ -17,6 +18,7 @@
 #include "door/core/start_door.h"
 #include "door/io/caller_port.h"
 #include "door/screen/ansi_interpreter.h"
+#include "platform/console/text_console.h"
 #include "platform/dos/process.h"
 #include "platform/host/console_server.h"
 #include "platform/host/line_setup.h"
@@ -55,8 +57,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvali: %s\n", problem->c_str());
     return app::kExitUsage;
   }
-  platform::host::installSignalHandling(
-      [] { platform::dos::exitProgram(platform::host::kSignalExitCode); });
+  platform::host::installSignalHandling([](std::string_view signalName) {
+    // The console's sysop saw the call end; a board's log would not learn
+    // why the door gave 99.
+    platform::console::echoLine("Ended by " + std::string(signalName) + " (exit code " +
+                                std::to_string(platform::host::kSignalExitCode) + ")");
+    platform::dos::exitProgram(platform::host::kSignalExitCode);
+  });
   // First in the exit chain, so it runs last: the door's final words are
   // still shown.
   platform::host::startLocalConsole(app::consoleDescriptors());

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace platform::host {
 
@@ -41,12 +42,12 @@ void removeRoundHook(int id);
 void pollOnce(int timeoutMs);
 
 // Signals that end the program (SIGHUP, SIGTERM, SIGINT) are noted by their
-// handler and acted on here, on the main flow, by calling end once (the
-// program ends through its exit chain with kSignalExitCode); a blocked poll
-// wakes at once. SIGPIPE is ignored, so a closed pipe or socket is an error
+// handler and acted on here, on the main flow, by calling end once with the
+// signal's name (the program ends through its exit chain with
+// kSignalExitCode); a blocked poll wakes at once. SIGPIPE is ignored, so a closed pipe or socket is an error
 // return instead of a silent death.
 inline constexpr std::uint8_t kSignalExitCode = 99;
-using SignalEnd = void (*)();
+using SignalEnd = void (*)(std::string_view signalName);
 void installSignalHandling(SignalEnd end);
 
 // The exit code is settled (the drop file written back, the lines closed):

@@ -79,7 +79,10 @@ void actOnSignal() {
   // signal during it must not start the chain over.
   if (s.exiting) return;
   s.exiting = true;
-  if (s.signalEnd != nullptr) s.signalEnd();
+  const char* name = signalNumber == SIGHUP    ? "SIGHUP"
+                     : signalNumber == SIGTERM ? "SIGTERM"
+                                               : "SIGINT";
+  if (s.signalEnd != nullptr) s.signalEnd(name);
 }
 
 // Lends the round buffers of the current nesting level.

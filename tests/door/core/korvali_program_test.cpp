@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "door/core/drop_record.h"
@@ -121,9 +122,11 @@ TEST_F(KorvaliProgram, NoTimeLeftEndsBeforeAnyKey) {
 }
 
 // A board that hangs up (SIGHUP) or stops the door (SIGTERM) while it
-// waits for the caller: the exit chain runs as for a lost carrier.
+// waits for the caller: the exit chain runs as for a lost carrier, and the
+// board's log (stderr, with no console) says why.
 TEST_F(KorvaliProgram, HangUpSignalsEndThroughTheExitChain) {
-  for (const int signal : {SIGHUP, SIGTERM}) {
+  for (const auto& [signal, said] : {std::pair{SIGHUP, "korvali: Ended by SIGHUP (exit code 99)\n"},
+                                     std::pair{SIGTERM, "korvali: Ended by SIGTERM (exit code 99)\n"}}) {
     SCOPED_TRACE(signal);
     std::filesystem::remove(board / "WALLREC.DAT");
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
@@ -133,9 +136,12 @@ TEST_F(KorvaliProgram, HangUpSignalsEndThroughTheExitChain) {
     test_support::SpawnOptions options;
     options.env = {"PCEXPRESS=" + board.path().string()};
     options.cwd = board.path();
-    options.descriptors = {{0, keys[0]}};
+    int log[2];
+    ASSERT_EQ(::pipe(log), 0);
+    options.descriptors = {{0, keys[0]}, {2, log[1]}};
     test_support::ChildProcess door(korvali(), options);
     ::close(keys[0]);
+    ::close(log[1]);
     // The wall's files exist once it has started; then it waits for a key.
     for (int i = 0; i < 500 && !board.exists("WALLREC.DAT"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -143,7 +149,12 @@ TEST_F(KorvaliProgram, HangUpSignalsEndThroughTheExitChain) {
     ::kill(door.pid(), signal);
     const test_support::ExitStatus status = door.wait(std::chrono::milliseconds(5000));
     ::close(keys[1]);
+    std::string err;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(log[0], chunk, sizeof chunk)) > 0;) err.append(chunk, static_cast<std::size_t>(got));
+    ::close(log[0]);
     EXPECT_EQ(status.code, 99);
+    EXPECT_NE(err.find(said), std::string::npos) << err;
     EXPECT_NE(std::filesystem::last_write_time(board / "PCEDOOR.DA0"), old) << "not written back";
     door::core::DropRecord back;
     const std::string bytes = board.read("PCEDOOR.DA0");

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   using namespace platform;
   const int keys = argc > 1 ? std::atoi(argv[1]) : 1;
   const std::string mode = argc > 2 ? argv[2] : "";
-  host::installSignalHandling([] { dos::exitProgram(host::kSignalExitCode); });
+  host::installSignalHandling([](std::string_view) { dos::exitProgram(host::kSignalExitCode); });
   bios::installIdleService(host::pollOnce);
   host::startLocalConsole();
   dos::installExitHandler(host::stopLocalConsole);

@@ -95,7 +95,7 @@ TEST_F(PollTest, WaitsAdvanceTheTestClock) {
 }
 
 TEST_F(PollTest, TerminatingSignalsEndThroughTheExitChain) {
-  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
+  installSignalHandling([](std::string_view) { dos::exitProgram(kSignalExitCode); });
   for (int signalNumber : {SIGHUP, SIGTERM, SIGINT}) {
     resetPoll();
     dos::resetProcess();
@@ -115,7 +115,7 @@ TEST_F(PollTest, TerminatingSignalsEndThroughTheExitChain) {
 }
 
 TEST_F(PollTest, ASecondSignalDuringTheExitChainDoesNotRestartIt) {
-  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
+  installSignalHandling([](std::string_view) { dos::exitProgram(kSignalExitCode); });
   int handlerRuns = 0;
   dos::installExitHandler([&] {
     ++handlerRuns;
@@ -128,12 +128,12 @@ TEST_F(PollTest, ASecondSignalDuringTheExitChainDoesNotRestartIt) {
 }
 
 TEST_F(PollTest, SettledSignalsNeitherEndTheProgramAgainNorKillIt) {
-  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
+  installSignalHandling([](std::string_view) { dos::exitProgram(kSignalExitCode); });
   settleSignals();
   raise(SIGHUP);   // ignored: this process goes on
   raise(SIGTERM);  // noted, and no longer acted on
   EXPECT_NO_THROW(pollOnce(0));
-  installSignalHandling([] { dos::exitProgram(kSignalExitCode); });
+  installSignalHandling([](std::string_view) { dos::exitProgram(kSignalExitCode); });
 }
 
 }  // namespace
