@@ -11,7 +11,8 @@ build=${KORVALI_RUN_BUILD:-$root/build/run}
 "$root/scripts/install-deps.sh"
 targets=(korvali korvali-drop)
 if [ ! -f "$build/build.ninja" ]; then
-  echo "Building korvali in ${build#"$root"/} (the first time only: a minute or two)..." >&2
+  echo "Building korvali in ${build#"$root"/} (the first time only: a minute or two;" \
+    "the linker's warning about getaddrinfo is expected, docs/sysop.md says why)..." >&2
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVALI_TESTS=OFF >/dev/null
 fi
 # The build shows its progress when there is something to build (the first
