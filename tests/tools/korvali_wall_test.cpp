@@ -63,6 +63,12 @@ TEST_F(KorvaliWall, BulletinIsWrittenOnRequest) {
   EXPECT_NE(plain.find("TOP WALL WRITERS BULLETIN"), std::string::npos);
   EXPECT_LT(plain.find("Carl"), plain.find("Other"));
   EXPECT_FALSE(board.dir.read("TOP.ANS").empty());
+
+  // Without a BulPath the names are the bare extensions, as the door's.
+  board.writeControl("MakeBul=Y\r\n");
+  const auto bare = wallTool(board, {"bulletin"});
+  EXPECT_EQ(bare.out, "wrote .ANS and .ASC (KORVALI.CTL names no BulPath)\n");
+  EXPECT_TRUE(board.dir.exists(".ASC"));
 }
 
 TEST_F(KorvaliWall, ErrorsSayWhatIsWrongAndChangeNothing) {

@@ -356,7 +356,8 @@ int writeBulletin() {
   const std::string plainName = settings.bulletinPath.str() + ".ASC";
   wall::writeBulletinFile(ansiName, wall::bulletinFile(ranking, wall::BulletinMode::kAnsi));
   wall::writeBulletinFile(plainName, wall::bulletinFile(ranking, wall::BulletinMode::kPlain));
-  std::cout << "wrote " << cp437ToUtf8(ansiName) << " and " << cp437ToUtf8(plainName) << "\n";
+  std::cout << "wrote " << cp437ToUtf8(ansiName) << " and " << cp437ToUtf8(plainName)
+            << (settings.bulletinPath.empty() ? " (KORVALI.CTL names no BulPath)" : "") << "\n";
   return 0;
 }
 
