@@ -100,7 +100,8 @@ void CallerEnd::take(std::string_view bytes) {
   }
   data_ += plain;
   screen_->feed(plain);
-  outgoing_ += screen_->takeReplies();
+  const std::string replies = screen_->takeReplies();
+  outgoing_ += rewrite_ && !replies.empty() ? rewrite_(replies) : replies;
 }
 
 void CallerEnd::pumpOnce(Milliseconds wait) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,11 @@ class CallerEnd {
   // Sends as the caller typed; false when the line would not take it.
   bool send(std::string_view bytes);
   void hangUp();
+  // What the terminal sends in place of each batch of its answers to
+  // queries (another terminal's answers, half of them, junk).
+  void rewriteAnswers(std::function<std::string(const std::string&)> rewrite) {
+    rewrite_ = std::move(rewrite);
+  }
 
   const test_support::TerminalScreen& screen() const { return *screen_; }
   // The first row (1..25) showing the text, or 0.
@@ -78,6 +84,7 @@ class CallerEnd {
   std::string received_;
   std::string data_;
   std::string outgoing_;
+  std::function<std::string(const std::string&)> rewrite_;
 };
 
 // A remote call on the board: the drop file says remote on COM1, the board

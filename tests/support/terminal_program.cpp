@@ -64,6 +64,7 @@ struct Channel {
   std::string* sink = nullptr;
   TerminalScreen* screen = nullptr;
   bool answer = false;
+  std::function<std::string(const std::string&)> rewrite;
   std::string outgoing;
 };
 
@@ -122,7 +123,10 @@ struct TerminalProgram::Impl {
           if (c->sink != nullptr) c->sink->append(bytes);
           if (c->screen != nullptr) {
             c->screen->feed(bytes);
-            if (c->answer) c->outgoing += c->screen->takeReplies();
+            if (c->answer) {
+              const std::string replies = c->screen->takeReplies();
+              c->outgoing += c->rewrite && !replies.empty() ? c->rewrite(replies) : replies;
+            }
           }
         } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
           // EOF, or EIO once a pty's last slave has closed.
@@ -164,6 +168,7 @@ TerminalProgram::TerminalProgram(const std::filesystem::path& program, TerminalO
   m.line.sink = &m.received;
   m.line.screen = m.screen.get();
   m.line.answer = options.answerQueries;
+  m.line.rewrite = options.rewriteAnswers;
 
   std::vector<int> childEnds;  // our copies of what the child gets, closed after the start
   SpawnOptions spawn;

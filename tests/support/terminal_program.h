@@ -39,6 +39,9 @@ struct TerminalOptions {
   Charset localCharset = Charset::kUtf8;
   // The caller's terminal answers queries such as ESC[6n.
   bool answerQueries = true;
+  // When set, what the terminal sends in place of each batch of answers
+  // (another terminal's answers, half of them, junk).
+  std::function<std::string(const std::string&)> rewriteAnswers;
 };
 
 class TerminalProgram {

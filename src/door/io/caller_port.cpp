@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/core/door_session.h"
+#include "door/io/caller_terminal.h"
 #include "door/io/caller_wait.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
@@ -90,6 +91,7 @@ void openCallerPort() {
   }
   serial::portSetDtr(callerPort, true);
   serial::portSetRts(callerPort, true);
+  meetCallersTerminal(index);
 }
 
 void closeCallerPort() {

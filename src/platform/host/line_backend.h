@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/host/poll.h"
@@ -28,10 +29,21 @@ namespace platform::host {
 enum class LineKind { kStdio, kDescriptor, kSocket, kTty, kPtyMaster };
 enum class Telnet { kOff, kOn };
 // kOn: the caller's terminal speaks UTF-8; the door's CP437 is converted
-// both ways (below telnet: telnet commands frame the UTF-8 bytes).
-enum class Utf8 { kOff, kOn };
+// both ways (below telnet: telnet commands frame the UTF-8 bytes). kAuto:
+// CP437 until probeCaller has asked the terminal, then kOn or kOff.
+enum class Utf8 { kOff, kOn, kAuto };
+
+// What probeCaller found (line_probe_posix.cpp).
+struct CallerTerminal {
+  bool utf8 = false;
+  int columns = 0;  // 0 when nothing told
+  int rows = 0;
+  std::string description;  // for the sysop: "UTF-8, 80x24, xterm"
+};
 
 inline constexpr std::size_t kLineInputCap = 4096;
+// The longest a ",auto" line waits for the caller's terminal to answer.
+inline constexpr int kProbeMs = 400;
 // Below the caller port's 5000-byte ring, so that while a caller keeps
 // up, each poll round's room is filled from the ring by interrupt service
 // (one transmit interrupt after another) rather than by a kick and an
@@ -71,6 +83,11 @@ class LineBackend : public hw::SerialLine {
   // Sends what is still buffered, waiting at most timeoutMs.
   void flush(int timeoutMs);
   bool connected() const { return connected_; }
+
+  // On a ",auto" line with the caller there: asks the terminal what it is
+  // (at most kProbeMs, the answers kept from the door) and sets the
+  // line's charset from it; once per call. Nothing on other lines.
+  std::optional<CallerTerminal> probeCaller();
 
   // For a listening backend: the descriptor comes later (acceptCaller).
   void setWaitingForCaller(bool waiting) { waiting_ = waiting; }

@@ -42,16 +42,27 @@ std::optional<LineChoice> parseLineChoice(std::string_view text, std::string* pr
   };
   LineChoice choice;
   constexpr std::string_view kTelnetSuffix = ",telnet";
-  constexpr std::string_view kUtf8Suffix = ",utf8";
-  for (;;) {
+  struct CharsetSuffix {
+    std::string_view text;
+    Utf8 utf8;
+  };
+  constexpr CharsetSuffix kCharsets[] = {
+      {",utf8", Utf8::kOn}, {",cp437", Utf8::kOff}, {",auto", Utf8::kAuto}};
+  bool charsetGiven = false;
+  for (bool more = true; more;) {
+    more = false;
     if (choice.telnet == Telnet::kOff && text.ends_with(kTelnetSuffix)) {
       choice.telnet = Telnet::kOn;
       text.remove_suffix(kTelnetSuffix.size());
-    } else if (choice.utf8 == Utf8::kOff && text.ends_with(kUtf8Suffix)) {
-      choice.utf8 = Utf8::kOn;
-      text.remove_suffix(kUtf8Suffix.size());
-    } else {
-      break;
+      more = true;
+    }
+    for (const CharsetSuffix& c : kCharsets) {
+      if (!text.ends_with(c.text)) continue;
+      if (charsetGiven) return fail("one of \",utf8\", \",cp437\" and \",auto\" at most");
+      charsetGiven = true;
+      choice.utf8 = c.utf8;
+      text.remove_suffix(c.text.size());
+      more = true;
     }
   }
   const bool socketish =
@@ -84,7 +95,7 @@ std::optional<LineChoice> parseLineChoice(std::string_view text, std::string* pr
   } else {
     return fail(
         "not a line (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, tty:PATH, pty;"
-        " sockets take ,telnet, every line ,utf8)");
+        " sockets take ,telnet, every line ,utf8, ,cp437 or ,auto)");
   }
   return choice;
 }

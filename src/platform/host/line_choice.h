@@ -11,7 +11,10 @@
 // removed from input and answered, 0xFF is doubled on output.
 // Every line takes ",utf8", for a caller whose terminal speaks UTF-8: the
 // door's CP437 goes out as UTF-8 and the caller's UTF-8 comes in as CP437.
-// The two options may follow the line in either order, each once.
+// ",cp437" says so outright (the door's bytes as they are, the default);
+// ",auto" finds out per call, asking the caller's terminal at connect
+// (terminal_probe.h), and on ",telnet" lines its type and size too.
+// The options may follow the line in any order; one charset at most.
 // A COM port without a line has no UART.
 
 #include <optional>

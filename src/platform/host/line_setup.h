@@ -57,6 +57,10 @@ std::optional<std::int64_t> lineLastProgressMs(int portIndex);
 // pieces a slow reader gets through well within it.
 void setLineSendBound(int portIndex, std::int64_t ms);
 
+// On a ",auto" line (index 0 = COM1) with its caller there: what the
+// caller's terminal is, found once per call (line_backend.h).
+std::optional<CallerTerminal> probeCaller(int portIndex);
+
 // True when COM(index + 1) has a host line (index 0 = COM1).
 bool serialLineOpen(int portIndex);
 

@@ -162,6 +162,13 @@ void setLineSendBound(int portIndex, std::int64_t ms) {
   if (port.line) port.line->setSendBoundMs(ms);
 }
 
+std::optional<CallerTerminal> probeCaller(int portIndex) {
+  if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return std::nullopt;
+  const OpenedLine& port = ports[static_cast<std::size_t>(portIndex)];
+  if (!port.line) return std::nullopt;
+  return port.line->probeCaller();
+}
+
 std::optional<std::string> lineFailure(int portIndex) {
   if (portIndex < 0 || portIndex >= hw::kSerialPortCount) return std::nullopt;
   const std::string& failure = failures[static_cast<std::size_t>(portIndex)];

@@ -42,7 +42,14 @@ void TelnetDecoder::negotiate(std::uint8_t option, std::string& replies) {
       usEnabled_[option] = false;
       break;
     case kTelnetWill:
-      if (option == kTelnetOptSga) {
+      if (asked(option)) {
+        // The answer to our DO: no DO back, or the two would loop.
+        if (!himEnabled_[option] && option == kTelnetOptTtype) {
+          const char send[] = {'\xff', '\xfa', kTelnetOptTtype, 1, '\xff', '\xf0'};
+          replies.append(send, sizeof send);
+        }
+        himEnabled_[option] = true;
+      } else if (option == kTelnetOptSga) {
         if (!himEnabled_[option]) answer(replies, kTelnetDo, option);
         himEnabled_[option] = true;
       } else if (!himRefused_[option]) {
@@ -53,6 +60,10 @@ void TelnetDecoder::negotiate(std::uint8_t option, std::string& replies) {
     case kTelnetWont:
       if (himEnabled_[option]) answer(replies, kTelnetDont, option);
       himEnabled_[option] = false;
+      if (asked(option)) {
+        if (option == kTelnetOptTtype) terminal_.typeSettled = true;
+        if (option == kTelnetOptNaws) terminal_.sizeSettled = true;
+      }
       break;
     default:
       break;
@@ -84,6 +95,8 @@ void TelnetDecoder::feed(std::span<const std::uint8_t> bytes, std::string& data,
           state_ = State::kOption;
         } else if (b == kTelnetSb) {
           state_ = State::kSub;
+          subLength_ = 0;
+          subTooLong_ = false;
         } else {
           state_ = State::kData;  // NOP, GA, AYT, BRK ...: nothing the door needs
         }
@@ -93,12 +106,60 @@ void TelnetDecoder::feed(std::span<const std::uint8_t> bytes, std::string& data,
         state_ = State::kData;
         break;
       case State::kSub:
-        if (b == kTelnetIac) state_ = State::kSubIac;
+        if (b == kTelnetIac) {
+          state_ = State::kSubIac;
+        } else if (subLength_ < kSubCap) {
+          sub_[subLength_++] = b;
+        } else {
+          subTooLong_ = true;
+        }
         break;
       case State::kSubIac:
-        state_ = b == kTelnetSe ? State::kData : State::kSub;
+        if (b == kTelnetSe) {
+          if (!subTooLong_) subnegotiation();
+          state_ = State::kData;
+        } else {
+          // IAC IAC is a data 0xFF; anything else after IAC is taken as data too.
+          if (subLength_ < kSubCap) {
+            sub_[subLength_++] = b;
+          } else {
+            subTooLong_ = true;
+          }
+          state_ = State::kSub;
+        }
         break;
     }
+  }
+}
+
+void TelnetDecoder::askTerminal(std::string& out) {
+  askedTerminal_ = true;
+  terminal_.typeSettled = false;
+  terminal_.sizeSettled = false;
+  answer(out, kTelnetDo, kTelnetOptTtype);
+  answer(out, kTelnetDo, kTelnetOptNaws);
+}
+
+bool TelnetDecoder::asked(std::uint8_t option) const {
+  return askedTerminal_ && (option == kTelnetOptTtype || option == kTelnetOptNaws);
+}
+
+void TelnetDecoder::subnegotiation() {
+  constexpr std::uint8_t kIs = 0;
+  constexpr std::size_t kLongestType = 40;
+  if (subLength_ == 0 || !asked(sub_[0]) || !himEnabled_[sub_[0]]) return;
+  if (sub_[0] == kTelnetOptNaws && subLength_ == 5) {
+    terminal_.columns = sub_[1] << 8 | sub_[2];
+    terminal_.rows = sub_[3] << 8 | sub_[4];
+    terminal_.sizeSettled = true;
+  } else if (sub_[0] == kTelnetOptTtype && subLength_ >= 2 && sub_[1] == kIs &&
+             !terminal_.typeSettled) {
+    std::string type;
+    for (std::size_t i = 2; i < subLength_ && type.size() < kLongestType; ++i) {
+      if (sub_[i] > 0x20 && sub_[i] < 0x7F) type.push_back(static_cast<char>(sub_[i]));
+    }
+    terminal_.type = type;
+    terminal_.typeSettled = true;
   }
 }
 

@@ -7,6 +7,7 @@
 // TelnetDecoder is a resumable byte machine: feeding a stream in pieces
 // gives what feeding it whole gives.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +23,18 @@ inline constexpr std::uint8_t kTelnetSb = 0xFA;
 inline constexpr std::uint8_t kTelnetSe = 0xF0;
 inline constexpr std::uint8_t kTelnetOptEcho = 1;
 inline constexpr std::uint8_t kTelnetOptSga = 3;
+inline constexpr std::uint8_t kTelnetOptTtype = 24;
+inline constexpr std::uint8_t kTelnetOptNaws = 31;
+
+// What a client told of its terminal when asked (TelnetDecoder::askTerminal).
+struct TelnetTerminal {
+  std::string type;  // TERMINAL-TYPE's first answer, printable ASCII only
+  int columns = 0;   // NAWS; 0 when not told
+  int rows = 0;
+  // Each question has its answer or a refusal.
+  bool typeSettled = true;
+  bool sizeSettled = true;
+};
 
 // What the door says when a caller connects: WILL ECHO, WILL SGA.
 std::string telnetGreeting();
@@ -33,9 +46,17 @@ class TelnetDecoder {
   // caller to replies.
   void feed(std::span<const std::uint8_t> bytes, std::string& data, std::string& replies);
 
+  // Appends DO TERMINAL-TYPE and DO NAWS; the client's answers then fill
+  // terminal().
+  void askTerminal(std::string& out);
+  const TelnetTerminal& terminal() const { return terminal_; }
+
  private:
   enum class State { kData, kCr, kIac, kOption, kSub, kSubIac };
+  static constexpr std::size_t kSubCap = 64;
   void negotiate(std::uint8_t option, std::string& replies);
+  bool asked(std::uint8_t option) const;
+  void subnegotiation();
 
   State state_ = State::kData;
   std::uint8_t verb_ = 0;
@@ -44,6 +65,12 @@ class TelnetDecoder {
   bool usRefused_[256] = {};
   bool himEnabled_[256] = {};
   bool himRefused_[256] = {};
+  bool askedTerminal_ = false;
+  TelnetTerminal terminal_;
+  // A subnegotiation's bytes; a longer one is skipped whole.
+  std::uint8_t sub_[kSubCap] = {};
+  std::size_t subLength_ = 0;
+  bool subTooLong_ = false;
 };
 
 // The byte as it goes to a telnet caller (0xFF doubled).

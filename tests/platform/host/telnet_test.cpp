@@ -111,6 +111,33 @@ TEST(LineChoiceTest, ParsesEachKind) {
   }
 }
 
+TEST(LineChoiceTest, OneCharsetOptionAtMostAutoOnEveryLine) {
+  struct CharsetCase {
+    const char* text;
+    Telnet telnet;
+    Utf8 utf8;
+  };
+  for (const CharsetCase c : {CharsetCase{"stdio,auto", Telnet::kOff, Utf8::kAuto},
+                              CharsetCase{"pty,auto", Telnet::kOff, Utf8::kAuto},
+                              CharsetCase{"tty:/dev/ttyS0,auto", Telnet::kOff, Utf8::kAuto},
+                              CharsetCase{"fd:3,auto,telnet", Telnet::kOn, Utf8::kAuto},
+                              CharsetCase{"listen::23,telnet,auto", Telnet::kOn, Utf8::kAuto},
+                              CharsetCase{"tcp:h:23,cp437", Telnet::kOff, Utf8::kOff},
+                              CharsetCase{"fd:3,telnet,cp437", Telnet::kOn, Utf8::kOff}}) {
+    const auto parsed = parseLineChoice(c.text);
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_EQ(parsed->telnet, c.telnet) << c.text;
+    EXPECT_EQ(parsed->utf8, c.utf8) << c.text;
+  }
+  std::string problem;
+  EXPECT_FALSE(parseLineChoice("stdio,auto,utf8", &problem));
+  EXPECT_NE(problem.find(",auto"), std::string::npos) << problem;
+  for (const char* bad : {"stdio,auto,auto", "fd:3,cp437,telnet,auto", "pty,auto,telnet",
+                          "stdio,AUTO", ",auto"}) {
+    EXPECT_FALSE(parseLineChoice(bad)) << bad;
+  }
+}
+
 TEST(LineChoiceTest, PortsOutsideTheirRangeAreRefusedWithTheReason) {
   EXPECT_EQ(parseLineChoice("tcp:h:1")->port, "1");
   EXPECT_EQ(parseLineChoice("listen::65535")->port, "65535");
@@ -165,6 +192,7 @@ TEST(LineChoiceTest, Utf8GoesWithEveryLineAndWithTelnetInEitherOrder) {
     EXPECT_FALSE(parseLineChoice(bad)) << bad;
   }
 }
+
 
 }  // namespace
 }  // namespace platform::host

@@ -1,0 +1,33 @@
+#include "door/io/caller_terminal.h"
+
+#include <string>
+
+#include "door/core/door_session.h"
+#include "platform/console/text_console.h"
+#include "platform/host/line_setup.h"
+
+namespace door::io {
+
+namespace {
+
+// Fewer rows than this leave no page for the More prompt to count.
+constexpr int kFewestRows = 5;
+constexpr int kMostRows = 255;
+
+}  // namespace
+
+void meetCallersTerminal(std::uint8_t portIndex) {
+  const auto found = platform::host::probeCaller(portIndex);
+  if (!found) return;
+  core::DoorSession& s = core::session();
+  platform::console::putLine("COM" + std::to_string(portIndex + 1) +
+                             " caller's terminal: " + found->description);
+  // DOOR32.SYS has no screen length (its reader puts 25 in).
+  const bool dropGaveNone =
+      s.drop.screenLines() == 0 || s.dropFormat == core::DropFormat::kDoor32Sys;
+  if (dropGaveNone && found->rows >= kFewestRows && found->rows <= kMostRows) {
+    s.drop.setScreenLines(static_cast<std::uint16_t>(found->rows));
+  }
+}
+
+}  // namespace door::io
