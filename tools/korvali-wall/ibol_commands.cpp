@@ -12,14 +12,11 @@
 #include "ibol/moderation.h"
 #include "ibol/oneliner_post.h"
 #include "ibol/stored_message.h"
-#include "platform/dos/files.h"
-#include "platform/dos/process.h"
-#include "wall/data_file.h"
+#include "korvali-wall/wall_files.h"
 #include "wall/file_names.h"
 #include "wall/tally.h"
 
 namespace korvali_wall {
-namespace dos = platform::dos;
 namespace {
 
 using wall::WallRecord;
@@ -35,16 +32,6 @@ void complain(const std::string& message) {
 
 bool sameRecord(const WallRecord& a, const WallRecord& b) {
   return a.name.view() == b.name.view() && a.liner.view() == b.liner.view() && a.times == b.times;
-}
-
-std::vector<WallRecord> readWall() {
-  std::vector<WallRecord> records;
-  if (!dos::resolvePath(wall::kWallFile)) return records;
-  wall::readRecords(
-      wall::kWallFile, wall::kWallRecordSize, [&](std::span<const std::uint8_t> image) {
-        records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
-      });
-  return records;
 }
 
 struct Setup {
@@ -325,28 +312,7 @@ int ibolImport(const std::string& configPath) {
   // like this board's own and go out again.
   if (!added.empty()) {
     if (!writeFile(ibol::kSourceFile, ibol::formatSourceFile(sources))) return kProblem;
-    if (!dos::resolvePath(wall::kWallFile)) {
-      const auto created = dos::createNew(wall::kWallFile, 0);
-      if (created.ok()) {
-        dos::ioCheck(dos::close(created.value));
-      } else if (created.error != dos::kFileExists) {
-        dos::runtimeError(created.error);
-      }
-    }
-    wall::rewriteDataFile(
-        wall::kWallFile, wall::kWallTemporary, wall::kWallRecordSize,
-        [&](wall::RecordReader& old, wall::RecordWriter& next) {
-          std::vector<WallRecord> records;
-          for (auto image = old.next(); !image.empty(); image = old.next()) {
-            records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
-          }
-          records.insert(records.end(), added.begin(), added.end());
-          const std::size_t drop =
-              records.size() > wall::kWallKeeps ? records.size() - wall::kWallKeeps : 0;
-          for (std::size_t i = drop; i < records.size(); ++i) {
-            next.put(wall::encodeWallRecord(records[i]));
-          }
-        });
+    appendToWall([&](const std::vector<WallRecord>&) { return added; });
   }
   state.lastRead = lastRead;
   if (!writeFile(ibol::kStateFile, ibol::formatExportState(state))) return kProblem;

@@ -16,6 +16,7 @@
 #include "base/counted_string.h"
 #include "door/io/colour_codes.h"
 #include "korvali-wall/ibol_commands.h"
+#include "korvali-wall/wall_files.h"
 #include "korvali-wall/wall_text.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/files.h"
@@ -43,55 +44,13 @@ void complain(const std::string& message) {
   std::cerr << "korvali-wall: " << message << "\n";
 }
 
-bool exists(std::string_view dosName) {
-  return dos::resolvePath(dosName).has_value();
-}
-
 // The wall is where its data file or its control file is: a wall set up
 // for the door that no caller has written to yet is an empty one.
 bool haveFile(std::string_view dosName) {
-  if (exists(dosName) || exists(wall::kControlFile)) return true;
+  if (wallFileExists(dosName) || wallFileExists(wall::kControlFile)) return true;
   complain("no " + std::string(dosName) + " or " + std::string(wall::kControlFile) +
            " here: run in the wall's directory or give --dir=DIR");
   return false;
-}
-
-std::vector<WallRecord> readWall() {
-  std::vector<WallRecord> records;
-  if (!exists(wall::kWallFile)) return records;
-  wall::readRecords(
-      wall::kWallFile, wall::kWallRecordSize, [&](std::span<const std::uint8_t> image) {
-        records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
-      });
-  return records;
-}
-
-std::vector<UserTally> readTally(std::string_view name = wall::kTallyFile) {
-  std::vector<UserTally> tallies;
-  if (!exists(name)) return tallies;
-  wall::readRecords(name, wall::kUserTallySize, [&](std::span<const std::uint8_t> image) {
-    tallies.push_back(wall::decodeUserTally(image.first<wall::kUserTallySize>()));
-  });
-  return tallies;
-}
-
-// KORVALI.CTL's settings, or the defaults (no brackets, no colours).
-wall::ControlSettings readSettings() {
-  wall::ControlFileReader reader;
-  if (exists(wall::kControlFile)) {
-    const auto opened = wall::openWaiting(wall::kControlFile, wall::kSharedReadMode);
-    dos::ioCheck(opened.error);
-    std::array<std::uint8_t, 512> chunk{};
-    for (;;) {
-      const auto got = dos::read(opened.value, chunk);
-      dos::ioCheck(got.error);
-      if (got.value == 0) break;
-      reader.feed(std::span<const std::uint8_t>(chunk).first(got.value));
-    }
-    dos::ioCheck(dos::close(opened.value));
-  }
-  reader.finish();
-  return reader.settings();
 }
 
 // Control bytes a caller stored in a liner are marked, so that they show
@@ -224,7 +183,7 @@ int showWall(Colour colour) {
 
 int deleteLiner(int number, const std::optional<std::string>& match) {
   if (!haveFile(wall::kWallFile)) return kFileProblem;
-  if (!exists(wall::kWallFile)) {
+  if (!wallFileExists(wall::kWallFile)) {
     complain("there is no liner " + std::to_string(number) + ": the wall holds 0");
     return kFileProblem;
   }
@@ -310,34 +269,12 @@ int importWall(const std::string& path) {
     return kFileProblem;
   }
   if (!haveFile(wall::kWallFile)) return kFileProblem;
-  // A fresh wall gets its data file, as the door's first call would make
-  // it; one another program made meanwhile is left as it is.
-  if (!exists(wall::kWallFile)) {
-    const auto created = dos::createNew(wall::kWallFile, 0);
-    if (created.ok()) {
-      dos::ioCheck(dos::close(created.value));
-    } else if (created.error != dos::kFileExists) {
-      dos::runtimeError(created.error);
-    }
-  }
   std::size_t added = 0;
-  std::size_t dropped = 0;
-  wall::rewriteDataFile(
-      wall::kWallFile, wall::kWallTemporary, wall::kWallRecordSize,
-      [&](wall::RecordReader& old, wall::RecordWriter& next) {
-        std::vector<WallRecord> records;
-        for (auto image = old.next(); !image.empty(); image = old.next()) {
-          records.push_back(wall::decodeWallRecord(image.first<wall::kWallRecordSize>()));
-        }
-        const std::vector<WallRecord> missing = missingFrom(records, imported.records);
-        added = missing.size();
-        records.insert(records.end(), missing.begin(), missing.end());
-        // As full as a save leaves it: the oldest go.
-        dropped = records.size() > wall::kWallKeeps ? records.size() - wall::kWallKeeps : 0;
-        for (std::size_t i = dropped; i < records.size(); ++i) {
-          next.put(wall::encodeWallRecord(records[i]));
-        }
-      });
+  const std::size_t dropped = appendToWall([&](const std::vector<WallRecord>& records) {
+    const std::vector<WallRecord> missing = missingFrom(records, imported.records);
+    added = missing.size();
+    return missing;
+  });
   std::cout << "added " << added << (added == 1 ? " liner" : " liners");
   if (const std::size_t known = imported.records.size() - added; known > 0) {
     std::cout << " (" << known << (known == 1 ? " was" : " were") << " on the wall already)";
