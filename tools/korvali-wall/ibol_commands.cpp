@@ -12,6 +12,7 @@
 #include "ibol/moderation.h"
 #include "ibol/oneliner_post.h"
 #include "ibol/stored_message.h"
+#include "korvali-wall/host_file.h"
 #include "korvali-wall/wall_files.h"
 #include "wall/file_names.h"
 #include "wall/tally.h"
@@ -101,7 +102,7 @@ bool readState(ibol::ExportState& state, ibol::SourceFile& sources) {
 }
 
 bool writeFile(std::string_view name, const std::string& text) {
-  const std::string problem = ibol::replaceSmallFile(std::string(name), text);
+  const std::string problem = replaceFile(std::string(name), text);
   if (!problem.empty()) complain(problem);
   return problem.empty();
 }

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <vector>
 
-#include "korvali-wall/page_file.h"
+#include "korvali-wall/host_file.h"
 #include "korvali-wall/wall_files.h"
 #include "korvali-wall/wall_page.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // korvali-wall export --html: the wall's web page, to stdout or into a
-// file that is replaced whole (see page_file.h), run in the wall's
+// file that is replaced whole (see host_file.h), run in the wall's
 // directory.
 
 #include <string>

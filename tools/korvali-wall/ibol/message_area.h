@@ -28,10 +28,6 @@ std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::
 std::uint32_t writeNewMessage(const std::filesystem::path& dir, std::string_view bytes,
                               std::string& problem);
 
-// Replaces a small file whole, through a temporary file in its directory
-// renamed over it; empty, or what went wrong.
-std::string replaceSmallFile(const std::filesystem::path& path, std::string_view bytes);
-
 // A file's text, at most limit bytes; nothing when it does not exist.
 std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit,
                                          std::string& problem);

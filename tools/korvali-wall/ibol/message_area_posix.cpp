@@ -7,24 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+
+#include "korvali-wall/host_file.h"
 
 namespace ibol {
 namespace {
 
-std::string failure(std::string_view what, const std::filesystem::path& path) {
-  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+using korvali_wall::hostFailure;
+using korvali_wall::syncDirectory;
+using korvali_wall::writeAll;
 
 std::optional<std::uint32_t> messageNumber(std::string_view name) {
   const std::size_t dot = name.find('.');
@@ -37,14 +28,6 @@ std::optional<std::uint32_t> messageNumber(std::string_view name) {
     n = n * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return n;
-}
-
-void syncDirectory(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 }  // namespace
@@ -73,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::
                                                          std::size_t limit, std::string& problem) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    problem = failure("cannot open", path);
+    problem = hostFailure("cannot open", path);
     return std::nullopt;
   }
   struct stat st {};
@@ -92,7 +75,7 @@ std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::
     const ssize_t n = ::read(fd, bytes.data() + held, bytes.size() - held);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      problem = failure("cannot read", path);
+      problem = hostFailure("cannot read", path);
       ::close(fd);
       return std::nullopt;
     }
@@ -114,17 +97,17 @@ std::uint32_t writeNewMessage(const std::filesystem::path& dir, std::string_view
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
-      problem = failure("cannot create", path);
+      problem = hostFailure("cannot create", path);
       return 0;
     }
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-      problem = failure("cannot write", path);
+      problem = hostFailure("cannot write", path);
       ::close(fd);
       ::unlink(path.c_str());
       return 0;
     }
     if (::close(fd) != 0) {
-      problem = failure("cannot write", path);
+      problem = hostFailure("cannot write", path);
       ::unlink(path.c_str());
       return 0;
     }
@@ -135,31 +118,11 @@ std::uint32_t writeNewMessage(const std::filesystem::path& dir, std::string_view
   return 0;
 }
 
-std::string replaceSmallFile(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  const std::filesystem::path temporary = dir / ("." + path.filename().string() + ".new");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return failure("cannot create", temporary);
-  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
-    const std::string problem = failure("cannot write", temporary);
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return problem;
-  }
-  if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string problem = failure("cannot replace", path);
-    ::unlink(temporary.c_str());
-    return problem;
-  }
-  syncDirectory(dir);
-  return {};
-}
-
 std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit,
                                          std::string& problem) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT) problem = failure("cannot open", path);
+    if (errno != ENOENT) problem = hostFailure("cannot open", path);
     return std::nullopt;
   }
   std::string text(limit + 1, '\0');
@@ -168,7 +131,7 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
     const ssize_t n = ::read(fd, text.data() + held, text.size() - held);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      problem = failure("cannot read", path);
+      problem = hostFailure("cannot read", path);
       ::close(fd);
       return std::nullopt;
     }
@@ -187,7 +150,7 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
 RunLock::RunLock(const std::filesystem::path& path) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    problem_ = failure("cannot open the lock file", path);
+    problem_ = hostFailure("cannot open the lock file", path);
     return;
   }
   // A run holds it for a moment; one that holds it for long has hung, and
@@ -201,7 +164,7 @@ RunLock::RunLock(const std::filesystem::path& path) {
     }
     problem_ = errno == EWOULDBLOCK
                    ? "another ibol export or import has held " + path.string() + " for 10 s"
-                   : failure("cannot lock", path);
+                   : hostFailure("cannot lock", path);
     ::close(fd_);
     fd_ = -1;
     return;

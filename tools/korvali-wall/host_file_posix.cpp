@@ -1,4 +1,4 @@
-#include "korvali-wall/page_file.h"
+#include "korvali-wall/host_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,15 @@
 namespace korvali_wall {
 namespace {
 
-std::string failure(std::string_view what, const std::filesystem::path& path) {
+mode_t creationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+std::string hostFailure(std::string_view what, const std::filesystem::path& path) {
   return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
 }
 
@@ -25,13 +33,13 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-mode_t creationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+void syncDirectory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
-
-}  // namespace
 
 std::string replaceFile(const std::filesystem::path& path, std::string_view bytes) {
   if (path.filename().empty()) return "no file name in " + path.string();
@@ -40,7 +48,7 @@ std::string replaceFile(const std::filesystem::path& path, std::string_view byte
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) return failure("cannot create a file in", dir);
+  if (fd < 0) return hostFailure("cannot create a file in", dir);
   const std::filesystem::path temporary(name.data());
   const auto abandon = [&](std::string problem) {
     ::close(fd);
@@ -48,24 +56,20 @@ std::string replaceFile(const std::filesystem::path& path, std::string_view byte
     return problem;
   };
   if (::fchmod(fd, creationMode()) != 0)
-    return abandon(failure("cannot set the mode of", temporary));
-  if (!writeAll(fd, bytes)) return abandon(failure("cannot write", temporary));
-  if (::fsync(fd) != 0) return abandon(failure("cannot flush", temporary));
+    return abandon(hostFailure("cannot set the mode of", temporary));
+  if (!writeAll(fd, bytes)) return abandon(hostFailure("cannot write", temporary));
+  if (::fsync(fd) != 0) return abandon(hostFailure("cannot flush", temporary));
   if (::close(fd) != 0) {
     ::unlink(temporary.c_str());
-    return failure("cannot write", temporary);
+    return hostFailure("cannot write", temporary);
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string problem = failure("cannot replace", path);
+    const std::string problem = hostFailure("cannot replace", path);
     ::unlink(temporary.c_str());
     return problem;
   }
   // The rename itself reaches the disk with the directory.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  syncDirectory(dir);
   return {};
 }
 
