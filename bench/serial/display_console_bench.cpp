@@ -31,80 +31,26 @@
 #include <vector>
 
 #include "support/bench_board.h"
+#include "support/display_run.h"
 #include "support/door_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench_support::cpuSeconds;
+using bench_support::kWallQuestion;
+using bench_support::median;
+using bench_support::openRawPty;
+using bench_support::Pty;
+using bench_support::readUntil;
+using bench_support::Run;
+using bench_support::runCat;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
-
-std::string displayFile(std::size_t megabytes) {
-  const std::size_t lines = megabytes * 1024 * 1024 / 80;
-  std::string text;
-  text.reserve(lines * 80);
-  char number[16];
-  for (std::size_t i = 0; i < lines; ++i) {
-    std::snprintf(number, sizeof number, "%07zu ", i % 10'000'000);
-    text += number;
-    for (std::size_t c = 0; c < 70; ++c) text.push_back(static_cast<char>('A' + (i + c) % 26));
-    text += "\r\n";
-  }
-  return text;
-}
-
 fs::path makeBoard(std::size_t megabytes) {
-  const fs::path board = bench_support::makeBoardDirectory("korvali-console-bench");
-  bench_support::writeRemoteCaller(board);
-  bench_support::writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\n");
-  const wall::WallRecord liner{.name = "Other ", .liner = "first liner", .times = 3};
-  bench_support::writeWall(board, {&liner, 1});
-  const wall::UserTally tally{.name = "Other", .count = 3};
-  bench_support::writeTally(board, {&tally, 1});
-  bench_support::writeFile(board / "CUSTOM.ANS", displayFile(megabytes));
+  const fs::path board = bench_support::makeDisplayBoard("korvali-console-bench", megabytes);
   fs::permissions(board, fs::perms::owner_all);
   return board;
-}
-
-struct Pty {
-  int master = -1;
-  int slave = -1;
-};
-
-Pty openRawPty() {
-  Pty p;
-  p.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (p.master < 0 || ::grantpt(p.master) != 0 || ::unlockpt(p.master) != 0) std::abort();
-  p.slave = ::open(::ptsname(p.master), O_RDWR | O_NOCTTY);
-  if (p.slave < 0) std::abort();
-  termios t{};
-  ::tcgetattr(p.slave, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(p.slave, TCSANOW, &t);
-  return p;
-}
-
-double cpuSeconds(const rusage& r) {
-  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(r.ru_utime) + seconds(r.ru_stime);
-}
-
-template <typename Done>
-void readUntil(int fd, Done done) {
-  std::vector<char> buffer(65536);
-  std::string tail;
-  std::size_t total = 0;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 60'000) <= 0) std::abort();  // a stuck run
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n <= 0) return;
-    total += static_cast<std::size_t>(n);
-    tail.append(buffer.data(), static_cast<std::size_t>(n));
-    if (tail.size() > 256) tail.erase(0, tail.size() - 256);
-    if (done(total, tail)) return;
-  }
 }
 
 // The sysop's console: waits for the socket, says hello once the door
@@ -134,11 +80,6 @@ pid_t startWatcher(const fs::path& socket) {
 
 enum class Watch { kNobody, kConsole };
 
-struct Run {
-  double seconds = 0;
-  double cpuSeconds = 0;
-};
-
 Run runDoor(const fs::path& board, Watch watch) {
   const fs::path socket = board / "console.sock";
   if (watch == Watch::kConsole) {
@@ -154,7 +95,7 @@ Run runDoor(const fs::path& board, Watch watch) {
   ::close(pty.slave);
   const pid_t watcher = watch == Watch::kConsole ? startWatcher(socket) : -1;
   readUntil(pty.master, [](std::size_t, const std::string& tail) {
-    return tail.find(kQuestion) != std::string::npos;
+    return tail.find(kWallQuestion) != std::string::npos;
   });
   Run run;
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -172,27 +113,6 @@ Run runDoor(const fs::path& board, Watch watch) {
     if (!WIFEXITED(watcherStatus) || WEXITSTATUS(watcherStatus) != 0) std::abort();
   }
   ::unsetenv("DOOR_CONSOLE");
-  return run;
-}
-
-Run runCat(const fs::path& file, std::size_t size) {
-  Pty pty = openRawPty();
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pty.slave, 1);
-    ::execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pty.slave);
-  readUntil(pty.master, [size](std::size_t total, const std::string&) { return total >= size; });
-  Run run;
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  ::close(pty.master);
-  run.cpuSeconds = cpuSeconds(usage);
   return run;
 }
 
@@ -226,33 +146,16 @@ void BM_DisplayWithAndWithoutAConsole(benchmark::State& state) {
   fs::remove_all(board);
 }
 
-std::int64_t megabytesToShow() {
-  const char* value = std::getenv("KORVALI_DISPLAY_BENCH_MB");
-  if (value == nullptr) return 4;
-  char* end = nullptr;
-  const long n = std::strtol(value, &end, 10);
-  if (end == value || *end != '\0' || n < 1 || n > 64) {
-    std::fprintf(stderr, "KORVALI_DISPLAY_BENCH_MB must be 1 to 64\n");
-    std::exit(2);
-  }
-  return n;
-}
-
 int iterations() {
   const char* value = std::getenv("KORVALI_BENCH_ITERATIONS");
   const int n = value != nullptr ? std::atoi(value) : 5;
   return std::clamp(n, 1, 100);
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t size = megabytesToShow();
+  const std::int64_t size = bench_support::displayMegabytes();
   benchmark::RegisterBenchmark("BM_DisplayWithAndWithoutAConsole", BM_DisplayWithAndWithoutAConsole)
       ->Arg(size)
       ->Iterations(iterations())

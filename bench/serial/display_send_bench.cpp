@@ -32,87 +32,23 @@
 #include <vector>
 
 #include "support/bench_board.h"
+#include "support/display_run.h"
 #include "support/door_process.h"
 
 namespace {
 
+using bench_support::cpuSeconds;
+using bench_support::kWallQuestion;
+using bench_support::median;
+using bench_support::openRawPty;
+using bench_support::Pty;
+using bench_support::readUntil;
+using bench_support::Run;
+using bench_support::runCat;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
-
-// Numbered 80-byte lines, CR LF after each.
-std::string displayFile(std::size_t megabytes) {
-  const std::size_t lines = megabytes * 1024 * 1024 / 80;
-  std::string text;
-  text.reserve(lines * 80);
-  char number[16];
-  for (std::size_t i = 0; i < lines; ++i) {
-    std::snprintf(number, sizeof number, "%07zu ", i % 10'000'000);
-    text += number;
-    for (std::size_t c = 0; c < 70; ++c) text.push_back(static_cast<char>('A' + (i + c) % 26));
-    text += "\r\n";
-  }
-  return text;
-}
-
-// A remote ANSI caller on COM1 with a one-liner wall, and the display file.
 std::filesystem::path makeBoard(std::size_t megabytes) {
-  const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-serial-bench");
-  bench_support::writeRemoteCaller(board);
-  bench_support::writeFile(board / "KORVALI.CTL", "Bracketl=[\r\nBracketr=]\r\n");
-  const wall::WallRecord liner{.name = "Other ", .liner = "first liner", .times = 3};
-  bench_support::writeWall(board, {&liner, 1});
-  const wall::UserTally tally{.name = "Other", .count = 3};
-  bench_support::writeTally(board, {&tally, 1});
-  bench_support::writeFile(board / "CUSTOM.ANS", displayFile(megabytes));
-  return board;
-}
-
-struct Pty {
-  int master = -1;
-  int slave = -1;
-};
-
-Pty openRawPty() {
-  Pty p;
-  p.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (p.master < 0 || ::grantpt(p.master) != 0 || ::unlockpt(p.master) != 0) std::abort();
-  p.slave = ::open(::ptsname(p.master), O_RDWR | O_NOCTTY);
-  if (p.slave < 0) std::abort();
-  termios t{};
-  ::tcgetattr(p.slave, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(p.slave, TCSANOW, &t);
-  return p;
-}
-
-struct Run {
-  double seconds = 0;
-  double cpuSeconds = 0;
-  std::size_t bytes = 0;
-};
-
-double cpuSeconds(const rusage& r) {
-  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(r.ru_utime) + seconds(r.ru_stime);
-}
-
-// Reads the pty until done(received bytes, tail) or end of input.
-template <typename Done>
-std::size_t readUntil(int fd, Done done) {
-  std::vector<char> buffer(65536);
-  std::string tail;
-  std::size_t total = 0;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 60'000) <= 0) std::abort();  // a stuck run
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n <= 0) return total;  // EIO once the other side is closed
-    total += static_cast<std::size_t>(n);
-    tail.append(buffer.data(), static_cast<std::size_t>(n));
-    if (tail.size() > 256) tail.erase(0, tail.size() - 256);
-    if (done(total, tail)) return total;
-  }
+  return bench_support::makeDisplayBoard("korvali-serial-bench", megabytes);
 }
 
 Run runDoor(const std::filesystem::path& board) {
@@ -122,7 +58,7 @@ Run runDoor(const std::filesystem::path& board) {
   ::close(pty.slave);
   Run run;
   run.bytes = readUntil(pty.master, [](std::size_t, const std::string& tail) {
-    return tail.find(kQuestion) != std::string::npos;
+    return tail.find(kWallQuestion) != std::string::npos;
   });
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (::write(pty.master, "n", 1) != 1) std::abort();
@@ -160,7 +96,7 @@ Run runDoorOnItsOwnPty(const std::filesystem::path& board) {
   if (caller < 0) std::abort();
   Run run;
   run.bytes = readUntil(caller, [](std::size_t, const std::string& tail) {
-    return tail.find(kQuestion) != std::string::npos;
+    return tail.find(kWallQuestion) != std::string::npos;
   });
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (::write(caller, "n", 1) != 1) std::abort();
@@ -171,28 +107,6 @@ Run runDoorOnItsOwnPty(const std::filesystem::path& board) {
   ::close(caller);
   ::close(errors[0]);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  run.cpuSeconds = cpuSeconds(usage);
-  return run;
-}
-
-Run runCat(const std::filesystem::path& file, std::size_t size) {
-  Pty pty = openRawPty();
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pty.slave, 1);
-    ::execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pty.slave);
-  Run run;
-  run.bytes = readUntil(pty.master,
-                        [size](std::size_t total, const std::string&) { return total >= size; });
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  ::close(pty.master);
   run.cpuSeconds = cpuSeconds(usage);
   return run;
 }
@@ -248,30 +162,10 @@ void BM_CatIntoPty(benchmark::State& state) {
   std::filesystem::remove_all(board);
 }
 
-constexpr long kDefaultMegabytes = 4;
-constexpr long kMostMegabytes = 64;
-
-std::int64_t megabytesToShow() {
-  const char* value = std::getenv("KORVALI_DISPLAY_BENCH_MB");
-  if (value == nullptr) return kDefaultMegabytes;
-  char* end = nullptr;
-  const long n = std::strtol(value, &end, 10);
-  if (end == value || *end != '\0' || n < 1 || n > kMostMegabytes) {
-    std::fprintf(stderr, "KORVALI_DISPLAY_BENCH_MB must be 1 to %ld\n", kMostMegabytes);
-    std::exit(2);
-  }
-  return n;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t size = megabytesToShow();
+  const std::int64_t size = bench_support::displayMegabytes();
   benchmark::RegisterBenchmark("BM_DoorSendsDisplayFile", BM_DoorSendsDisplayFile)
       ->Arg(size)
       ->Iterations(5)
