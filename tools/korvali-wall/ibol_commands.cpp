@@ -101,6 +101,27 @@ bool readState(ibol::ExportState& state, ibol::SourceFile& sources) {
   return true;
 }
 
+// What an export or an import starts from, with the run lock held while
+// it lives.
+struct IbolRun {
+  std::optional<Setup> setup;
+  std::optional<ibol::RunLock> lock;
+  ibol::ExportState state;
+  ibol::SourceFile sources;
+
+  // False, said, when the setup, the lock or the state cannot be had.
+  bool start(const std::string& configPath) {
+    setup = setUp(configPath);
+    if (!setup) return false;
+    lock.emplace(std::string(ibol::kLockFile));
+    if (!lock->problem().empty()) {
+      complain(lock->problem());
+      return false;
+    }
+    return readState(state, sources);
+  }
+};
+
 bool writeFile(std::string_view name, const std::string& text) {
   const std::string problem = replaceFile(std::string(name), text);
   if (!problem.empty()) complain(problem);
@@ -161,16 +182,11 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
 }  // namespace
 
 int ibolExport(const std::string& configPath) {
-  const auto setup = setUp(configPath);
-  if (!setup) return kProblem;
-  const ibol::RunLock lock{std::string(ibol::kLockFile)};
-  if (!lock.problem().empty()) {
-    complain(lock.problem());
-    return kProblem;
-  }
-  ibol::ExportState state;
-  ibol::SourceFile sources;
-  if (!readState(state, sources)) return kProblem;
+  IbolRun run;
+  if (!run.start(configPath)) return kProblem;
+  const Setup& setup = *run.setup;
+  ibol::ExportState& state = run.state;
+  ibol::SourceFile& sources = run.sources;
 
   const std::vector<WallRecord> records = readWall();
   std::vector<WallRecord> alreadySent = state.sent;
@@ -195,10 +211,10 @@ int ibolExport(const std::string& configPath) {
     const auto serial =
         std::max<std::uint32_t>(state.serial + 1, static_cast<std::uint32_t>(std::time(nullptr)));
     const std::vector<std::uint8_t> bytes =
-        ibol::encodeStoredMessage(postMessage(*setup, record, serial));
+        ibol::encodeStoredMessage(postMessage(setup, record, serial));
     std::string problem;
     const std::uint32_t number = ibol::writeNewMessage(
-        setup->area, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        setup.area, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
         problem);
     if (number == 0) {
       complain(problem);
@@ -211,25 +227,20 @@ int ibolExport(const std::string& configPath) {
   }
   state.sent = sentNow;
   if (!writeFile(ibol::kStateFile, ibol::formatExportState(state))) return kProblem;
-  std::cout << "exported " << plural(exported, "liner", "liners") << " to " << setup->area.string()
-            << " (" << setup->config.tag << ")\n";
+  std::cout << "exported " << plural(exported, "liner", "liners") << " to " << setup.area.string()
+            << " (" << setup.config.tag << ")\n";
   return failed ? kProblem : 0;
 }
 
 int ibolImport(const std::string& configPath) {
-  const auto setup = setUp(configPath);
-  if (!setup) return kProblem;
-  const ibol::RunLock lock{std::string(ibol::kLockFile)};
-  if (!lock.problem().empty()) {
-    complain(lock.problem());
-    return kProblem;
-  }
-  ibol::ExportState state;
-  ibol::SourceFile sources;
-  if (!readState(state, sources)) return kProblem;
+  IbolRun run;
+  if (!run.start(configPath)) return kProblem;
+  const Setup& setup = *run.setup;
+  ibol::ExportState& state = run.state;
+  ibol::SourceFile& sources = run.sources;
 
   std::string problem;
-  const std::vector<std::uint32_t> numbers = ibol::listMessages(setup->area, problem);
+  const std::vector<std::uint32_t> numbers = ibol::listMessages(setup.area, problem);
   if (!problem.empty()) {
     complain(problem + "; the wall is unchanged");
     return kProblem;
@@ -238,7 +249,7 @@ int ibolImport(const std::string& configPath) {
   // imported before is known by its board and text.
   if (!numbers.empty() && numbers.back() < state.lastRead) state.lastRead = 0;
 
-  const std::string ownBoard = ibol::folded(setup->config.board);
+  const std::string ownBoard = ibol::folded(setup.config.board);
   std::vector<WallRecord> added;
   std::size_t posts = 0;
   std::size_t malformed = 0;
@@ -254,7 +265,7 @@ int ibolImport(const std::string& configPath) {
       ++malformed;
     };
     problem.clear();
-    const auto bytes = ibol::readMessageFile(setup->area / file, ibol::kMaxMessageBytes, problem);
+    const auto bytes = ibol::readMessageFile(setup.area / file, ibol::kMaxMessageBytes, problem);
     if (!bytes) {
       skip(problem);
       continue;
@@ -276,14 +287,14 @@ int ibolImport(const std::string& configPath) {
     }
     const ibol::Post& post = read.post;
     if (ibol::folded(post.source) == ownBoard ||
-        (post.msgidAddress && *post.msgidAddress == setup->config.address)) {
+        (post.msgidAddress && *post.msgidAddress == setup.config.address)) {
       continue;
     }
     ++posts;
     const std::string source = ibol::cleanPostText(post.source, post.utf8);
     const std::string author = ibol::cleanPostText(post.author, post.utf8);
-    if (setup->twits.has(author) || setup->twits.has(source) ||
-        setup->twits.has(ibol::cleanPostText(m.from, false))) {
+    if (setup.twits.has(author) || setup.twits.has(source) ||
+        setup.twits.has(ibol::cleanPostText(m.from, false))) {
       ++twits;
       continue;
     }

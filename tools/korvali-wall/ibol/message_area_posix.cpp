@@ -30,6 +30,34 @@ std::optional<std::uint32_t> messageNumber(std::string_view name) {
   return n;
 }
 
+// Up to most bytes of fd, through interrupted reads, the buffer growing as
+// they come; nothing with problem set on a read error. Closes fd.
+template <typename Bytes>
+std::optional<Bytes> readAndClose(int fd, std::size_t most, const std::filesystem::path& path,
+                                  std::string& problem) {
+  Bytes bytes;
+  bytes.resize(std::min<std::size_t>(most, 4096));
+  std::size_t held = 0;
+  for (;;) {
+    if (held == bytes.size()) {
+      if (bytes.size() >= most) break;
+      bytes.resize(std::min(bytes.size() * 2, most));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + held, bytes.size() - held);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = hostFailure("cannot read", path);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    held += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(held);
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> listMessages(const std::filesystem::path& dir, std::string& problem) {
@@ -65,26 +93,7 @@ std::optional<std::vector<std::uint8_t>> readMessageFile(const std::filesystem::
     problem = path.string() + " is not a plain file";
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes(std::min<std::size_t>(limit + 1, 4096));
-  std::size_t held = 0;
-  for (;;) {
-    if (held == bytes.size()) {
-      if (bytes.size() > limit) break;
-      bytes.resize(std::min(bytes.size() * 2, limit + 1));
-    }
-    const ssize_t n = ::read(fd, bytes.data() + held, bytes.size() - held);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problem = hostFailure("cannot read", path);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    held += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(held);
-  return bytes;
+  return readAndClose<std::vector<std::uint8_t>>(fd, limit + 1, path, problem);
 }
 
 std::uint32_t writeNewMessage(const std::filesystem::path& dir, std::string_view bytes,
@@ -125,25 +134,11 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
     if (errno != ENOENT) problem = hostFailure("cannot open", path);
     return std::nullopt;
   }
-  std::string text(limit + 1, '\0');
-  std::size_t held = 0;
-  while (held < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + held, text.size() - held);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problem = hostFailure("cannot read", path);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    held += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (held > limit) {
+  auto text = readAndClose<std::string>(fd, limit + 1, path, problem);
+  if (text && text->size() > limit) {
     problem = path.string() + " is larger than " + std::to_string(limit) + " bytes";
     return std::nullopt;
   }
-  text.resize(held);
   return text;
 }
 
