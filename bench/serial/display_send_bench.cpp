@@ -131,56 +131,51 @@ void report(benchmark::State& state, const Run& run, std::size_t fileBytes, Figu
   state.counters["bytes_read"] = double(run.bytes);
 }
 
-void BM_DoorSendsDisplayFile(benchmark::State& state) {
+// Every iteration of one way of showing the file, its figures kept by size.
+template <typename RunOnce>
+void measure(benchmark::State& state, std::map<std::int64_t, Figures>& figures, RunOnce runOnce) {
   const auto megabytes = static_cast<std::size_t>(state.range(0));
   const auto board = makeBoard(megabytes);
   const auto size = std::filesystem::file_size(board / "CUSTOM.ANS");
-  for (auto _ : state) report(state, runDoor(board), size, doorFigures[state.range(0)]);
+  for (auto _ : state) report(state, runOnce(board, size), size, figures[state.range(0)]);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   std::filesystem::remove_all(board);
+}
+
+void BM_DoorSendsDisplayFile(benchmark::State& state) {
+  measure(state, doorFigures,
+          [](const std::filesystem::path& board, std::size_t) { return runDoor(board); });
 }
 
 void BM_DoorOnItsOwnPty(benchmark::State& state) {
-  const auto megabytes = static_cast<std::size_t>(state.range(0));
-  const auto board = makeBoard(megabytes);
-  const auto size = std::filesystem::file_size(board / "CUSTOM.ANS");
-  for (auto _ : state) {
-    report(state, runDoorOnItsOwnPty(board), size, ownPtyFigures[state.range(0)]);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-  std::filesystem::remove_all(board);
+  measure(state, ownPtyFigures, [](const std::filesystem::path& board, std::size_t) {
+    return runDoorOnItsOwnPty(board);
+  });
 }
 
 void BM_CatIntoPty(benchmark::State& state) {
-  const auto megabytes = static_cast<std::size_t>(state.range(0));
-  const auto board = makeBoard(megabytes);
-  const auto size = std::filesystem::file_size(board / "CUSTOM.ANS");
-  for (auto _ : state) {
-    report(state, runCat(board / "CUSTOM.ANS", size), size, catFigures[state.range(0)]);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-  std::filesystem::remove_all(board);
+  measure(state, catFigures, [](const std::filesystem::path& board, std::size_t size) {
+    return runCat(board / "CUSTOM.ANS", size);
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::int64_t size = bench_support::displayMegabytes();
-  benchmark::RegisterBenchmark("BM_DoorSendsDisplayFile", BM_DoorSendsDisplayFile)
-      ->Arg(size)
-      ->Iterations(5)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_DoorOnItsOwnPty", BM_DoorOnItsOwnPty)
-      ->Arg(size)
-      ->Iterations(5)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_CatIntoPty", BM_CatIntoPty)
-      ->Arg(size)
-      ->Iterations(5)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  const struct {
+    const char* name;
+    void (*function)(benchmark::State&);
+  } benchmarks[] = {{"BM_DoorSendsDisplayFile", BM_DoorSendsDisplayFile},
+                    {"BM_DoorOnItsOwnPty", BM_DoorOnItsOwnPty},
+                    {"BM_CatIntoPty", BM_CatIntoPty}};
+  for (const auto& b : benchmarks) {
+    benchmark::RegisterBenchmark(b.name, b.function)
+        ->Arg(size)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
