@@ -153,9 +153,6 @@ class LineBackend : public hw::SerialLine {
   // While a file transfer runs, a socket keeps little queued in the kernel
   // (line_transfer_posix.cpp); afterwards its size is put back.
   void followTransfer();
-  // The most one write hands the kernel now: piece_, or during a transfer
-  // what a round holds (line_transfer_posix.cpp).
-  std::size_t writePiece() const;
   // Whether the caller reads fast enough for a round to go out in one
   // write (a pty's or a tty's; see writeSome).
   void noteCallerSpeed(std::size_t written, bool refused, std::int64_t nowMs);

@@ -344,7 +344,7 @@ void LineBackend::writeSome() {
   // In pieces (pieceFor), so that the caller's queue frees room as they
   // read and its length tells how far they have read.
   const std::size_t each =
-      fastReader_ ? std::max(writePiece(), kLineOutputHighMark) : writePiece();
+      fastReader_ ? std::max(piece_, kLineOutputHighMark) : piece_;
   std::size_t written = 0;
   bool refused = false;
   while (written < output_.size()) {

@@ -3,12 +3,9 @@
 // back: the receiver reads past all of it before the answer comes, and
 // gives up when that is too much (a socket's send buffer grows to hundreds
 // of kilobytes on its own). So while a transfer runs the socket's buffer is
-// held small; a tty's and a pty's are small already. And the round's
-// bytes go out in one write.
+// held small; a tty's and a pty's are small already.
 
 #include <sys/socket.h>
-
-#include <algorithm>
 
 #include "platform/host/binary_transfer.h"
 #include "platform/host/line_backend.h"
@@ -37,13 +34,6 @@ void LineBackend::followTransfer() {
     const int size = savedSendBuffer_ / 2;
     setsockopt(outFd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   }
-}
-
-// A transfer's receiver is a program that takes the stream as fast as the
-// line carries it, so a round's bytes go in one write rather than in the
-// pieces sized for a slow reader's screen: a write every few blocks.
-std::size_t LineBackend::writePiece() const {
-  return binaryTransfer() ? std::max(piece_, kLineOutputHighMark) : piece_;
 }
 
 }  // namespace platform::host
