@@ -12,13 +12,9 @@
 // for a run under KORVALI_BENCH_DOOR_UNDER (bench/support).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +33,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench_support::cpuSeconds;
-using bench_support::kWallQuestion;
 using bench_support::median;
 using bench_support::openRawPty;
-using bench_support::Pty;
-using bench_support::readUntil;
 using bench_support::Run;
 using bench_support::runCat;
 using Clock = std::chrono::steady_clock;
@@ -87,26 +79,14 @@ Run runDoor(const fs::path& board, Watch watch) {
   } else {
     ::unsetenv("DOOR_CONSOLE");
   }
-  Pty pty = openRawPty();
+  const auto pty = openRawPty();
   const auto start = Clock::now();
   const char* program = std::getenv("KORVALI_BENCH_PROGRAM");
   const pid_t pid = bench_support::startDoorOnHandedLine(
       program != nullptr ? program : KORVALI_PROGRAM, board, pty.slave);
   ::close(pty.slave);
   const pid_t watcher = watch == Watch::kConsole ? startWatcher(socket) : -1;
-  readUntil(pty.master, [](std::size_t, const std::string& tail) {
-    return tail.find(kWallQuestion) != std::string::npos;
-  });
-  Run run;
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (::write(pty.master, "n", 1) != 1) std::abort();
-  readUntil(pty.master, [](std::size_t, const std::string&) { return false; });
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  ::close(pty.master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  run.cpuSeconds = cpuSeconds(usage);
+  const Run run = bench_support::finishVisit(pty.master, pid, start);
   if (watcher > 0) {
     int watcherStatus = 0;
     ::waitpid(watcher, &watcherStatus, 0);

@@ -16,10 +16,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +33,8 @@
 
 namespace {
 
-using bench_support::cpuSeconds;
-using bench_support::kWallQuestion;
 using bench_support::median;
 using bench_support::openRawPty;
-using bench_support::Pty;
-using bench_support::readUntil;
 using bench_support::Run;
 using bench_support::runCat;
 using Clock = std::chrono::steady_clock;
@@ -52,24 +44,11 @@ std::filesystem::path makeBoard(std::size_t megabytes) {
 }
 
 Run runDoor(const std::filesystem::path& board) {
-  Pty pty = openRawPty();
+  const auto pty = openRawPty();
   const auto start = Clock::now();
   const pid_t pid = bench_support::startDoorOnHandedLine(KORVALI_PROGRAM, board, pty.slave);
   ::close(pty.slave);
-  Run run;
-  run.bytes = readUntil(pty.master, [](std::size_t, const std::string& tail) {
-    return tail.find(kWallQuestion) != std::string::npos;
-  });
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (::write(pty.master, "n", 1) != 1) std::abort();
-  readUntil(pty.master, [](std::size_t, const std::string&) { return false; });
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  ::close(pty.master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  run.cpuSeconds = cpuSeconds(usage);
-  return run;
+  return bench_support::finishVisit(pty.master, pid, start);
 }
 
 // The door on the pty it makes itself (DOOR_COM1=pty): the caller opens
@@ -94,20 +73,8 @@ Run runDoorOnItsOwnPty(const std::filesystem::path& board) {
   const auto at = said.find(kNotice) + kNotice.size();
   const int caller = ::open(said.substr(at, end - at).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (caller < 0) std::abort();
-  Run run;
-  run.bytes = readUntil(caller, [](std::size_t, const std::string& tail) {
-    return tail.find(kWallQuestion) != std::string::npos;
-  });
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (::write(caller, "n", 1) != 1) std::abort();
-  readUntil(caller, [](std::size_t, const std::string&) { return false; });
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  ::close(caller);
+  const Run run = bench_support::finishVisit(caller, pid, start);
   ::close(errors[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  run.cpuSeconds = cpuSeconds(usage);
   return run;
 }
 

@@ -56,6 +56,23 @@ double cpuSeconds(const rusage& r) {
   return seconds(r.ru_utime) + seconds(r.ru_stime);
 }
 
+Run finishVisit(int caller, pid_t door, std::chrono::steady_clock::time_point start) {
+  Run run;
+  run.bytes = readUntil(caller, [](std::size_t, const std::string& tail) {
+    return tail.find(kWallQuestion) != std::string::npos;
+  });
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (::write(caller, "n", 1) != 1) std::abort();
+  readUntil(caller, [](std::size_t, const std::string&) { return false; });
+  int status = 0;
+  rusage usage{};
+  ::wait4(door, &status, 0, &usage);
+  ::close(caller);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  run.cpuSeconds = cpuSeconds(usage);
+  return run;
+}
+
 Run runCat(const std::filesystem::path& file, std::size_t size) {
   Pty pty = openRawPty();
   const auto start = std::chrono::steady_clock::now();

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +61,12 @@ std::size_t readUntil(int fd, Done done) {
     if (done(total, tail)) return total;
   }
 }
+
+// The caller's side of a visit to the door (pid door) on fd caller, begun
+// at start: the display up to the wall's question, timed; then "n", the
+// rest, and the door's CPU time once it has ended well (any other end
+// aborts). Closes caller.
+Run finishVisit(int caller, pid_t door, std::chrono::steady_clock::time_point start);
 
 // cat of file (size bytes) into a raw pty, timed until all of it is read.
 Run runCat(const std::filesystem::path& file, std::size_t size);
