@@ -36,8 +36,12 @@ constexpr std::array<std::uint8_t, 16> kCauseOfSources = [] {
   if (level != irqLevel_) driveIrq(level);
 }
 
-Uart16550::Uart16550(UartVariant variant, UartReset reset)
-    : variant_(variant), divisor_(reset.divisor), lcr_(reset.lcr), mcr_(reset.mcr & MCR_WRITABLE) {}
+Uart16550::Uart16550(UartVariant variant, UartReset reset, UartPaths paths)
+    : variant_(variant),
+      divisor_(reset.divisor),
+      lcr_(reset.lcr),
+      mcr_(reset.mcr & MCR_WRITABLE),
+      shortcuts_(paths == UartPaths::kShortcuts) {}
 
 void Uart16550::connectIrq(IrqWire wire) {
   irq_ = wire;
@@ -78,11 +82,12 @@ std::uint8_t Uart16550::lsr() const {
 }
 
 void Uart16550::notePlainSend() {
-  plainSend_ = touched_ && line_ != nullptr && (lcr_ & (LCR_DLAB | LCR_BREAK)) == 0;
+  plainSend_ = shortcuts_ && touched_ && line_ != nullptr && (lcr_ & (LCR_DLAB | LCR_BREAK)) == 0;
 }
 
 void Uart16550::touch() {
   touched_ = true;
+  iirPlain_ = shortcuts_;
   notePlainSend();
   noteLineErrors();
   if (line_ != nullptr) {
@@ -169,7 +174,7 @@ std::uint8_t Uart16550::readIer() {
 }
 
 std::uint8_t Uart16550::readIir() {
-  if (!touched_) return readIirFirst();
+  if (!iirPlain_) return readIirFirst();
   const std::uint8_t v = iir_;
   if ((v & IIR_CAUSE_MASK) != IIR_THRE) return v;
   // Read once for every byte sent. THR empty was the highest cause, so the
@@ -186,7 +191,16 @@ std::uint8_t Uart16550::readIir() {
 
 std::uint8_t Uart16550::readIirFirst() {
   if (!prepare()) return 0xFF;
-  return readIir();
+  return iirPlain_ ? readIir() : readIirGeneral();
+}
+
+std::uint8_t Uart16550::readIirGeneral() {
+  const std::uint8_t v = iir_;
+  if ((v & IIR_CAUSE_MASK) == IIR_THRE) {
+    setThreInterrupt(false);
+    refresh();
+  }
+  return v;
 }
 
 // Out of line and returning the value read, so that the IIR read calls

@@ -33,6 +33,13 @@ namespace platform::hw {
 
 enum class UartVariant { k8250B, k16450, k16550, k16550A, kAbsent };
 
+// The model's shortcuts (the plain THR write, the IER kick, the plain LSR
+// read and the IIR read that clears THR empty) can be left out, so that a
+// test can hold them to the general code. Chosen at construction: the
+// shortcuts' flags are then simply never set, and the hot path tests
+// nothing more.
+enum class UartPaths { kShortcuts, kGeneralOnly };
+
 // Line settings at power-on, as a board leaves a line: 8N1 at 115200 bps,
 // DTR and RTS up.
 struct UartReset {
@@ -53,7 +60,8 @@ struct IrqWire {
 
 class Uart16550 final : public io::PortDevice {
  public:
-  explicit Uart16550(UartVariant variant, UartReset reset = {});
+  explicit Uart16550(UartVariant variant, UartReset reset = {},
+                     UartPaths paths = UartPaths::kShortcuts);
 
   UartVariant variant() const { return variant_; }
   void connectIrq(IrqWire wire);
@@ -102,7 +110,7 @@ class Uart16550 final : public io::PortDevice {
   void noteReceived() { setSource(IER_ERBFI, rxCount_ > 0); }
   void noteLineErrors() {
     setSource(IER_ELSI, (lsrErrors_ & LSR_ERRORS) != 0);
-    lsrPlain_ = touched_ && lsrErrors_ == 0;
+    lsrPlain_ = shortcuts_ && touched_ && lsrErrors_ == 0;
   }
   void noteModemDeltas() { setSource(IER_EDSSI, (msr_ & MSR_DELTAS) != 0); }
   void setThreInterrupt(bool on) { setSource(IER_ETBEI, on); }
@@ -127,6 +135,7 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readIer();
   std::uint8_t readIir();
   [[gnu::noinline]] std::uint8_t readIirFirst();
+  std::uint8_t readIirGeneral();
   [[gnu::noinline]] std::uint8_t driveWireThen(bool level, std::uint8_t value);
   std::uint8_t readLcr();
   std::uint8_t readMcr();
@@ -170,6 +179,9 @@ class Uart16550 final : public io::PortDevice {
   // where each changes, so that the interrupt update is a look-up.
   std::uint8_t sources_ = 0;
   bool touched_ = false;
+  bool shortcuts_;
+  // An IIR read takes its own path: touched, shortcuts on.
+  bool iirPlain_ = false;
   // A THR write goes to the line: touched, a line attached, neither the
   // divisor latch nor a break set.
   bool plainSend_ = false;
