@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/com_ports.h"
+#include "platform/hw/pic8259_registers.h"
 #include "serial/port_record.h"
 
 namespace serial {
@@ -26,24 +28,24 @@ struct PortResource {
   std::uint8_t vector = 0;
 };
 
-inline constexpr int kResourceRows = 8;
+inline constexpr int kResourceRows = base::kComPortCount;
 using ResourceTable = std::array<PortResource, kResourceRows>;
 
-inline constexpr ResourceTable kDefaultResources{{
-    {0x3F8, 4, 0x0C},
-    {0x2F8, 3, 0x0B},
-    {0x3E8, 4, 0x0C},
-    {0x2E8, 3, 0x0B},
-    {0x4220, 3, 0x0B},
-    {0x4228, 3, 0x0B},
-    {0x5220, 3, 0x0B},
-    {0x5228, 3, 0x0B},
-}};
+// The standard places, each IRQ on its master vector.
+inline constexpr PortResource resourceAt(base::ComPlace place) {
+  return {place.base, place.irq,
+          static_cast<std::uint8_t>(platform::hw::kMasterVectorBase + place.irq)};
+}
+inline constexpr ResourceTable kDefaultResources = [] {
+  ResourceTable rows{};
+  for (int i = 0; i < kResourceRows; ++i) rows[i] = resourceAt(base::kComPlaces[i]);
+  return rows;
+}();
 // COM3 and COM4 (indexes 2 and 3) on a PS/2 and on an ISA machine.
 inline constexpr PortResource kPs2Com3{0x3220, 3, 0x0B};
 inline constexpr PortResource kPs2Com4{0x3228, 3, 0x0B};
-inline constexpr PortResource kIsaCom3{0x3E8, 4, 0x0C};
-inline constexpr PortResource kIsaCom4{0x2E8, 3, 0x0B};
+inline constexpr PortResource kIsaCom3 = resourceAt(base::kComPlaces[2]);
+inline constexpr PortResource kIsaCom4 = resourceAt(base::kComPlaces[3]);
 
 // The driver's process-wide resource table.
 ResourceTable& portResources();

@@ -7,30 +7,28 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/com_ports.h"
 #include "platform/hw/pic8259.h"
 #include "platform/hw/serial_line.h"
 #include "platform/hw/uart16550.h"
 
 namespace platform::hw {
 
-inline constexpr int kSerialPortCount = 8;
+inline constexpr int kSerialPortCount = base::kComPortCount;
 
 struct SerialPortPlacement {
   std::uint16_t base = 0;
   int irq = 0;
 };
 
-// Where COM1..COM8 sit on an ISA machine.
-inline constexpr std::array<SerialPortPlacement, kSerialPortCount> kDefaultPlacement{{
-    {0x3F8, 4},
-    {0x2F8, 3},
-    {0x3E8, 4},
-    {0x2E8, 3},
-    {0x4220, 3},
-    {0x4228, 3},
-    {0x5220, 3},
-    {0x5228, 3},
-}};
+// Where the cards sit at power-on.
+inline constexpr std::array<SerialPortPlacement, kSerialPortCount> kDefaultPlacement = [] {
+  std::array<SerialPortPlacement, kSerialPortCount> places{};
+  for (int i = 0; i < kSerialPortCount; ++i) {
+    places[i] = {base::kComPlaces[i].base, base::kComPlaces[i].irq};
+  }
+  return places;
+}();
 
 class Machine {
  public:
