@@ -12,17 +12,17 @@ namespace {
 namespace console = platform::console;
 using io::barAttribute;
 using io::drawBarText;
+using io::kBarAlertMarkColour;
+using io::kBarMark;
 using io::kBarMarkColumn;
 using io::kBarRow1;
 using io::kBarRow2;
 using io::kBarTimePage;
+using io::kBarVipMarkColour;
 using io::restoreLocalCursor;
 using io::saveLocalCursor;
 
 constexpr char kColourSwitch = '^';
-constexpr char kMark = '\x04';
-constexpr std::uint8_t kVipMarkColour = 0x8A;    // blinking light green
-constexpr std::uint8_t kAlertMarkColour = 0x8C;  // blinking light red
 constexpr int kFirstBarWindowRow = 3;
 constexpr int kRemovePage = 10;
 
@@ -50,15 +50,14 @@ void drawMarkedUpLine(int row, std::string_view line) {
 
 void drawMarks(int page) {
   const DoorSession& s = session();
-  const char mark[] = {kMark, '\0'};
   if (page == 1) {
     if (s.drop.vipUser())
-      drawBarText(kVipMarkColour, s.barBackground, kBarMarkColumn, kBarRow1, mark);
+      drawBarText(kBarVipMarkColour, s.barBackground, kBarMarkColumn, kBarRow1, kBarMark);
     if (s.drop.chatRequest()) {
-      drawBarText(kAlertMarkColour, s.barBackground, kBarMarkColumn, kBarRow2, mark);
+      drawBarText(kBarAlertMarkColour, s.barBackground, kBarMarkColumn, kBarRow2, kBarMark);
     }
   } else if (page == kBarTimePage && s.drop.killUser()) {
-    drawBarText(kAlertMarkColour, s.barBackground, kBarMarkColumn, kBarRow2, mark);
+    drawBarText(kBarAlertMarkColour, s.barBackground, kBarMarkColumn, kBarRow2, kBarMark);
   }
 }
 

@@ -57,11 +57,6 @@ constexpr int kGarbageMaxLength = 22;
 constexpr int kGarbageLowCode = 33;
 constexpr int kGarbageHighCode = 254;
 
-const char kMark[] = "\x04";
-const char kNoMark[] = " ";
-constexpr std::uint8_t kVipMarkColour = 0x8A;
-constexpr std::uint8_t kKillMarkColour = 0x8C;
-
 bool barOnPage(int page) {
   const DoorSession& s = session();
   return s.barShown && s.barPage == page;
@@ -71,7 +66,7 @@ void drawFlagMark(bool on, std::uint8_t onColour, int page, int row) {
   const DoorSession& s = session();
   if (!barOnPage(page)) return;
   drawBarText(on ? onColour : s.barTextColour, s.barBackground, io::kBarMarkColumn, row,
-              on ? kMark : kNoMark);
+              on ? io::kBarMark : io::kBarNoMark);
 }
 
 // The host has no speaker: the sysop's terminal bell stands in for a
@@ -83,7 +78,7 @@ void ringForTone() {
 void toggleVip() {
   DoorSession& s = session();
   s.drop.setVipUser(!s.drop.vipUser());
-  drawFlagMark(s.drop.vipUser(), kVipMarkColour, 1, kBarRow1);
+  drawFlagMark(s.drop.vipUser(), io::kBarVipMarkColour, 1, kBarRow1);
   sysopBeep();
 }
 
@@ -98,7 +93,7 @@ void toggleKill() {
     serial::util::delayMs(kSweepStepMs);
   }
   bios::noSound();
-  drawFlagMark(!wasOn, kKillMarkColour, kBarTimePage, kBarRow2);
+  drawFlagMark(!wasOn, io::kBarAlertMarkColour, kBarTimePage, kBarRow2);
 }
 
 void changeAccess(int step) {

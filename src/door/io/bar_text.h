@@ -13,6 +13,13 @@ namespace door::io {
 inline constexpr int kBarRow1 = 1;
 inline constexpr int kBarRow2 = 2;
 inline constexpr int kBarMarkColumn = 78;
+// The marks there: one glyph, blinking light green for a VIP caller (page
+// 1, row 1), blinking light red for a chat request (page 1, row 2) and for
+// a caller to be cut off (page 2, row 2); a blank where a mark is off.
+inline constexpr char kBarMark[] = "\x04";
+inline constexpr char kBarNoMark[] = " ";
+inline constexpr std::uint8_t kBarVipMarkColour = 0x8A;
+inline constexpr std::uint8_t kBarAlertMarkColour = 0x8C;
 // Page 2's fields: access level (row 1), conference marks and minutes
 // left (row 2).
 inline constexpr int kBarTimePage = 2;
