@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+
+#include "base/control_chars.h"
 
 namespace door::core {
 namespace {
@@ -30,8 +33,7 @@ std::string quoted(std::string_view text) {
   constexpr std::size_t kShown = 20;
   std::string out = "\"";
   for (char c : text.substr(0, kShown)) {
-    const auto b = static_cast<unsigned char>(c);
-    out += b < 0x20 || b == 0x7F ? '?' : c;
+    out += base::isTerminalControl(static_cast<std::uint8_t>(c)) ? '?' : c;
   }
   if (text.size() > kShown) out += "...";
   out += '"';

@@ -5,7 +5,7 @@ namespace door::io {
 std::string harmlessText(std::string_view text) {
   std::string shown(text);
   for (char& c : shown) {
-    if (isControlByte(c)) c = kControlPlaceholder;
+    if (base::isTerminalControl(static_cast<std::uint8_t>(c))) c = kControlPlaceholder;
   }
   return shown;
 }

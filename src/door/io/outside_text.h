@@ -10,15 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/control_chars.h"
+
 namespace door::io {
 
 inline constexpr char kControlPlaceholder = '?';
-
-// True for the bytes that are replaced: 0x00..0x1F and 0x7F.
-constexpr bool isControlByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
 
 // The text with each control byte replaced, one placeholder per byte, so
 // lengths and columns stay as they were.

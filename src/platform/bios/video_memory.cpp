@@ -82,7 +82,6 @@ namespace {
 using base::kBel;
 using base::kBs;
 using base::kCr;
-using base::kDel;
 using base::kLf;
 
 void lineFeed(std::uint8_t attribute) {
@@ -103,7 +102,7 @@ void detail::teletypeAnyByte(std::uint8_t byte, std::uint8_t attribute) {
     return;
   }
   const TranscriptSink& sink = v.transcript;
-  if (sink.block != nullptr && byte >= ' ' && byte < kDel && *sink.used < *sink.room) {
+  if (sink.block != nullptr && base::isPrintableAscii(byte) && *sink.used < *sink.room) {
     sink.block[(*sink.used)++] = static_cast<char>(byte);
   } else if (sink.put != nullptr) {
     sink.put(sink.context, static_cast<char>(byte));

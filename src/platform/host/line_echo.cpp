@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
+#include "base/control_chars.h"
 #include "platform/console/cp437.h"
 
 namespace platform::host {
 namespace {
 
 constexpr std::string_view kBullet = "\xfe ";
-constexpr std::uint8_t kDel = 0x7F;
 
 }  // namespace
 
@@ -17,7 +17,7 @@ std::string lineForLog(std::string_view cp437Line) {
   std::string out = "korvali: ";
   for (const char c : cp437Line) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x20 || byte == kDel) continue;
+    if (base::isTerminalControl(byte)) continue;
     if (byte < 0x80) {
       out += c;
     } else {

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+
+#include "base/control_chars.h"
 
 namespace platform::host {
 
@@ -17,7 +20,7 @@ class Transcript {
   // One byte of teletype output (CP437). Printable ASCII, its own UTF-8,
   // goes straight into the buffer.
   void put(char byte) {
-    if (byte >= ' ' && byte < kDel && length_ < room_) {
+    if (base::isPrintableAscii(static_cast<std::uint8_t>(byte)) && length_ < room_) {
       buffer_[length_++] = byte;
       return;
     }
@@ -40,7 +43,6 @@ class Transcript {
   }
 
  private:
-  static constexpr char kDel = 0x7F;
   static constexpr std::size_t kFlushBytes = 4096;
   // Room for the longest UTF-8 of one byte past the flush mark.
   static constexpr std::size_t kCapacity = kFlushBytes + 8;

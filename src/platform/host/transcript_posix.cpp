@@ -33,7 +33,7 @@ void Transcript::putOther(char byte) {
       append(&byte, 1);
       break;
     default:
-      if (byte >= ' ' && byte < kDel) {
+      if (base::isPrintableAscii(static_cast<std::uint8_t>(byte))) {
         append(&byte, 1);
       } else {
         std::string utf8;  // at most four bytes: no allocation
