@@ -13,8 +13,8 @@ namespace bench_support {
 namespace {
 
 // line: the descriptor that becomes 3, or -1; errors: stderr, or -1.
-pid_t startDoor(const char* program, const std::filesystem::path& board, const char* com1,
-                int line, int errors) {
+pid_t startDoor(const char* program, const std::filesystem::path& board, const char* com1, int line,
+                int errors) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
@@ -45,6 +45,11 @@ pid_t startDoor(const char* program, const std::filesystem::path& board, const c
 
 pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& board, int line) {
   return startDoor(program, board, "fd:3", line, -1);
+}
+
+pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& board, int line,
+                            const char* setting) {
+  return startDoor(program, board, setting, line, -1);
 }
 
 pid_t startDoorOnItsOwnPty(const char* program, const std::filesystem::path& board, int errors) {

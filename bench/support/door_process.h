@@ -14,6 +14,9 @@ namespace bench_support {
 // spaces) the door runs under, such as a profiler:
 //   KORVALI_BENCH_DOOR_UNDER="valgrind --tool=callgrind"
 pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& board, int line);
+// The same with the setting given ("fd:3,auto").
+pid_t startDoorOnHandedLine(const char* program, const std::filesystem::path& board, int line,
+                            const char* setting);
 
 // The same with DOOR_COM1=pty: the door makes the caller's pty itself and
 // names it on stderr, which goes to errors (the write end of a pipe).

@@ -22,7 +22,7 @@ using test_support::Charset;
 using test_support::cp437ToUtf8;
 using Clock = std::chrono::steady_clock;
 
-const std::string kQuestions = "\x1b" "7\x1b[s\x1b[6n\xef\xbb\xbf\x1b[6n\x1b[c\x1b[255;255H\x1b[6n";
+const std::string kQuestions = "\0337\x1b[s\x1b[6n\xef\xbb\xbf\x1b[6n\x1b[c\x1b[255;255H\x1b[6n";
 // The generous bound on a silent terminal's cost; the door waits 0.4 s.
 constexpr auto kSilentBound = std::chrono::milliseconds(500);
 
@@ -47,7 +47,7 @@ struct Terminal {
   const char* name;
   Charset charset;
   std::function<std::string(const std::string&)> rewrite;  // empty: answers as it is
-  std::string cleanup;                                      // what must follow the questions
+  std::string cleanup;                                     // what must follow the questions
 };
 
 // The first cursor report whole and the start of the next, then nothing,
@@ -66,9 +66,9 @@ std::vector<Terminal> terminals() {
       {"utf8", Charset::kUtf8, nullptr, "\x1b[1;1H"},
       {"cterm", Charset::kCp437, asCterm, "\x1b[1;1H   \x1b[1;1H"},
       {"silent", Charset::kCp437, [](const std::string&) { return std::string(); },
-       "\x1b" "8\x1b[u\x1b[K"},
+       "\0338\x1b[u\x1b[K"},
       {"half", Charset::kCp437, half(), "\x1b[1;1H\x1b[K"},
-      {"junk", Charset::kCp437, junk, "\x1b" "8\x1b[u\x1b[K"},
+      {"junk", Charset::kCp437, junk, "\0338\x1b[u\x1b[K"},
   };
 }
 
@@ -184,6 +184,45 @@ TEST(AutoCaller, EachTerminalOnATelnetSocketGetsItsCharsetAndNoTrace) {
   }
 }
 
+// A terminal on a slow link: its answers come after the door has stopped
+// waiting for them. The caller gets CP437 and the first screen; the late
+// answers are not taken as typed.
+TEST(AutoCaller, LateAnswersOfASlowLinkAreNotKeys) {
+  wall_test::WallBoard board;
+  prepareRemoteBoard(board);
+  std::unique_ptr<Door> door;
+  std::unique_ptr<CallerEnd> caller;
+  for (int attempt = 0; attempt < 3 && !caller; ++attempt) {
+    const int port = freeTcpPort();
+    door = std::make_unique<Door>(
+        board,
+        DoorOptions{.env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",auto"}});
+    const int fd = connectWithRetry(port, *door, Milliseconds(10000));
+    if (fd >= 0) caller = std::make_unique<CallerEnd>(fd, TelnetClient::kOff, Charset::kUtf8);
+  }
+  ASSERT_TRUE(caller) << door->errorOutput();
+  std::string held;
+  caller->rewriteAnswers([&](const std::string& replies) {
+    held += replies;
+    return std::string();
+  });
+  ASSERT_TRUE(caller->waitForText("Do You Want To Add A Liner?", Milliseconds(10000)))
+      << door->errorOutput() << caller->screen().text();
+  ASSERT_FALSE(held.empty());
+  caller->rewriteAnswers(nullptr);
+  ASSERT_TRUE(caller->send(held + "Y"));
+  ASSERT_TRUE(caller->pumpUntil([&] { return caller->rowOf("Do You Want To Add A Liner?") == 0; },
+                                Milliseconds(5000)));
+  ASSERT_TRUE(caller->send("late\r"));
+  ASSERT_TRUE(caller->waitForText("Anonymous", Milliseconds(5000))) << caller->screen().text();
+  ASSERT_TRUE(caller->send("n"));
+  EXPECT_TRUE(caller->waitForClose(Milliseconds(10000)));
+  EXPECT_EQ(door->wait(Milliseconds(10000)).code, 0) << door->errorOutput();
+  EXPECT_EQ(board.wall().back(), (wall_test::Liner{"Bobby ", "late", 1}));
+  EXPECT_NE(door->errorOutput().find("caller's terminal: CP437, no answer"), std::string::npos)
+      << door->errorOutput();
+}
+
 // A telnet client that answers DO TERMINAL-TYPE and DO NAWS: what it says
 // and what the probe found reach the sysop's log line.
 TEST(AutoCaller, TelnetClientTellsItsTypeAndSize) {
@@ -194,18 +233,19 @@ TEST(AutoCaller, TelnetClientTellsItsTypeAndSize) {
   for (int attempt = 0; attempt < 3 && !caller; ++attempt) {
     const int port = freeTcpPort();
     door = std::make_unique<Door>(
-        board, DoorOptions{.env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) +
-                                   ",telnet,auto"}});
+        board, DoorOptions{
+                   .env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet,auto"}});
     const int fd = connectWithRetry(port, *door, Milliseconds(10000));
     if (fd >= 0) caller = std::make_unique<CallerEnd>(fd, TelnetClient::kOn, Charset::kUtf8);
   }
   ASSERT_TRUE(caller) << door->errorOutput();
   const auto sawInRaw = [&](const std::string& bytes) {
-    return caller->pumpUntil(
-        [&] { return caller->received().find(bytes) != std::string::npos; }, Milliseconds(10000));
+    return caller->pumpUntil([&] { return caller->received().find(bytes) != std::string::npos; },
+                             Milliseconds(10000));
   };
   ASSERT_TRUE(sawInRaw("\xff\xfd\x18\xff\xfd\x1f"));
-  ASSERT_TRUE(caller->send(std::string("\xff\xfb\x18\xff\xfb\x1f\xff\xfa\x1f\x00\x64\x00\x1e\xff\xf0", 15)));
+  ASSERT_TRUE(caller->send(
+      std::string("\xff\xfb\x18\xff\xfb\x1f\xff\xfa\x1f\x00\x64\x00\x1e\xff\xf0", 15)));
   ASSERT_TRUE(sawInRaw("\xff\xfa\x18\x01\xff\xf0"));
   ASSERT_TRUE(caller->send(std::string("\xff\xfa\x18\x00xterm-256color\xff\xf0", 20)));
   ASSERT_TRUE(caller->waitForText("Do You Want To Add A Liner?", Milliseconds(10000)))

@@ -207,7 +207,9 @@ TEST_F(HostModes, UnknownDropLineWordEndsTheDoorBeforeAnything) {
                                {"--drop=" + dropPath("DOOR32.SYS"), "--drop-line=plain,telnt"},
                                {"PCEXPRESS", "DOOR_COM1"}, board.dir.path());
   EXPECT_EQ(r.status.code, 2);
-  EXPECT_EQ(r.err, "korvali: drop line \"plain,telnt\": \"telnt\" is not telnet, plain or utf8\n");
+  EXPECT_EQ(
+      r.err,
+      "korvali: drop line \"plain,telnt\": \"telnt\" is not telnet, plain, utf8, cp437 or auto\n");
   EXPECT_EQ(r.out, "");
 }
 

@@ -98,7 +98,7 @@ class SshCaller : public testing::Test {
     const std::string korvali = test_support::builtProgram("src/app/korvali").string();
     // The README's forced command, with the board's directory.
     const std::string command = "cd " + boardDir + " && PCEXPRESS=" + boardDir +
-                                " DOOR_COM1=stdio,utf8 " + korvali + " -N0";
+                                " DOOR_COM1=" + lineSetting + " " + korvali + " -N0";
     const std::string publicKey = keys.read("caller_key.pub");
     keys.write("authorized_keys", "command=\"" + command + "\" " + publicKey);
   }
@@ -130,6 +130,37 @@ class SshCaller : public testing::Test {
     ::close(probe);
   }
 
+  // `ssh -tt` to the board, on the terminal given.
+  std::unique_ptr<Door> startSsh(int sshTerminal) {
+    return std::make_unique<Door>(
+        board, DoorOptions{.env = {"TERM=xterm"},
+                           .descriptors = {{0, sshTerminal}, {1, sshTerminal}, {2, sshTerminal}},
+                           .args = {"-tt",
+                                    "-F",
+                                    "/dev/null",
+                                    "-i",
+                                    (keys.path() / "caller_key").string(),
+                                    "-p",
+                                    std::to_string(port),
+                                    "-o",
+                                    "StrictHostKeyChecking=no",
+                                    "-o",
+                                    "UserKnownHostsFile=/dev/null",
+                                    "-o",
+                                    "GlobalKnownHostsFile=/dev/null",
+                                    "-o",
+                                    "BatchMode=yes",
+                                    "-o",
+                                    "IdentitiesOnly=yes",
+                                    "-o",
+                                    "LogLevel=ERROR",
+                                    user + "@127.0.0.1"},
+                           .controllingTerminal = true,
+                           .program = kSsh});
+  }
+
+  // The line setting in the forced command.
+  std::string lineSetting = "stdio,utf8";
   wall_test::WallBoard board;
   test_support::TempDir keys;
   std::string user;
@@ -140,30 +171,8 @@ class SshCaller : public testing::Test {
 TEST_F(SshCaller, TypesALinerOnTheSessionsPty) {
   // The caller's own terminal, which ssh makes raw, as it does on a desk.
   const auto [callerEnd, sshTerminal] = openPty(PtyMode::kTerminal);
-  Door ssh(board, DoorOptions{.env = {"TERM=xterm"},
-                              .descriptors = {{0, sshTerminal}, {1, sshTerminal}, {2, sshTerminal}},
-                              .args = {"-tt",
-                                       "-F",
-                                       "/dev/null",
-                                       "-i",
-                                       (keys.path() / "caller_key").string(),
-                                       "-p",
-                                       std::to_string(port),
-                                       "-o",
-                                       "StrictHostKeyChecking=no",
-                                       "-o",
-                                       "UserKnownHostsFile=/dev/null",
-                                       "-o",
-                                       "GlobalKnownHostsFile=/dev/null",
-                                       "-o",
-                                       "BatchMode=yes",
-                                       "-o",
-                                       "IdentitiesOnly=yes",
-                                       "-o",
-                                       "LogLevel=ERROR",
-                                       user + "@127.0.0.1"},
-                              .controllingTerminal = true,
-                              .program = kSsh});
+  auto sshProcess = startSsh(sshTerminal);
+  Door& ssh = *sshProcess;
   ::close(sshTerminal);
   CallerEnd caller(callerEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
   ASSERT_TRUE(caller.waitForText(kQuestion, Milliseconds(15000)))
@@ -181,6 +190,41 @@ TEST_F(SshCaller, TypesALinerOnTheSessionsPty) {
   // ssh ends with the door's exit code.
   EXPECT_EQ(ssh.wait(Milliseconds(10000)).code, 0) << sshd->errorOutput();
   EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "by ssh!", 1}));
+}
+
+// The same session with the line finding out the caller's charset: the
+// ssh client's UTF-8 terminal gets the frame as box drawing.
+class SshAutoCaller : public SshCaller {
+ protected:
+  SshAutoCaller() { lineSetting = "stdio,auto"; }
+};
+
+TEST_F(SshAutoCaller, GetsTheFrameAsUnicodeAndTypesALiner) {
+  const auto [callerEnd, sshTerminal] = openPty(PtyMode::kTerminal);
+  auto ssh = startSsh(sshTerminal);
+  ::close(sshTerminal);
+  CallerEnd caller(callerEnd, TelnetClient::kOff, test_support::Charset::kUtf8);
+  ASSERT_TRUE(caller.waitForText(kQuestion, Milliseconds(15000)))
+      << caller.received() << sshd->errorOutput();
+  caller.pump(Milliseconds(200));
+  EXPECT_EQ(
+      caller.screen().screenText(2), "┌" +
+                                         [] {
+                                           std::string rule;
+                                           for (int i = 0; i < 77; ++i) rule += "─";
+                                           return rule;
+                                         }() +
+                                         "┐")
+      << caller.screen().text();
+  EXPECT_EQ(caller.received().find("\xc4\xc4"), std::string::npos);
+  ASSERT_TRUE(caller.send("Y"));
+  ASSERT_TRUE(caller.pumpUntil([&] { return caller.rowOf(kQuestion) == 0; }, Milliseconds(5000)));
+  ASSERT_TRUE(caller.send("auto by ssh\r"));
+  ASSERT_TRUE(caller.waitForText("Anonymous", Milliseconds(5000))) << caller.screen().text();
+  ASSERT_TRUE(caller.send("n"));
+  ASSERT_TRUE(caller.waitForText("Thanx For Using", Milliseconds(5000))) << caller.screen().text();
+  EXPECT_EQ(ssh->wait(Milliseconds(10000)).code, 0) << sshd->errorOutput();
+  EXPECT_EQ(board.wall().back(), (Liner{"Bobby ", "auto by ssh", 1}));
 }
 
 }  // namespace

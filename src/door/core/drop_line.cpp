@@ -10,7 +10,6 @@ std::optional<DropLineWords> parseDropLineWords(std::string_view text, std::stri
     return std::nullopt;
   };
   DropLineWords words;
-  bool utf8Seen = false;
   if (text.empty()) return words;
   for (bool more = true; more;) {
     const std::size_t comma = text.find(',');
@@ -20,12 +19,11 @@ std::optional<DropLineWords> parseDropLineWords(std::string_view text, std::stri
     if (word == "telnet" || word == "plain") {
       if (words.telnet) return fail("\"telnet\" and \"plain\" go once, and not together");
       words.telnet = word == "telnet";
-    } else if (word == "utf8") {
-      if (utf8Seen) return fail("\"utf8\" twice");
-      utf8Seen = true;
-      words.utf8 = true;
+    } else if (word == "utf8" || word == "cp437" || word == "auto") {
+      if (!words.charset.empty()) return fail("one of \"utf8\", \"cp437\" and \"auto\" at most");
+      words.charset = word;
     } else {
-      return fail("\"" + std::string(word) + "\" is not telnet, plain or utf8");
+      return fail("\"" + std::string(word) + "\" is not telnet, plain, utf8, cp437 or auto");
     }
   }
   return words;
@@ -34,7 +32,7 @@ std::optional<DropLineWords> parseDropLineWords(std::string_view text, std::stri
 std::string handedOverLine(int handle, bool commTypeTelnet, const DropLineWords& words) {
   std::string line = "fd:" + std::to_string(handle);
   if (words.telnet.value_or(commTypeTelnet)) line += ",telnet";
-  if (words.utf8) line += ",utf8";
+  if (!words.charset.empty()) line += "," + words.charset;
   return line;
 }
 

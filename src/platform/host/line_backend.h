@@ -21,6 +21,7 @@
 
 #include "platform/host/poll.h"
 #include "platform/host/telnet.h"
+#include "platform/host/terminal_probe.h"
 #include "platform/host/utf8_line.h"
 #include "platform/hw/serial_line.h"
 
@@ -44,6 +45,8 @@ struct CallerTerminal {
 inline constexpr std::size_t kLineInputCap = 4096;
 // The longest a ",auto" line waits for the caller's terminal to answer.
 inline constexpr int kProbeMs = 400;
+// How long after it answers still owed are taken out of the caller's input.
+inline constexpr int kLateAnswerMs = 5000;
 // Below the caller port's 5000-byte ring, so that while a caller keeps
 // up, each poll round's room is filled from the ring by interrupt service
 // (one transmit interrupt after another) rather than by a kick and an
@@ -123,6 +126,10 @@ class LineBackend : public hw::SerialLine {
   };
 
   void readSome();
+  // On an ",auto" line whose probe ended early: late answers taken out of
+  // what the caller sent (line_probe_posix.cpp); kept holds the rest.
+  std::span<const std::uint8_t> dropLateAnswers(std::span<const std::uint8_t> got,
+                                                std::string& kept);
   void lookForEnd();
   void writeSome();
   void watchCallerReading();
@@ -164,6 +171,8 @@ class LineBackend : public hw::SerialLine {
   Utf8 utf8_;
   TelnetDecoder decoder_;
   Utf8Decoder utf8Decoder_;
+  LateAnswerFilter lateAnswers_;
+  std::int64_t lateAnswersUntilMs_ = 0;
   std::deque<std::uint8_t> input_;
   std::string output_;
   int savedInFlags_ = -1;

@@ -328,6 +328,8 @@ void LineBackend::readSome() {
       noteOutputLevel();
       got = {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
     }
+    std::string kept;
+    if (lateAnswers_.on()) got = dropLateAnswers(got, kept);
     if (utf8_ == Utf8::kOn && !binaryTransfer()) {
       std::string cp437;
       utf8Decoder_.feed(got, cp437);

@@ -84,6 +84,9 @@ std::optional<CallerTerminal> LineBackend::probeCaller() {
     found.columns = probe.columns();
     found.rows = probe.rows();
   }
+  // Answers a slow link brings after the wait are the probe's too.
+  lateAnswers_.expect(probe.reportsMissing());
+  lateAnswersUntilMs_ = steadyMs() + kLateAnswerMs;
   if (connected_) {
     output_ += probe.cleanup();  // before anything of the door's
     writeSome();
@@ -93,6 +96,13 @@ std::optional<CallerTerminal> LineBackend::probeCaller() {
   found.description =
       describeCaller(probe.charset(), found.columns, found.rows, probe.cterm(), told.type) + how;
   return found;
+}
+
+std::span<const std::uint8_t> LineBackend::dropLateAnswers(std::span<const std::uint8_t> got,
+                                                           std::string& kept) {
+  if (steadyMs() >= lateAnswersUntilMs_) lateAnswers_.stop(kept);
+  lateAnswers_.feed(got, kept);
+  return {reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()};
 }
 
 }  // namespace platform::host

@@ -44,7 +44,7 @@ std::string TerminalProbe::questions() {
   // zero-width no-break space in UTF-8, report, device attributes, the
   // far corner, report.
   // (both ways of saving it: terminals know one or the other)
-  return "\x1b" "7\x1b[s\x1b[6n\xef\xbb\xbf\x1b[6n\x1b[c\x1b[255;255H\x1b[6n";
+  return "\0337\x1b[s\x1b[6n\xef\xbb\xbf\x1b[6n\x1b[c\x1b[255;255H\x1b[6n";
 }
 
 void TerminalProbe::feed(std::span<const std::uint8_t> bytes) {
@@ -99,7 +99,7 @@ CallerCharset TerminalProbe::charset() const {
 }
 
 std::string TerminalProbe::cleanup() const {
-  if (reports_ == 0) return "\x1b" "8\x1b[u\x1b[K";
+  if (reports_ == 0) return "\0338\x1b[u\x1b[K";
   const CursorReport& before = report_[0];
   std::string out = moveTo(before.row, before.column);
   if (reports_ == 1) {
@@ -116,6 +116,55 @@ std::string TerminalProbe::cleanup() const {
     out += moveTo(before.row, before.column);
   }
   return out;
+}
+
+void LateAnswerFilter::release(std::string& out) {
+  out += held_;
+  held_.clear();
+}
+
+void LateAnswerFilter::stop(std::string& out) {
+  release(out);
+  owed_ = 0;
+}
+
+void LateAnswerFilter::feed(std::span<const std::uint8_t> bytes, std::string& out) {
+  for (const std::uint8_t b : bytes) {
+    if (!on()) {
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
+    const char c = static_cast<char>(b);
+    if (held_.empty()) {
+      if (b == kEscape) {
+        held_.push_back(c);
+      } else {
+        out.push_back(c);
+      }
+      continue;
+    }
+    if (held_.size() == 1) {
+      held_.push_back(c);
+      if (b != '[') release(out);
+      continue;
+    }
+    const bool parameter = (b >= '0' && b <= '9') || b == ';' || b == '?' || b == '=';
+    if (parameter && held_.size() < kHeldCap) {
+      held_.push_back(c);
+      continue;
+    }
+    const std::string_view inside = std::string_view(held_).substr(2);
+    CursorReport report;
+    if (b == 'R' && parseReport(inside, report)) {
+      held_.clear();
+      --owed_;
+    } else if (b == 'c' && !inside.empty() && (inside[0] == '?' || inside[0] == '=')) {
+      held_.clear();  // a late answer to ESC[c
+    } else {
+      held_.push_back(c);
+      release(out);
+    }
+  }
 }
 
 std::string describeCaller(CallerCharset charset, int columns, int rows, bool cterm,

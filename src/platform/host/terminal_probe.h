@@ -42,6 +42,7 @@ class TerminalProbe {
   CallerCharset charset() const;
   bool cterm() const { return cterm_; }
   bool answered() const { return reports_ > 0 || cterm_; }
+  int reportsMissing() const { return kReports - reports_; }
   // Rows and columns from the report at the corner; 0 when none came.
   int rows() const { return reports_ >= 3 ? report_[2].row : 0; }
   int columns() const { return reports_ >= 3 ? report_[2].column : 0; }
@@ -62,6 +63,30 @@ class TerminalProbe {
   CursorReport report_[kReports];
   int reports_ = 0;
   bool cterm_ = false;
+};
+
+// After a probe that ended before every answer came (a slow link): the
+// answers that come late are taken out of the caller's input, so that
+// they never arrive as keys; every other byte passes, in order. A byte
+// that may start an answer is held until the answer is whole or turns out
+// to be something else, so a lone Esc waits for the next byte while the
+// filter is on.
+class LateAnswerFilter {
+ public:
+  // The cursor reports still owed; the filter is on until they have come
+  // or it is stopped.
+  void expect(int reports) { owed_ = reports; }
+  bool on() const { return owed_ > 0; }
+  void feed(std::span<const std::uint8_t> bytes, std::string& out);
+  // Lets what is held go and turns the filter off.
+  void stop(std::string& out);
+
+ private:
+  static constexpr std::size_t kHeldCap = 48;
+  void release(std::string& out);
+
+  int owed_ = 0;
+  std::string held_;
 };
 
 // "UTF-8, 80x24, CTerm" and the like, for the sysop.

@@ -177,6 +177,9 @@ TEST(DropLineWords, TelnetPlainAndUtf8) {
       {"utf8,plain", true, "fd:5,utf8"},
       {"telnet,plain", true, ""},
       {"utf8,utf8", true, ""},
+      {"auto", true, "fd:5,telnet,auto"},
+      {"plain,cp437", true, "fd:5,cp437"},
+      {"auto,utf8", true, ""},
       {"raw", true, ""},
       {"plain,", true, ""},
   };

@@ -132,8 +132,8 @@ TEST(LineChoiceTest, OneCharsetOptionAtMostAutoOnEveryLine) {
   std::string problem;
   EXPECT_FALSE(parseLineChoice("stdio,auto,utf8", &problem));
   EXPECT_NE(problem.find(",auto"), std::string::npos) << problem;
-  for (const char* bad : {"stdio,auto,auto", "fd:3,cp437,telnet,auto", "pty,auto,telnet",
-                          "stdio,AUTO", ",auto"}) {
+  for (const char* bad :
+       {"stdio,auto,auto", "fd:3,cp437,telnet,auto", "pty,auto,telnet", "stdio,AUTO", ",auto"}) {
     EXPECT_FALSE(parseLineChoice(bad)) << bad;
   }
 }
@@ -192,7 +192,6 @@ TEST(LineChoiceTest, Utf8GoesWithEveryLineAndWithTelnetInEitherOrder) {
     EXPECT_FALSE(parseLineChoice(bad)) << bad;
   }
 }
-
 
 }  // namespace
 }  // namespace platform::host
