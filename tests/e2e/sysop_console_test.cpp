@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "e2e/remote_line.h"
@@ -53,6 +55,11 @@ class SysopConsole : public testing::Test {
  protected:
   void SetUp() override { prepareRemoteBoard(board); }
 
+  // Put after the line's setting (",auto"), and what the caller's terminal
+  // answers in place of its own answers.
+  std::string lineOptions;
+  std::function<std::string(const std::string&)> callerAnswers;
+
   void start(Line line = Line::kPty, const std::string& term = "xterm") {
     const auto [sysopEnd, sysopTerminal] = openPty(PtyMode::kTerminal);
     DoorOptions options{.env = {"TERM=" + term},
@@ -61,18 +68,18 @@ class SysopConsole : public testing::Test {
     int callerFd = -1;
     if (line == Line::kTcp) {
       port = freeTcpPort();
-      options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port));
+      options.env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + lineOptions);
     } else if (line == Line::kPty) {
       const auto [ours, doors] = openPty();
       callerFd = ours;
       options.lineFd = doors;
-      options.env.push_back("DOOR_COM1=fd:3");
+      options.env.push_back("DOOR_COM1=fd:3" + lineOptions);
     } else {
       int pair[2];
       ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
       callerFd = pair[0];
       options.lineFd = pair[1];
-      options.env.push_back("DOOR_COM1=fd:3");
+      options.env.push_back("DOOR_COM1=fd:3" + lineOptions);
     }
     door = std::make_unique<Door>(board, options);
     ::close(sysopTerminal);
@@ -80,6 +87,7 @@ class SysopConsole : public testing::Test {
     if (line == Line::kTcp) callerFd = connectWithRetry(port, *door, kWait);
     ASSERT_GE(callerFd, 0) << door->errorOutput();
     caller = std::make_unique<CallerEnd>(callerFd);
+    if (callerAnswers) caller->rewriteAnswers(callerAnswers);
     ASSERT_TRUE(waitFor([&] { return caller->screen().contains(kQuestion); }))
         << door->errorOutput() << caller->screen().text();
     ASSERT_TRUE(waitFor([&] { return sysop->screen().contains(kQuestion); }))
@@ -232,6 +240,34 @@ TEST_F(SysopConsole, AltTTypesAFileToTheCallerWithMorePauses) {
   ASSERT_TRUE(caller->send("y"));
   ASSERT_TRUE(callerSees("news line 15")) << caller->screen().text();
   // The prompt has given the bar rows back to an empty page.
+  ASSERT_TRUE(caller->send("n"));
+  EXPECT_EQ(door->wait(kWait).code, 0) << door->errorOutput();
+}
+
+// The same on an ",auto" line whose drop file gives no screen length: the
+// caller's terminal says it has 10 rows, and the pages are as long.
+TEST_F(SysopConsole, AnAutoLineTakesThePageFromTheCallersTerminalWhenTheDropGivesNone) {
+  std::string drop = board.dir.read("PCEDOOR.DA0");
+  drop[195] = 0;
+  drop[196] = 0;
+  board.dir.write("PCEDOOR.DA0", drop);
+  std::string text;
+  for (int n = 1; n <= 15; ++n) text += "news line " + std::to_string(n) + "\r\n";
+  board.dir.write("news.txt", text);
+  lineOptions = ",auto";
+  callerAnswers = [](const std::string& replies) {
+    return std::regex_replace(replies, std::regex("\x1b\\[25;80R"), "\x1b[10;80R");
+  };
+  start(Line::kSocket);
+  ASSERT_TRUE(sysop->send(kAltT));
+  ASSERT_TRUE(sysopSees("Enter Path & Name On File To Type Or ESC To Quit"))
+      << sysop->screen().text();
+  ASSERT_TRUE(sysop->send((board.dir / "news.txt").string() + "\r"));
+  ASSERT_TRUE(callerSees("More [Y/n] >")) << caller->screen().text();
+  EXPECT_TRUE(caller->screen().contains("news line 9"));
+  EXPECT_FALSE(caller->screen().contains("news line 10"));
+  ASSERT_TRUE(caller->send("y"));
+  ASSERT_TRUE(callerSees("news line 15")) << caller->screen().text();
   ASSERT_TRUE(caller->send("n"));
   EXPECT_EQ(door->wait(kWait).code, 0) << door->errorOutput();
 }
