@@ -1,11 +1,11 @@
 #include "serial/port.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/bios/idle.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/dos/process.h"
+#include "serial/port_ring.h"
 #include "serial/util/startup.h"
 
 namespace serial {
@@ -152,24 +152,7 @@ void portPutBlock(PortRecord* p, std::span<const std::uint8_t> block, std::uint1
   if (length == 0) return;
   {
     InterruptGuard guard;
-    const std::uint8_t* src = block.data();
-    if (p->outHead >= p->outTail) {
-      const auto toEnd = static_cast<std::size_t>(p->outEnd - p->outHead);
-      if (toEnd >= length) {
-        std::memcpy(p->outHead, src, length);
-        p->outHead += length;
-      } else {
-        std::memcpy(p->outHead, src, toEnd);
-        const std::size_t rest = length - toEnd;
-        std::memcpy(p->outStart, src + toEnd, rest);
-        p->outHead = p->outStart + rest;
-      }
-    } else {
-      std::memcpy(p->outHead, src, length);
-      p->outHead += length;
-    }
-    if (p->outHead == p->outEnd) p->outHead = p->outStart;
-    p->outCount = static_cast<std::uint16_t>(p->outCount + length);
+    outRingPutBlock(p, block.first(length));
     portStartTransmit(p);
   }
   written = length;

@@ -9,6 +9,7 @@
 #include "platform/hw/uart16550_registers.h"
 #include "platform/io/bus.h"
 #include "serial/port.h"
+#include "serial/port_ring.h"
 #include "serial/util/memory.h"
 
 namespace serial {
@@ -86,10 +87,6 @@ void readStatusInto(PortRecord* p) {
   inb(reg(p->baseAddress, hw::IIR));
 }
 
-void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
-  if (++pointer == end) pointer = start;
-}
-
 // Inline where interrupt service sends the next byte from the ring (once
 // for every byte of a long display), out of line for everyone else.
 [[gnu::always_inline]] inline void kickTransmit(PortRecord* p, const platform::io::PortRun& uart) {
@@ -107,7 +104,7 @@ void advance(std::uint8_t*& pointer, std::uint8_t* start, std::uint8_t* end) {
   uart.out(hw::THR, *p->outTail);
   p->txHeld = 0;
   --p->outCount;
-  advance(p->outTail, p->outStart, p->outEnd);
+  ringAdvance(p->outTail, p->outStart, p->outEnd);
 }
 
 // --- Interrupt service ---
@@ -147,7 +144,7 @@ void serviceInterrupt(PortRecord* p) {
           if (p->inCount < p->inSize) {
             *p->inHead = byte;
             ++p->inCount;
-            advance(p->inHead, p->inStart, p->inEnd);
+            ringAdvance(p->inHead, p->inStart, p->inEnd);
           } else {
             ++p->overflowCount;
             break;
@@ -407,7 +404,7 @@ void drvGetByte(PortRecord* p, std::uint8_t& byte) {
     return;
   }
   byte = *p->inTail;
-  advance(p->inTail, p->inStart, p->inEnd);
+  ringAdvance(p->inTail, p->inStart, p->inEnd);
   {
     // One read-modify-write that interrupt service cannot split.
     InterruptGuard guard;
@@ -471,9 +468,7 @@ void drvPutByte(PortRecord* p, std::uint8_t byte) {
   // call.
   const bool interruptsWere = platform::cpu::interruptsEnabled();
   platform::cpu::disableInterrupts();
-  *p->outHead = byte;
-  ++p->outCount;
-  advance(p->outHead, p->outStart, p->outEnd);
+  outRingPut(p, byte);
   if (p->txIdle != 0) {
     kickAfterPut(p, interruptsWere);
     return;
