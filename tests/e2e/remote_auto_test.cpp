@@ -9,6 +9,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/remote_line.h"
@@ -256,6 +257,50 @@ TEST(AutoCaller, TelnetClientTellsItsTypeAndSize) {
   EXPECT_NE(door->errorOutput().find("COM1 caller's terminal: UTF-8, 100x30, xterm-256color"),
             std::string::npos)
       << door->errorOutput();
+}
+
+// Debian's own telnet client on a UTF-8 terminal: it tells its TERM by
+// TERMINAL-TYPE and passes the cursor reports through from the terminal,
+// so the frame comes as box drawing and the log names the type it sent.
+TEST(AutoCaller, DebianTelnetOnAUtf8TerminalGetsBoxDrawingAndTellsItsType) {
+  const std::filesystem::path telnet = "/usr/bin/telnet";
+  if (!std::filesystem::exists(telnet)) GTEST_SKIP() << "no " << telnet;
+  for (const auto& [term, told] : std::vector<std::pair<std::string, std::string>>{
+           {"xterm-256color", "XTERM-256COLOR"}, {"ansi", "ANSI"}}) {
+    SCOPED_TRACE(term);
+    wall_test::WallBoard board;
+    prepareRemoteBoard(board);
+    const int port = freeTcpPort();
+    Door door(board, DoorOptions{.env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) +
+                                         ",telnet,auto"}});
+    // telnet tries once: call only when the door listens.
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (door.errorOutput().find("listening on") == std::string::npos && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto [callerEnd, clientTerminal] = openPty(PtyMode::kTerminal);
+    // telnet -8: an 8-bit path both ways, as the README's caller uses it.
+    Door client(
+        board,
+        DoorOptions{.env = {"TERM=" + term},
+                    .descriptors = {{0, clientTerminal}, {1, clientTerminal}, {2, clientTerminal}},
+                    .args = {"-8", "127.0.0.1", std::to_string(port)},
+                    .controllingTerminal = true,
+                    .program = telnet});
+    ::close(clientTerminal);
+    CallerEnd caller(callerEnd, TelnetClient::kOff, Charset::kUtf8);
+    ASSERT_TRUE(caller.waitForText("Do You Want To Add A Liner?", Milliseconds(15000)))
+        << door.errorOutput() << caller.screen().text();
+    caller.pump(Milliseconds(200));
+    std::string frame = "┌";
+    for (int i = 0; i < 77; ++i) frame += "─";
+    EXPECT_EQ(caller.screen().screenText(2), frame + "┐") << caller.screen().text();
+    ASSERT_TRUE(caller.send("n"));
+    EXPECT_EQ(door.wait(Milliseconds(10000)).code, 0) << door.errorOutput();
+    EXPECT_NE(door.errorOutput().find("caller's terminal: UTF-8, 80x25, " + told),
+              std::string::npos)
+        << door.errorOutput();
+  }
 }
 
 }  // namespace
