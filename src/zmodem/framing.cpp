@@ -43,6 +43,20 @@ std::uint16_t finishCrc16(std::uint32_t crc) {
   return crc16Update(0, crc16Update(0, static_cast<std::uint16_t>(crc)));
 }
 
+// A finished register as the bytes that go out, in their order: CRC-32
+// least significant first, CRC-16 most significant first. Returns how many.
+int crcWireBytes(bool crc32, std::uint32_t crc, std::uint8_t* out) {
+  if (crc32) {
+    const std::uint32_t value = ~crc;
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return 4;
+  }
+  const std::uint16_t value = finishCrc16(crc);
+  out[0] = static_cast<std::uint8_t>(value >> 8);
+  out[1] = static_cast<std::uint8_t>(value & 0xFF);
+  return 2;
+}
+
 }  // namespace
 
 namespace {
@@ -154,15 +168,9 @@ void sendBinaryHeader(ZmodemSender& z, std::uint8_t type) {
 }
 
 void sendCrc(ZmodemSender& z) {
-  const std::uint32_t crc = z.transfer->crcRegister;
-  if (z.crc32Active) {
-    const std::uint32_t out = ~crc;
-    for (int i = 0; i < 4; ++i) sendEscaped(z, static_cast<std::uint8_t>(out >> (8 * i)));
-  } else {
-    const std::uint16_t out = finishCrc16(crc);
-    sendEscaped(z, static_cast<std::uint8_t>(out >> 8));
-    sendEscaped(z, static_cast<std::uint8_t>(out & 0xFF));
-  }
+  std::uint8_t bytes[4];
+  const int n = crcWireBytes(z.crc32Active, z.transfer->crcRegister, bytes);
+  for (int i = 0; i < n; ++i) sendEscaped(z, bytes[i]);
 }
 
 void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
@@ -204,16 +212,10 @@ void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
 }
 
 int subpacketCrcBytes(const ZmodemSender& z, std::uint8_t frameEnd, std::uint8_t* out) {
-  if (z.crc32Negotiated) {
-    const std::uint32_t crc = ~crc32Update(frameEnd, z.dataCrc);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(crc >> (8 * i));
-    return 4;
-  }
-  const std::uint16_t crc =
-      finishCrc16(crc16Update(frameEnd, static_cast<std::uint16_t>(z.dataCrc)));
-  out[0] = static_cast<std::uint8_t>(crc >> 8);
-  out[1] = static_cast<std::uint8_t>(crc & 0xFF);
-  return 2;
+  const std::uint32_t crc = z.crc32Negotiated
+                                ? crc32Update(frameEnd, z.dataCrc)
+                                : crc16Update(frameEnd, static_cast<std::uint16_t>(z.dataCrc));
+  return crcWireBytes(z.crc32Negotiated, crc, out);
 }
 
 void sendDataSubpacket(ZmodemSender& z) {
