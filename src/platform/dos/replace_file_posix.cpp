@@ -13,9 +13,12 @@
 #include "platform/dos/failure_note.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/share_lock.h"
+#include "platform/host/socket_place.h"
 
 namespace platform::dos {
 namespace {
+
+using platform::host::directoryOf;
 
 struct Descriptor {
   int fd = -1;
@@ -46,13 +49,6 @@ int writeAll(int fd, std::span<const std::uint8_t> content) {
     content = content.subspan(static_cast<std::size_t>(put));
   }
   return 0;
-}
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 std::string baseOf(const std::string& path) {
