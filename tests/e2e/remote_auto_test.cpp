@@ -145,17 +145,10 @@ TEST(AutoCaller, EachTerminalOnATelnetSocketGetsItsCharsetAndNoTrace) {
   for (const Terminal& t : terminals()) {
     wall_test::WallBoard board;
     prepareRemoteBoard(board);
-    std::unique_ptr<Door> door;
-    std::unique_ptr<CallerEnd> caller;
-    for (int attempt = 0; attempt < 3 && !caller; ++attempt) {
-      const int port = freeTcpPort();
-      door = std::make_unique<Door>(
-          board, DoorOptions{.env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) +
-                                     ",auto,telnet"}});
-      const int fd = connectWithRetry(port, *door, Milliseconds(10000));
-      if (fd >= 0) caller = std::make_unique<CallerEnd>(fd, TelnetClient::kOn, t.charset);
-    }
-    ASSERT_TRUE(caller) << door->errorOutput();
+    auto call = callListeningDoor(board, ",auto,telnet");
+    const std::unique_ptr<Door> door = std::move(call.door);
+    ASSERT_GE(call.fd, 0) << door->errorOutput();
+    const auto caller = std::make_unique<CallerEnd>(call.fd, TelnetClient::kOn, t.charset);
     if (t.rewrite) caller->rewriteAnswers(t.rewrite);
     Clock::time_point asked{}, answered{};
     ASSERT_TRUE(caller->pumpUntil(
@@ -191,17 +184,10 @@ TEST(AutoCaller, EachTerminalOnATelnetSocketGetsItsCharsetAndNoTrace) {
 TEST(AutoCaller, LateAnswersOfASlowLinkAreNotKeys) {
   wall_test::WallBoard board;
   prepareRemoteBoard(board);
-  std::unique_ptr<Door> door;
-  std::unique_ptr<CallerEnd> caller;
-  for (int attempt = 0; attempt < 3 && !caller; ++attempt) {
-    const int port = freeTcpPort();
-    door = std::make_unique<Door>(
-        board,
-        DoorOptions{.env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",auto"}});
-    const int fd = connectWithRetry(port, *door, Milliseconds(10000));
-    if (fd >= 0) caller = std::make_unique<CallerEnd>(fd, TelnetClient::kOff, Charset::kUtf8);
-  }
-  ASSERT_TRUE(caller) << door->errorOutput();
+  auto call = callListeningDoor(board, ",auto");
+  const std::unique_ptr<Door> door = std::move(call.door);
+  ASSERT_GE(call.fd, 0) << door->errorOutput();
+  const auto caller = std::make_unique<CallerEnd>(call.fd, TelnetClient::kOff, Charset::kUtf8);
   std::string held;
   caller->rewriteAnswers([&](const std::string& replies) {
     held += replies;
@@ -229,17 +215,10 @@ TEST(AutoCaller, LateAnswersOfASlowLinkAreNotKeys) {
 TEST(AutoCaller, TelnetClientTellsItsTypeAndSize) {
   wall_test::WallBoard board;
   prepareRemoteBoard(board);
-  std::unique_ptr<Door> door;
-  std::unique_ptr<CallerEnd> caller;
-  for (int attempt = 0; attempt < 3 && !caller; ++attempt) {
-    const int port = freeTcpPort();
-    door = std::make_unique<Door>(
-        board, DoorOptions{
-                   .env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet,auto"}});
-    const int fd = connectWithRetry(port, *door, Milliseconds(10000));
-    if (fd >= 0) caller = std::make_unique<CallerEnd>(fd, TelnetClient::kOn, Charset::kUtf8);
-  }
-  ASSERT_TRUE(caller) << door->errorOutput();
+  auto call = callListeningDoor(board, ",telnet,auto");
+  const std::unique_ptr<Door> door = std::move(call.door);
+  ASSERT_GE(call.fd, 0) << door->errorOutput();
+  const auto caller = std::make_unique<CallerEnd>(call.fd, TelnetClient::kOn, Charset::kUtf8);
   const auto sawInRaw = [&](const std::string& bytes) {
     return caller->pumpUntil([&] { return caller->received().find(bytes) != std::string::npos; },
                              Milliseconds(10000));

@@ -311,6 +311,19 @@ int connectWithRetry(int port, Door& door, Milliseconds timeout) {
   return -1;
 }
 
+ListeningCall callListeningDoor(const wall_test::WallBoard& board, const std::string& listenOptions,
+                                test_support::Environment env) {
+  ListeningCall call;
+  env.push_back("");
+  for (int attempt = 0; attempt < 3 && call.fd < 0; ++attempt) {
+    const int port = freeTcpPort();
+    env.back() = "DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + listenOptions;
+    call.door = std::make_unique<Door>(board, DoorOptions{.env = env});
+    call.fd = connectWithRetry(port, *call.door, Milliseconds(10000));
+  }
+  return call;
+}
+
 std::pair<int, int> openPty(PtyMode mode) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char name[128];

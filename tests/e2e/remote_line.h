@@ -141,6 +141,17 @@ int freeTcpPort();
 // yet; -1 when none came within the timeout or the door ended meanwhile.
 int connectWithRetry(int port, Door& door, Milliseconds timeout);
 
+// The door listening on a free port of 127.0.0.1 (listenOptions follow the
+// port in DOOR_COM1, env adds to the door's environment) and a connection
+// to it. A port taken by someone else between the look and the door's bind
+// gives another try; fd is -1 when none came, door is the last one tried.
+struct ListeningCall {
+  std::unique_ptr<Door> door;
+  int fd = -1;
+};
+ListeningCall callListeningDoor(const wall_test::WallBoard& board, const std::string& listenOptions,
+                                test_support::Environment env = {});
+
 // A pty pair of 80 x 25, {our end, the door's end}: raw for a caller's
 // line, as a terminal starts for a sysop's.
 enum class PtyMode { kRaw, kTerminal };

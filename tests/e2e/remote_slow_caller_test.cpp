@@ -163,16 +163,10 @@ TEST_F(SlowCaller, OnAPtyTheDoorCreatesIsKept) {
 }
 
 TEST_F(SlowCaller, OnAListeningSocketIsKept) {
-  int fd = -1;
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-    const int port = freeTcpPort();
-    auto env = kShortBound;
-    env.push_back("DOOR_COM1=listen:127.0.0.1:" + std::to_string(port));
-    door = std::make_unique<Door>(board, DoorOptions{.env = env});
-    fd = connectWithRetry(port, *door, Milliseconds(10000));
-  }
-  ASSERT_GE(fd, 0) << door->errorOutput();
-  readSlowlyThenAll(fd);
+  auto call = callListeningDoor(board, "", kShortBound);
+  door = std::move(call.door);
+  ASSERT_GE(call.fd, 0) << door->errorOutput();
+  readSlowlyThenAll(call.fd);
 }
 
 // The slowest callers. The floor is set by how many bytes a caller must

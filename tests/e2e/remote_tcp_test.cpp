@@ -45,18 +45,11 @@ class TcpCaller : public testing::Test {
     std::filesystem::last_write_time(board.dir / "PCEDOOR.DA0", kLongAgo);
   }
 
-  // The door listening on a free port, and the caller connected to it. A
-  // port taken by someone else between the look and the door's bind gives
-  // another try.
+  // The door listening on a free port, and the caller connected to it.
   std::unique_ptr<CallerEnd> callIn(const std::string& suffix, TelnetClient telnet) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const int port = freeTcpPort();
-      door = std::make_unique<Door>(
-          board,
-          DoorOptions{.env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + suffix}});
-      const int fd = connectWithRetry(port, *door, Milliseconds(10000));
-      if (fd >= 0) return std::make_unique<CallerEnd>(fd, telnet);
-    }
+    auto call = callListeningDoor(board, suffix);
+    door = std::move(call.door);
+    if (call.fd >= 0) return std::make_unique<CallerEnd>(call.fd, telnet);
     ADD_FAILURE() << "no connection to the door: " << door->errorOutput();
     return nullptr;
   }

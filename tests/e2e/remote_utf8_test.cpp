@@ -21,20 +21,11 @@ TEST(Utf8Caller, SeesTheFrameAsUnicodeAndTypesAnAccentedLetter) {
   wall_test::WallBoard board;
   prepareRemoteBoard(board);
   board.writeWall({{"Other ", "caf\x82 au lait", 3}});
-  std::unique_ptr<Door> door;
-  std::unique_ptr<CallerEnd> caller;
-  // A port taken by someone else between the look and the door's bind
-  // gives another try.
-  for (int attempt = 0; attempt < 3 && !caller; ++attempt) {
-    const int port = freeTcpPort();
-    door = std::make_unique<Door>(
-        board, DoorOptions{
-                   .env = {"DOOR_COM1=listen:127.0.0.1:" + std::to_string(port) + ",telnet,utf8"}});
-    const int fd = connectWithRetry(port, *door, Milliseconds(10000));
-    if (fd >= 0)
-      caller = std::make_unique<CallerEnd>(fd, TelnetClient::kOn, test_support::Charset::kUtf8);
-  }
-  ASSERT_TRUE(caller) << door->errorOutput();
+  auto call = callListeningDoor(board, ",telnet,utf8");
+  const std::unique_ptr<Door> door = std::move(call.door);
+  ASSERT_GE(call.fd, 0) << door->errorOutput();
+  const auto caller =
+      std::make_unique<CallerEnd>(call.fd, TelnetClient::kOn, test_support::Charset::kUtf8);
   ASSERT_TRUE(caller->waitForText("Do You Want To Add A Liner?", Milliseconds(10000)))
       << door->errorOutput() << caller->screen().text();
   caller->pump(Milliseconds(100));  // the rest of the wall
