@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "door/core/remote_fixture.h"
 #include "door/io/caller_port.h"
 #include "platform/bios/idle.h"
@@ -19,6 +21,17 @@ class SendFileExit : public RemoteDoor {
   void TearDown() override {
     platform::bios::installIdleService(nullptr);
     RemoteDoor::TearDown();
+  }
+  // Sends the board's file through a run that ends the call: the exit code.
+  int sendEndingTheCall(const std::string& name) {
+    int code = -1;
+    try {
+      zmodem::zmodemSendFile((board.path() / name).string());
+    } catch (const platform::dos::ProgramExit& e) {
+      code = e.code;
+    }
+    zmodem::destroyZmodemSender(zmodem::activeTransfer);
+    return code;
   }
   static SendFileExit* current;
 };
@@ -56,13 +69,7 @@ TEST_F(SendFileExit, CarrierLostDuringARunEndsTheCallWith99) {
     current->line.inputs.dcd = false;
     current->lineNews();
   });
-  int code = -1;
-  try {
-    zmodem::zmodemSendFile((board.path() / "a.bin").string());
-  } catch (const platform::dos::ProgramExit& e) {
-    code = e.code;
-  }
-  zmodem::destroyZmodemSender(zmodem::activeTransfer);
+  const int code = sendEndingTheCall("a.bin");
   EXPECT_EQ(code, 99);
   EXPECT_EQ(door::io::callerPort, nullptr);
 }
@@ -85,13 +92,7 @@ TEST_F(SendFileExit, CallEndedDuringARunKeepsItsCodeWhenTheCarrierGoesInTheDrain
     current->line.inputs.dcd = false;
     current->lineNews();
   });
-  int code = -1;
-  try {
-    zmodem::zmodemSendFile((board.path() / "a.bin").string());
-  } catch (const platform::dos::ProgramExit& e) {
-    code = e.code;
-  }
-  zmodem::destroyZmodemSender(zmodem::activeTransfer);
+  const int code = sendEndingTheCall("a.bin");
   EXPECT_EQ(code, 97);
   EXPECT_GT(waits, 1);  // the drain waited, and lost the carrier there
   EXPECT_EQ(door::io::callerPort, nullptr);
