@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -47,6 +48,21 @@ void writeWall(const std::filesystem::path& board, std::span<const wall::WallRec
 
 void writeTally(const std::filesystem::path& board, std::span<const wall::UserTally> tallies) {
   writeFile(board / "USERREC.DAT", wall::encodeTallyFile(tallies));
+}
+
+std::filesystem::path makeFullWallBoard(std::string_view stem) {
+  const std::filesystem::path board = makeBoardDirectory(stem);
+  writeRemoteCaller(board);
+  writeFile(board / "KORVALI.CTL",
+            "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
+  std::vector<wall::WallRecord> records;
+  for (int i = 0; i < 11; ++i) {
+    records.push_back({.name = "Writer", .liner = "a liner on the wall", .times = 5});
+  }
+  writeWall(board, records);
+  const wall::UserTally tally{.name = "Writer", .count = 11};
+  writeTally(board, {&tally, 1});
+  return board;
 }
 
 }  // namespace bench_support

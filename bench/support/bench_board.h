@@ -26,4 +26,8 @@ void writeRemoteCaller(const std::filesystem::path& board);
 void writeWall(const std::filesystem::path& board, std::span<const wall::WallRecord> records);
 void writeTally(const std::filesystem::path& board, std::span<const wall::UserTally> tallies);
 
+// A remote ANSI caller on COM1 and a full wall (11 liners by "Writer"), in
+// a fresh directory named by stem.
+std::filesystem::path makeFullWallBoard(std::string_view stem);
+
 }  // namespace bench_support

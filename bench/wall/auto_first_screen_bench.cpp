@@ -24,6 +24,7 @@
 
 #include "support/bench_board.h"
 #include "support/door_process.h"
+#include "support/handed_line.h"
 
 namespace {
 
@@ -34,47 +35,10 @@ constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
 constexpr std::string_view kLastQuestion = "\x1b[255;255H\x1b[6n";
 constexpr std::string_view kAnswers = "\x1b[1;1R\x1b[1;1R\x1b[?62;22c\x1b[25;80R";
 
-enum class LineKind { kPty, kSocket };
-
-std::filesystem::path makeBoard() {
-  const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-auto-bench");
-  bench_support::writeRemoteCaller(board);
-  bench_support::writeFile(board / "KORVALI.CTL",
-                           "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
-  std::vector<wall::WallRecord> records;
-  for (int i = 0; i < 11; ++i) {
-    records.push_back({.name = "Writer", .liner = "a liner on the wall", .times = 5});
-  }
-  bench_support::writeWall(board, records);
-  const wall::UserTally tally{.name = "Writer", .count = 11};
-  bench_support::writeTally(board, {&tally, 1});
-  return board;
-}
-
-struct Line {
-  int caller = -1;
-  int handed = -1;
-};
-
-Line openLine(LineKind kind) {
-  Line l;
-  if (kind == LineKind::kSocket) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
-    l.caller = pair[0];
-    l.handed = pair[1];
-    return l;
-  }
-  l.caller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (l.caller < 0 || ::grantpt(l.caller) != 0 || ::unlockpt(l.caller) != 0) std::abort();
-  l.handed = ::open(::ptsname(l.caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (l.handed < 0) std::abort();
-  termios t{};
-  ::tcgetattr(l.handed, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(l.handed, TCSANOW, &t);
-  return l;
-}
+using bench_support::Line;
+using bench_support::LineKind;
+using bench_support::name;
+using bench_support::openLine;
 
 // Reads until the question has come, answering the door's questions once.
 void readToQuestion(int fd) {
@@ -122,15 +86,11 @@ double median(std::vector<double> values) {
 std::map<std::string, std::vector<double>> autoSeconds;
 std::map<std::string, std::vector<double>> plainSeconds;
 
-const char* name(LineKind kind) {
-  return kind == LineKind::kPty ? "pty" : "socket";
-}
-
 // Each iteration runs the door with ",auto" and then without, so that
 // both see the same load.
 void BM_AutoFirstScreen(benchmark::State& state) {
   const auto kind = static_cast<LineKind>(state.range(0));
-  const auto board = makeBoard();
+  const auto board = bench_support::makeFullWallBoard("korvali-auto-bench");
   for (auto _ : state) {
     const double probed = runDoor(board, kind, "fd:3,auto");
     const double plain = runDoor(board, kind, "fd:3");

@@ -23,6 +23,7 @@
 
 #include "support/bench_board.h"
 #include "support/door_process.h"
+#include "support/handed_line.h"
 
 namespace {
 
@@ -30,49 +31,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kQuestion = "Do You Want To Add A Liner?";
 
-enum class LineKind { kPty, kSocket };
-
-// A remote ANSI caller on COM1 and a full wall.
-std::filesystem::path makeBoard() {
-  const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-remote-bench");
-  bench_support::writeRemoteCaller(board);
-  bench_support::writeFile(board / "KORVALI.CTL",
-                           "Bracketl=[\r\nBracketr=]\r\nColor1=11\r\nColor2=08\r\nColor3=03\r\n");
-  std::vector<wall::WallRecord> records;
-  for (int i = 0; i < 11; ++i) {
-    records.push_back({.name = "Writer", .liner = "a liner on the wall", .times = 5});
-  }
-  bench_support::writeWall(board, records);
-  const wall::UserTally tally{.name = "Writer", .count = 11};
-  bench_support::writeTally(board, {&tally, 1});
-  return board;
-}
-
-// The caller's end and the end handed to the process.
-struct Line {
-  int caller = -1;
-  int handed = -1;
-};
-
-Line openLine(LineKind kind) {
-  Line l;
-  if (kind == LineKind::kSocket) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
-    l.caller = pair[0];
-    l.handed = pair[1];
-    return l;
-  }
-  l.caller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (l.caller < 0 || ::grantpt(l.caller) != 0 || ::unlockpt(l.caller) != 0) std::abort();
-  l.handed = ::open(::ptsname(l.caller), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (l.handed < 0) std::abort();
-  termios t{};
-  ::tcgetattr(l.handed, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(l.handed, TCSANOW, &t);
-  return l;
-}
+using bench_support::Line;
+using bench_support::LineKind;
+using bench_support::name;
+using bench_support::openLine;
 
 // Reads until done(bytes so far) or end of input.
 template <typename Done>
@@ -155,17 +117,13 @@ double median(std::vector<double> values) {
 std::map<std::string, std::vector<double>> doorSeconds;
 std::map<std::string, std::vector<double>> catSeconds;
 
-const char* name(LineKind kind) {
-  return kind == LineKind::kPty ? "pty" : "socket";
-}
-
 // Each iteration runs the door until its whole first screen has come,
 // then cat of the same bytes (captured once), so that both see the same
 // load; a whole start is about a millisecond, and the medians of many hold
 // still on a busy machine.
 void BM_FirstScreen(benchmark::State& state) {
   const auto kind = static_cast<LineKind>(state.range(0));
-  const auto board = makeBoard();
+  const auto board = bench_support::makeFullWallBoard("korvali-remote-bench");
   const std::string bytes = captureScreen(board, kind);
   bench_support::writeFile(board / "screen.bin", bytes);
   for (auto _ : state) {
