@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 #include "wall/records.h"
 
 namespace bench_support {

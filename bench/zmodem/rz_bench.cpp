@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "app/machine.h"
-#include "door/core/door_session.h"
 #include "door/io/caller_port.h"
+#include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/host/line_backend.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 
 namespace {
 

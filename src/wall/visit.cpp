@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "door/core/door_session.h"
 #include "door/io/line_editor.h"
 #include "door/io/line_input.h"
 #include "door/io/output.h"
+#include "door/session/door_session.h"
 #include "wall/answer_key.h"
 #include "wall/data_file.h"
 #include "wall/file_names.h"

@@ -1,11 +1,11 @@
 #include "zmodem/send_file.h"
 
-#include "door/core/door_session.h"
 #include "door/core/sysop_keys.h"
 #include "door/io/caller_port.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
 #include "door/io/key_input.h"
+#include "door/session/door_session.h"
 #include "platform/bios/keyboard.h"
 #include "platform/dos/process.h"
 #include "platform/host/binary_transfer.h"

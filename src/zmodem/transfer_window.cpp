@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "door/core/door_session.h"
 #include "door/screen/cursor.h"
 #include "door/screen/text_format.h"
+#include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "platform/console/text_console.h"
 #include "serial/port.h"

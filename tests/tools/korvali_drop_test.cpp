@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 #include "wall/tally.h"
 #include "wall/visit.h"
 #include "wall/wall_state.h"

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "app/machine.h"
-#include "door/core/door_session.h"
 #include "door/io/caller_port.h"
+#include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/host/poll.h"

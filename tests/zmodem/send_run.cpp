@@ -1,6 +1,6 @@
 #include "zmodem/send_run.h"
 
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 #include "zmodem/zmodem_sender.h"
 
 namespace zmodem_test {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "platform/console/text_console.h"
 #include "platform/hw/clock.h"

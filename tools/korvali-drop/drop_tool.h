@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 
 namespace korvali_drop {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 
 namespace door::core {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "base/counted_string.h"
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 
 namespace door::core {
 

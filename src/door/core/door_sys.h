@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "base/counted_string.h"
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 
 namespace door::core {
 

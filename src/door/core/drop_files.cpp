@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "door/core/door32_sys.h"
-#include "door/core/door_session.h"
 #include "door/core/door_sys.h"
 #include "door/core/drop_line.h"
 #include "door/core/drop_text.h"
 #include "door/core/line_connector.h"
 #include "door/core/startup_report.h"
-#include "door/core/time.h"
 #include "door/screen/file_services.h"
+#include "door/session/door_session.h"
+#include "door/session/time.h"
 #include "platform/dos/files.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/process.h"

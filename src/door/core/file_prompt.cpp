@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/control_chars.h"
-#include "door/core/door_session.h"
 #include "door/core/send_file_command.h"
 #include "door/core/status_bar.h"
 #include "door/io/bar_text.h"
@@ -13,6 +12,7 @@
 #include "door/screen/cursor.h"
 #include "door/screen/file_services.h"
 #include "door/screen/text_format.h"
+#include "door/session/door_session.h"
 #include "platform/console/text_console.h"
 
 namespace door::core {

@@ -1,9 +1,9 @@
 #include "door/core/shutdown.h"
 
-#include "door/core/door_session.h"
 #include "door/core/drop_files.h"
 #include "door/core/video_mode.h"
 #include "door/io/caller_port.h"
+#include "door/session/door_session.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/record_file.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
 

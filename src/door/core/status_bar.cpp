@@ -1,9 +1,9 @@
 #include "door/core/status_bar.h"
 
 #include "door/core/bar_pages.h"
-#include "door/core/door_session.h"
 #include "door/io/bar_text.h"
 #include "door/screen/cursor.h"
+#include "door/session/door_session.h"
 #include "platform/console/text_console.h"
 
 namespace door::core {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "base/control_chars.h"
-#include "door/core/door_session.h"
 #include "door/io/file_display.h"
 #include "door/io/key_input.h"
 #include "door/io/output.h"
+#include "door/session/door_session.h"
 
 namespace door::core {
 namespace {

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "door/core/bar_pages.h"
-#include "door/core/door_session.h"
 #include "door/core/file_prompt.h"
 #include "door/core/status_bar.h"
 #include "door/core/sysop_chat.h"
-#include "door/core/time.h"
 #include "door/io/bar_text.h"
 #include "door/io/caller_port.h"
 #include "door/io/exit_codes.h"
@@ -18,6 +16,8 @@
 #include "door/screen/cursor.h"
 #include "door/screen/local_screen.h"
 #include "door/screen/text_format.h"
+#include "door/session/door_session.h"
+#include "door/session/time.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"

@@ -1,8 +1,8 @@
 #include "door/io/bar_text.h"
 
-#include "door/core/door_session.h"
 #include "door/screen/cursor.h"
 #include "door/screen/text_format.h"
+#include "door/session/door_session.h"
 #include "platform/console/text_console.h"
 
 namespace door::io {

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <string>
 
-#include "door/core/door_session.h"
 #include "door/io/caller_terminal.h"
 #include "door/io/caller_wait.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
+#include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "platform/dos/process.h"
 #include "platform/host/line_setup.h"

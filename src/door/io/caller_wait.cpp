@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/control_chars.h"
-#include "door/core/door_session.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
 #include "door/io/outside_text.h"
+#include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "base/control_chars.h"
-#include "door/core/door_session.h"
 #include "door/io/caller_port.h"
 #include "door/io/key_input.h"
 #include "door/io/output.h"
 #include "door/screen/ansi_interpreter.h"
 #include "door/screen/file_services.h"
 #include "door/screen/shared_text_file.h"
+#include "door/session/door_session.h"
 #include "platform/dos/process.h"
 #include "serial/port.h"
 

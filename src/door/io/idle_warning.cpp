@@ -1,7 +1,7 @@
 #include "door/io/idle_warning.h"
 
-#include "door/core/door_session.h"
 #include "door/io/output.h"
+#include "door/session/door_session.h"
 
 namespace door::io {
 

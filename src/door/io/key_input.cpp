@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "door/core/door_session.h"
-#include "door/core/time.h"
 #include "door/io/bar_text.h"
 #include "door/io/caller_port.h"
 #include "door/io/exit_codes.h"
@@ -11,6 +9,8 @@
 #include "door/io/idle_warning.h"
 #include "door/io/key_folding.h"
 #include "door/io/output.h"
+#include "door/session/door_session.h"
+#include "door/session/time.h"
 #include "platform/bios/idle.h"
 #include "platform/bios/keyboard.h"
 #include "platform/hw/clock.h"

@@ -4,10 +4,10 @@
 
 #include "base/control_chars.h"
 #include "base/counted_string.h"
-#include "door/core/door_session.h"
 #include "door/io/caller_port.h"
 #include "door/io/colour_codes.h"
 #include "door/screen/ansi_interpreter.h"
+#include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "serial/port.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "door/core/door_session.h"
 #include "door/core/file_prompt.h"
 #include "door/core/send_file_command.h"
 #include "door/core/status_bar.h"
 #include "door/io/door_fixture.h"
+#include "door/session/door_session.h"
 #include "platform/console/text_console.h"
 #include "support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "door/core/door_session.h"
-#include "door/core/drop_record.h"
 #include "door/core/start_door.h"
+#include "door/session/door_session.h"
+#include "door/session/drop_record.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "door/core/bar_pages.h"
-#include "door/core/door_session.h"
 #include "door/core/status_bar.h"
 #include "door/io/bar_text.h"
 #include "door/io/door_fixture.h"
+#include "door/session/door_session.h"
 #include "platform/console/text_console.h"
 
 namespace door::core {

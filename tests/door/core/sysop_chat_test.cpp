@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "door/core/door_session.h"
 #include "door/core/sysop_chat.h"
 #include "door/core/sysop_keys.h"
 #include "door/io/door_fixture.h"
 #include "door/io/key_input.h"
+#include "door/session/door_session.h"
 #include "support/temp_dir.h"
 
 namespace door::core {

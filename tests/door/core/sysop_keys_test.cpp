@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "door/core/door_session.h"
 #include "door/core/status_bar.h"
 #include "door/core/sysop_keys.h"
-#include "door/core/time.h"
 #include "door/io/caller_port.h"
 #include "door/io/door_fixture.h"
 #include "door/io/exit_codes.h"
 #include "door/io/key_input.h"
+#include "door/session/door_session.h"
+#include "door/session/time.h"
 #include "platform/bios/keyboard.h"
 #include "platform/bios/speaker.h"
 #include "platform/bios/video.h"

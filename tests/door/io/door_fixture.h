@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 #include "platform/dos/process.h"
 #include "serial/port_record.h"
 

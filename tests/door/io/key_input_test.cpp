@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "door/core/time.h"
 #include "door/io/exit_codes.h"
 #include "door/io/key_input.h"
+#include "door/session/time.h"
 #include "door_fixture.h"
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/counted_string.h"
-#include "door/core/image_field.h"
+#include "door/session/image_field.h"
 
 namespace door::core {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/counted_string.h"
-#include "door/core/drop_record.h"
+#include "door/session/drop_record.h"
 
 namespace door::core {
 

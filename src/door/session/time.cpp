@@ -1,6 +1,6 @@
-#include "door/core/time.h"
+#include "door/session/time.h"
 
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 #include "platform/dos/process.h"
 
 namespace door::core {

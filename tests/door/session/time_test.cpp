@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/core/door_session.h"
-#include "door/core/time.h"
+#include "door/session/door_session.h"
+#include "door/session/time.h"
 #include "platform/dos/process.h"
 #include "platform/hw/clock.h"
 #include "serial/util/timer.h"

@@ -1,4 +1,4 @@
-#include "door/core/door_session.h"
+#include "door/session/door_session.h"
 
 namespace door::core {
 namespace {
