@@ -10,7 +10,7 @@
 #include "door/core/drop_text.h"
 #include "door/core/line_connector.h"
 #include "door/core/startup_report.h"
-#include "door/screen/file_services.h"
+#include "door/files/file_services.h"
 #include "door/session/door_session.h"
 #include "door/session/time.h"
 #include "platform/dos/files.h"
@@ -43,7 +43,7 @@ std::string nodeFileName(std::string_view dir, std::string_view stem) {
 template <std::size_t N>
 bool loadFirstRecord(const std::string& name, std::string_view kind,
                      std::array<std::uint8_t, N>& image) {
-  if (!screen::fileExists(name)) return false;
+  if (!files::fileExists(name)) return false;
   dos::RecordFile file(name, N);
   if (!openRecordFile(file)) return false;
   if (const platform::dos::ErrorCode error = file.read(std::span<std::uint8_t>(image));
@@ -89,7 +89,7 @@ DropFormat formatOfName(std::string_view name) {
 std::optional<DropChoice> locateDropFile() {
   const DoorSession& s = session();
   if (const auto named = platform::host::setting("DOOR_DROP", "drop"); named && !named->empty()) {
-    if (!screen::fileExists(*named)) {
+    if (!files::fileExists(*named)) {
       reportDropFileError("drop file " + *named + " not found", kExitNoDropFile);
     }
     return DropChoice{*named, formatOfName(*named)};
@@ -100,7 +100,7 @@ std::optional<DropChoice> locateDropFile() {
       {std::string(s.dropDir.view()) + std::string(kDoorSysName), DropFormat::kDoorSys},
   }};
   for (const DropChoice& c : candidates) {
-    if (screen::fileExists(c.name)) return c;
+    if (files::fileExists(c.name)) return c;
   }
   return std::nullopt;
 }
@@ -110,7 +110,7 @@ std::optional<DropChoice> locateDropFile() {
 // one byte more than a drop file may hold is read, so that the parser sees
 // a file that is too large.
 std::optional<std::vector<std::uint8_t>> readTextFile(const std::string& name) {
-  screen::setShareMode(screen::OthersRead::kAllow, screen::OthersWrite::kDeny);
+  files::setShareMode(files::OthersRead::kAllow, files::OthersWrite::kDeny);
   dos::Result<dos::Handle> opened;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     opened = dos::open(name, kTextReadMode);
@@ -188,7 +188,7 @@ std::string configFileName() {
 }
 
 bool openRecordFile(dos::RecordFile& file) {
-  screen::setShareMode(screen::OthersRead::kAllow, screen::OthersWrite::kDeny);
+  files::setShareMode(files::OthersRead::kAllow, files::OthersWrite::kDeny);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     if (file.reset() == dos::kOk) return true;
   }

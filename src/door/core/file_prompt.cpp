@@ -5,12 +5,12 @@
 #include "base/control_chars.h"
 #include "door/core/send_file_command.h"
 #include "door/core/status_bar.h"
+#include "door/files/file_services.h"
 #include "door/io/bar_text.h"
 #include "door/io/file_display.h"
 #include "door/io/key_input.h"
 #include "door/io/output.h"
 #include "door/screen/cursor.h"
-#include "door/screen/file_services.h"
 #include "door/screen/text_format.h"
 #include "door/session/door_session.h"
 #include "platform/console/text_console.h"
@@ -79,14 +79,14 @@ PromptText readPromptName(std::string_view title) {
 
 void typeFilePrompt() {
   const PromptText name = readPromptName(kTypeFileTitle);
-  if (name.empty() || !screen::fileExists(name)) return;
+  if (name.empty() || !files::fileExists(name)) return;
   io::doorNewLine();
   io::showFile(name, io::Paging::kOn);
 }
 
 void sendFilePrompt() {
   const PromptText name = readPromptName(kSendFileTitle);
-  if (name.empty() || !screen::fileExists(name)) return;
+  if (name.empty() || !files::fileExists(name)) return;
   runSendFileCommand(name);
 }
 

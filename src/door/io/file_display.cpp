@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/control_chars.h"
+#include "door/files/file_services.h"
+#include "door/files/shared_text_file.h"
 #include "door/io/caller_port.h"
 #include "door/io/key_input.h"
 #include "door/io/output.h"
 #include "door/screen/ansi_interpreter.h"
-#include "door/screen/file_services.h"
-#include "door/screen/shared_text_file.h"
 #include "door/session/door_session.h"
 #include "platform/dos/process.h"
 #include "serial/port.h"
@@ -102,8 +102,8 @@ bool endsLine(std::uint8_t next, std::uint8_t sent) {
 
 // Not at the file's end: the byte just sent ended its line when the next
 // one starts a line end.
-bool lineEndsHere(screen::SharedTextFile& file, std::uint8_t sent) {
-  return endsLine(checked(screen::peekChar(file)), sent);
+bool lineEndsHere(files::SharedTextFile& file, std::uint8_t sent) {
+  return endsLine(checked(files::peekChar(file)), sent);
 }
 
 enum class Answer : bool { kContinue, kStop };
@@ -122,31 +122,31 @@ Answer askMore() {
 
 }  // namespace
 
-bool openDisplayFile(screen::SharedTextFile& file) {
+bool openDisplayFile(files::SharedTextFile& file) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (screen::resetText(file) == platform::dos::kOk) return true;
+    if (files::resetText(file) == platform::dos::kOk) return true;
   }
   return false;
 }
 
 void showFile(std::string_view name, Paging paging) {
   const std::string base(cutName(name));
-  if (screen::fileExists(base)) {
+  if (files::fileExists(base)) {
     showTextFile(base, paging);
     return;
   }
-  if (core::session().ansiEnabled && screen::fileExists(base + ".ANS")) {
+  if (core::session().ansiEnabled && files::fileExists(base + ".ANS")) {
     showTextFile(base + ".ANS", paging);
-  } else if (screen::fileExists(base + ".ASC")) {
+  } else if (files::fileExists(base + ".ASC")) {
     showTextFile(base + ".ASC", paging);
   }
 }
 
 void showTextFile(std::string_view name, Paging paging) {
-  screen::SharedTextFile file;
+  files::SharedTextFile file;
   // Deny none: other nodes may show the same screen at the same time.
-  screen::assignSharedText(file, cutName(name), screen::OthersRead::kAllow,
-                           screen::OthersWrite::kAllow);
+  files::assignSharedText(file, cutName(name), files::OthersRead::kAllow,
+                           files::OthersWrite::kAllow);
   if (!openDisplayFile(file)) return;
 
   const core::DoorSession& s = core::session();
@@ -156,10 +156,10 @@ void showTextFile(std::string_view name, Paging paging) {
   const auto pageLines = static_cast<std::uint16_t>(s.drop.screenLines() - 1u);
   std::uint8_t lines = 0;
   const Route route = routeOf(s);
-  const auto finish = [&file] { platform::dos::ioCheck(screen::closeText(file)); };
+  const auto finish = [&file] { platform::dos::ioCheck(files::closeText(file)); };
 
   // The end is looked for once a byte: what ends the file ends its line.
-  bool atEnd = checked(screen::textEof(file));
+  bool atEnd = checked(files::textEof(file));
   // The last byte of the file shown; a line end the door wrote counts as LF.
   std::uint8_t sent = kLf;
   while (!atEnd) {
@@ -168,7 +168,7 @@ void showTextFile(std::string_view name, Paging paging) {
       return;
     }
     char c = 0;
-    platform::dos::ioCheck(screen::readChar(file, c));
+    platform::dos::ioCheck(files::readChar(file, c));
     LineSender sender;
     showFirstByte(route, sender, c, sent);
     sent = static_cast<std::uint8_t>(c);
@@ -197,10 +197,10 @@ void showTextFile(std::string_view name, Paging paging) {
     if (next != end) {
       atEnd = *next == kEndOfText;
     } else {
-      atEnd = checked(screen::textEof(file));
+      atEnd = checked(files::textEof(file));
       if (!atEnd && !lineEndsHere(file, sent)) continue;
     }
-    platform::dos::ioCheck(screen::skipLine(file));
+    platform::dos::ioCheck(files::skipLine(file));
     doorNewLine();
     sent = kLf;
     ++lines;
@@ -212,7 +212,7 @@ void showTextFile(std::string_view name, Paging paging) {
       }
       lines = 0;
     }
-    atEnd = checked(screen::textEof(file));
+    atEnd = checked(files::textEof(file));
   }
   finish();
 }

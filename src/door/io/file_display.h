@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace door::screen {
+namespace door::files {
 struct SharedTextFile;
 }
 
@@ -24,6 +24,6 @@ void showTextFile(std::string_view name, Paging paging);
 
 // Opens the prepared file for reading, trying a few times in a row (the
 // board or another node may hold it for a moment); true on success.
-bool openDisplayFile(screen::SharedTextFile& file);
+bool openDisplayFile(files::SharedTextFile& file);
 
 }  // namespace door::io

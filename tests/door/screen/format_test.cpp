@@ -1,5 +1,5 @@
-// Pure parts of the screen layer: colour sequences, field formatting,
-// sharing-mode bytes and the SGR attribute rules.
+// Pure parts of the screen layer: colour sequences, field formatting
+// and the SGR attribute rules.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "door/screen/ansi_interpreter.h"
-#include "door/screen/file_services.h"
 #include "door/screen/sgr_builder.h"
 #include "door/screen/text_format.h"
 
@@ -87,13 +86,6 @@ TEST(TextFormat, PadAndCentre) {
         c.centre ? centreText(c.text, c.width, c.fill) : padText(c.text, c.width, c.fill);
     EXPECT_EQ(got.str(), c.expected) << c.text << " in " << c.width;
   }
-}
-
-TEST(ShareMode, ByteForEachSharing) {
-  EXPECT_EQ(shareModeByte(OthersRead::kAllow, OthersWrite::kAllow), 0x42);
-  EXPECT_EQ(shareModeByte(OthersRead::kAllow, OthersWrite::kDeny), 0x22);
-  EXPECT_EQ(shareModeByte(OthersRead::kDeny, OthersWrite::kAllow), 0x32);
-  EXPECT_EQ(shareModeByte(OthersRead::kDeny, OthersWrite::kDeny), 0x12);
 }
 
 TEST(SgrParameter, ColoursModesAndReset) {

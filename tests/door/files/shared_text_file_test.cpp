@@ -5,16 +5,23 @@
 
 #include <string>
 
-#include "door/screen/file_services.h"
-#include "door/screen/shared_text_file.h"
+#include "door/files/file_services.h"
+#include "door/files/shared_text_file.h"
 #include "platform/dos/files.h"
 #include "platform/dos/record_file.h"
 #include "support/temp_dir.h"
 
-namespace door::screen {
+namespace door::files {
 namespace {
 
 namespace dos = platform::dos;
+
+TEST(ShareMode, ByteForEachSharing) {
+  EXPECT_EQ(shareModeByte(OthersRead::kAllow, OthersWrite::kAllow), 0x42);
+  EXPECT_EQ(shareModeByte(OthersRead::kAllow, OthersWrite::kDeny), 0x22);
+  EXPECT_EQ(shareModeByte(OthersRead::kDeny, OthersWrite::kAllow), 0x32);
+  EXPECT_EQ(shareModeByte(OthersRead::kDeny, OthersWrite::kDeny), 0x12);
+}
 
 class SharedTextFileTest : public ::testing::Test {
  protected:
@@ -268,4 +275,4 @@ TEST_F(SharedTextFileTest, FileExists) {
 }
 
 }  // namespace
-}  // namespace door::screen
+}  // namespace door::files

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "base/counted_string.h"
-#include "door/screen/file_services.h"
+#include "door/files/file_services.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
 
-namespace door::screen {
+namespace door::files {
 
 using platform::dos::ErrorCode;
 
@@ -97,4 +97,4 @@ ErrorCode flushText(SharedTextFile& file);
 
 ErrorCode closeText(SharedTextFile& file);
 
-}  // namespace door::screen
+}  // namespace door::files

@@ -1,10 +1,10 @@
-#include "door/screen/file_services.h"
+#include "door/files/file_services.h"
 
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "platform/dos/record_file.h"
 
-namespace door::screen {
+namespace door::files {
 
 namespace {
 constexpr std::size_t kMaxNameLength = 79;
@@ -32,4 +32,4 @@ void setShareMode(OthersRead read, OthersWrite write) {
   platform::dos::setDefaultOpenMode(shareModeByte(read, write));
 }
 
-}  // namespace door::screen
+}  // namespace door::files

@@ -1,4 +1,4 @@
-#include "door/screen/shared_text_file.h"
+#include "door/files/shared_text_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "base/control_chars.h"
 #include "platform/dos/record_file.h"
 
-namespace door::screen {
+namespace door::files {
 
 namespace dos = platform::dos;
 
@@ -295,4 +295,4 @@ ErrorCode closeText(SharedTextFile& file) {
   return flushed != dos::kOk ? flushed : closed;
 }
 
-}  // namespace door::screen
+}  // namespace door::files

@@ -6,7 +6,7 @@
 
 #include "platform/dos/files.h"
 
-namespace door::screen {
+namespace door::files {
 
 // The name (cut to 79 characters, or at a zero byte) matches a file:
 // find first with read-only, hidden, system, volume and archive entries,
@@ -35,4 +35,4 @@ constexpr std::uint8_t shareModeByte(OthersRead read, OthersWrite write) {
 // shared text files take their sharing from it).
 void setShareMode(OthersRead read, OthersWrite write);
 
-}  // namespace door::screen
+}  // namespace door::files
