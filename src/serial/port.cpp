@@ -6,7 +6,6 @@
 #include "platform/cpu/interrupts.h"
 #include "platform/dos/process.h"
 #include "serial/port_ring.h"
-#include "serial/util/startup.h"
 
 namespace serial {
 
@@ -100,7 +99,6 @@ PortDriver nullPortDriver() {
 PortDriver portDriver = nullPortDriver();
 
 void initPortLayer() {
-  util::startUtilities();
   portDriver = nullPortDriver();
   std::fill(std::begin(portTable), std::end(portTable), nullptr);
   portError = kPortOk;
@@ -177,8 +175,8 @@ std::uint16_t portOutputFree(PortRecord* p) {
   return outFree;
 }
 
-bool portTimedOutOrAborted(PortRecord* p, const util::Timer& timer) {
-  if (util::timerExpired(timer)) {
+bool portTimedOutOrAborted(PortRecord* p, const timing::Timer& timer) {
+  if (timing::timerExpired(timer)) {
     portError = kPortTimeout;
     return true;
   }
@@ -191,8 +189,8 @@ bool portTimedOutOrAborted(PortRecord* p, const util::Timer& timer) {
 
 void portDrainOutput(PortRecord* p, std::uint16_t ticks) {
   portError = kPortOk;
-  util::Timer timer;
-  util::timerStart(timer, ticks);
+  timing::Timer timer;
+  timing::timerStart(timer, ticks);
   // The wait gives its time to the host: a draining door costs no CPU.
   while (portError == kPortOk && p->outCount != 0 && !portTimedOutOrAborted(p, timer)) {
     platform::bios::idleWait(5);

@@ -10,7 +10,7 @@
 #include "serial/port_driver.h"
 #include "serial/port_error.h"
 #include "serial/port_record.h"
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 
 namespace serial {
 
@@ -146,7 +146,7 @@ void portSetAbortCheck(PortRecord* p, PortAbortCheck check);
 void portOptionsOn(PortRecord* p, std::uint16_t bits);
 void portOptionsOff(PortRecord* p, std::uint16_t bits);
 bool portOptionsAreOn(PortRecord* p, std::uint16_t bits);
-bool portTimedOutOrAborted(PortRecord* p, const util::Timer& timer);
+bool portTimedOutOrAborted(PortRecord* p, const timing::Timer& timer);
 
 // Modem status bits (MSR) that the door tests.
 inline constexpr std::uint8_t kModemStatusDcd = 0x80;

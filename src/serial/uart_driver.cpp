@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "memory/memory.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/cpu/vectors.h"
 #include "platform/hw/pic8259_registers.h"
@@ -10,7 +11,6 @@
 #include "platform/io/bus.h"
 #include "serial/port.h"
 #include "serial/port_ring.h"
-#include "serial/util/memory.h"
 
 namespace serial {
 
@@ -197,10 +197,10 @@ void drvReportError(PortRecord* p, std::uint16_t code) {
 
 void freeRecord(PortRecord*& p) {
   if (p == nullptr) return;
-  util::freeAndClear(p->inStart, p->inSize);
-  util::freeAndClear(p->outStart, p->outSize);
+  memory::freeAndClear(p->inStart, p->inSize);
+  memory::freeAndClear(p->outStart, p->outSize);
   void* raw = p;
-  util::freeAndClear(raw, static_cast<std::uint16_t>(sizeof(PortRecord)));
+  memory::freeAndClear(raw, static_cast<std::uint16_t>(sizeof(PortRecord)));
   p = nullptr;
 }
 
@@ -232,21 +232,21 @@ void placeCard(std::uint8_t index) {
 void drvCreate(PortRecord*& p, std::uint8_t index, std::uint16_t inSize, std::uint16_t outSize) {
   portError = kPortOk;
   p = nullptr;
-  if (index >= kResourceRows || !util::inRange(inSize, kMinBuffer, kMaxBuffer) ||
-      !util::inRange(outSize, kMinBuffer, kMaxBuffer)) {
+  if (index >= kResourceRows || !memory::inRange(inSize, kMinBuffer, kMaxBuffer) ||
+      !memory::inRange(outSize, kMinBuffer, kMaxBuffer)) {
     portError = kPortOutOfRange;
     return;
   }
   void* raw = nullptr;
-  if (!util::allocOrNull(raw, static_cast<std::uint16_t>(sizeof(PortRecord)))) {
+  if (!memory::allocOrNull(raw, static_cast<std::uint16_t>(sizeof(PortRecord)))) {
     portError = kPortNoMemory;
     return;
   }
   PortRecord* record = new (raw) PortRecord{};
   record->inSize = inSize;
   record->outSize = outSize;
-  if (!util::allocOrNull(record->inStart, inSize) ||
-      !util::allocOrNull(record->outStart, outSize)) {
+  if (!memory::allocOrNull(record->inStart, inSize) ||
+      !memory::allocOrNull(record->outStart, outSize)) {
     freeRecord(record);
     portError = kPortNoMemory;
     return;

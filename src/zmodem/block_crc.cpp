@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "serial/util/crc.h"
+#include "zmodem/crc.h"
 
 namespace zmodem {
 
@@ -14,7 +14,7 @@ using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
 
 constexpr Tables makeTables() {
   Tables t{};
-  t[0] = serial::util::crc32Table;
+  t[0] = crc32Table;
   for (std::size_t k = 1; k < t.size(); ++k) {
     for (std::size_t b = 0; b < 256; ++b) {
       const std::uint32_t previous = t[k - 1][b];
@@ -42,7 +42,7 @@ std::uint32_t crc32Block(std::uint32_t crc, std::span<const std::uint8_t> data) 
           tables[4][low >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^
           tables[0][p[7]];
   }
-  for (; n > 0; --n, ++p) crc = serial::util::crc32Update(*p, crc);
+  for (; n > 0; --n, ++p) crc = crc32Update(*p, crc);
   return crc;
 }
 

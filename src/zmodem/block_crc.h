@@ -1,6 +1,6 @@
 #pragma once
 // The reflected CRC-32 register run over a whole block, eight bytes a
-// step: the same register as serial::util::crc32Update byte by byte, at a
+// step: the same register as crc32Update byte by byte, at a
 // fraction of the cost for the data subpackets and the file CRC.
 
 #include <cstdint>

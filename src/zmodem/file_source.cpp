@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "memory/memory.h"
 #include "platform/dos/record_file.h"
 #include "serial/port.h"
-#include "serial/util/calendar.h"
-#include "serial/util/memory.h"
-#include "serial/util/path.h"
 #include "zmodem/block_crc.h"
+#include "zmodem/calendar.h"
+#include "zmodem/path.h"
 #include "zmodem/status.h"
 
 namespace zmodem {
@@ -21,7 +21,7 @@ using serial::portReportError;
 // Read-only, hidden, system and archive: every file, never a directory.
 constexpr std::uint8_t kFindAttributes = 0x27;
 
-std::uint16_t unixEpochDay = serial::util::dateToDayNumber(1, 1, 1970);
+std::uint16_t unixEpochDay = dateToDayNumber(1, 1, 1970);
 
 // The sender only reads: the sharing of the mode in force, but read access,
 // so that a file the door may read and not write can still be sent.
@@ -31,14 +31,14 @@ std::uint8_t readOpenMode() {
 
 void releaseBuffer(ProtocolTransfer& t) {
   void* raw = t.readBuffer;
-  serial::util::freeAndClear(raw, kReadBufferSize);
+  memory::freeAndClear(raw, kReadBufferSize);
   t.readBuffer = nullptr;
 }
 
 }  // namespace
 
 void initTransferCalendar() {
-  unixEpochDay = serial::util::dateToDayNumber(1, 1, 1970);
+  unixEpochDay = dateToDayNumber(1, 1, 1970);
 }
 
 bool findNextFile(ProtocolTransfer& t, FileName& name) {
@@ -68,7 +68,7 @@ bool findNextFile(ProtocolTransfer& t, FileName& name) {
   // The directory exactly as the mask spells it, so that a Linux path keeps
   // its "/" and a DOS name its drive and "\".
   const std::string_view mask = t.fileMask.view();
-  name.assign(mask.substr(0, serial::util::lastSeparator(mask)));
+  name.assign(mask.substr(0, lastSeparator(mask)));
   name.append(t.search.name);
   return true;
 }
@@ -80,7 +80,7 @@ void openSourceFile(ProtocolTransfer& t) {
     portReportError(t.port, dos::kFileNotFound);
     return;
   }
-  if (!serial::util::allocOrNull(t.readBuffer, kReadBufferSize)) {
+  if (!memory::allocOrNull(t.readBuffer, kReadBufferSize)) {
     portReportError(t.port, serial::kPortNoMemory);
     return;
   }
@@ -165,7 +165,7 @@ void closeSourceFile(ProtocolTransfer& t) {
 std::uint32_t fileCrc32(serial::PortRecord* port, std::string_view name) {
   serial::portError = serial::kPortOk;
   std::uint8_t* buffer = nullptr;
-  if (!serial::util::allocOrNull(buffer, kReadBufferSize)) {
+  if (!memory::allocOrNull(buffer, kReadBufferSize)) {
     portReportError(port, serial::kReportedOffset + serial::kPortNoMemory);
     return 0;
   }
@@ -182,7 +182,7 @@ std::uint32_t fileCrc32(serial::PortRecord* port, std::string_view name) {
     dos::close(opened.value);
   }
   void* raw = buffer;
-  serial::util::freeAndClear(raw, kReadBufferSize);
+  memory::freeAndClear(raw, kReadBufferSize);
   return crc;
 }
 
@@ -192,15 +192,15 @@ std::uint32_t dosTimeToUnix(std::uint32_t packed) {
   const int year = 1980 + (date >> 9);
   const int month = (date >> 5) & 0x0F;
   const int day = date & 0x1F;
-  serial::util::DateTime stamp;
-  stamp.day = serial::util::dateToDayNumber(day, month, year);
-  if (stamp.day == serial::util::kNoDate || unixEpochDay == serial::util::kNoDate) return 0;
-  stamp.seconds = serial::util::hmsToSeconds(static_cast<std::uint8_t>(time >> 11),
+  DateTime stamp;
+  stamp.day = dateToDayNumber(day, month, year);
+  if (stamp.day == kNoDate || unixEpochDay == kNoDate) return 0;
+  stamp.seconds = hmsToSeconds(static_cast<std::uint8_t>(time >> 11),
                                              static_cast<std::uint8_t>((time >> 5) & 0x3F),
                                              static_cast<std::uint8_t>((time & 0x1F) * 2));
   std::uint16_t days = 0;
   std::int32_t seconds = 0;
-  serial::util::dateTimeDiff(stamp, serial::util::DateTime{unixEpochDay, 0}, days, seconds);
+  dateTimeDiff(stamp, DateTime{unixEpochDay, 0}, days, seconds);
   return std::uint32_t{days} * 86400u + static_cast<std::uint32_t>(seconds);
 }
 

@@ -1,15 +1,13 @@
 #include "zmodem/framing.h"
 
 #include "serial/port.h"
-#include "serial/util/crc.h"
 #include "zmodem/block_crc.h"
+#include "zmodem/crc.h"
 
 namespace zmodem {
 
 namespace {
 
-using serial::util::crc16Update;
-using serial::util::crc32Update;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 

@@ -1,7 +1,7 @@
 #include "zmodem/header_reader.h"
 
 #include "serial/port.h"
-#include "serial/util/crc.h"
+#include "zmodem/crc.h"
 #include "zmodem/status.h"
 
 namespace zmodem {
@@ -151,8 +151,8 @@ bool readEscapedByte(ZmodemSender& z, std::uint8_t& out) {
 
 void crcFeed(ZmodemSender& z, std::uint8_t byte) {
   std::uint32_t& crc = z.rxCrc;
-  crc = z.rxCrc32 ? serial::util::crc32Update(byte, crc)
-                  : serial::util::crc16Update(byte, static_cast<std::uint16_t>(crc));
+  crc = z.rxCrc32 ? crc32Update(byte, crc)
+                  : crc16Update(byte, static_cast<std::uint16_t>(crc));
 }
 
 bool headerCrcOk(const ZmodemSender& z) {

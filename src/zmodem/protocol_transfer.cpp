@@ -3,8 +3,8 @@
 #include <new>
 
 #include "serial/port.h"
-#include "serial/util/path.h"
 #include "zmodem/file_source.h"
+#include "zmodem/path.h"
 #include "zmodem/status.h"
 
 namespace zmodem {
@@ -115,7 +115,7 @@ std::int32_t transferEstimateSeconds(const ProtocolTransfer& t, std::int32_t n) 
 
 FileName transferDisplayName(const ProtocolTransfer& t) {
   const std::string_view name = t.fileName.view();
-  return serial::util::upperCase(FileName(name.substr(serial::util::lastSeparator(name))));
+  return upperCase(FileName(name.substr(lastSeparator(name))));
 }
 
 }  // namespace zmodem

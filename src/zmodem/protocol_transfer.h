@@ -9,7 +9,7 @@
 #include "platform/dos/files.h"
 #include "platform/dos/find.h"
 #include "serial/port_record.h"
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 
 namespace zmodem {
 
@@ -51,12 +51,12 @@ struct ProtocolTransfer {
   std::int32_t bytesTransferred = 0;
   std::uint16_t retryCount = 0;
   std::uint16_t errorTotal = 0;
-  serial::util::Timer fileTimer;
+  timing::Timer fileTimer;
   std::int32_t elapsedTicks = 0;
   std::uint8_t displayDepth = 0;
   std::uint16_t lineCps = 0;
   std::uint16_t blockOverhead = 20;
-  serial::util::Timer statusTimer;
+  timing::Timer statusTimer;
   bool refreshNow = false;
   std::uint16_t statusInterval = 91;  // ticks
   OpenFileProc openFileProc = nullptr;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
+#include "memory/memory.h"
 #include "platform/bios/idle.h"
 #include "platform/bios/ticks.h"
 #include "serial/port.h"
-#include "serial/util/memory.h"
-#include "serial/util/path.h"
 #include "zmodem/file_source.h"
 #include "zmodem/framing.h"
 #include "zmodem/header_reader.h"
+#include "zmodem/path.h"
 #include "zmodem/status.h"
 
 namespace zmodem {
@@ -70,12 +70,12 @@ void readClock(ZmodemSender& z) {
   z.stepTicks = platform::bios::tickCount();
 }
 
-void startTimer(ZmodemSender& z, serial::util::Timer& timer, std::int32_t ticks) {
-  serial::util::timerStartAt(timer, ticks, z.stepTicks);
+void startTimer(ZmodemSender& z, timing::Timer& timer, std::int32_t ticks) {
+  timing::timerStartAt(timer, ticks, z.stepTicks);
 }
 
-bool expired(const ZmodemSender& z, const serial::util::Timer& timer) {
-  return serial::util::timerExpiredAt(timer, z.stepTicks);
+bool expired(const ZmodemSender& z, const timing::Timer& timer) {
+  return timing::timerExpiredAt(timer, z.stepTicks);
 }
 
 // A position from the receiver, held to the file: nothing past the end is
@@ -92,9 +92,9 @@ void sendAttention(ZmodemSender& z) {
     if (b == kBreakByte) {
       serial::portSendBreak(port(z));
     } else if (b == kPauseByte) {
-      serial::util::Timer pause;
-      serial::util::timerStart(pause, kPauseTicks);
-      while (!serial::util::timerExpired(pause)) platform::bios::idleWait(kWaitMs);
+      timing::Timer pause;
+      timing::timerStart(pause, kPauseTicks);
+      while (!timing::timerExpired(pause)) platform::bios::idleWait(kWaitMs);
     } else {
       serial::portPutByte(port(z), b);
     }
@@ -146,7 +146,7 @@ void buildFileInformation(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   std::memset(z.dataBuffer, 0, kMaxBlock);
   const std::string_view full = t.fileName.view();
-  std::string name(full.substr(serial::util::lastSeparator(full)));
+  std::string name(full.substr(lastSeparator(full)));
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c == '\\') c = '/';
@@ -239,7 +239,7 @@ void stateNextFile(ZmodemSender& z) {
     return;
   }
   readClock(z);  // opening may have taken a while
-  startTimer(z, t.fileTimer, serial::util::ticksPerDay);
+  startTimer(z, t.fileTimer, timing::ticksPerDay);
   z.timingStarted = true;
   z.txHeader = {0, 0, z.fileManagement, 0};
   buildFileInformation(z);
@@ -605,8 +605,8 @@ ZmodemSender* createZmodemSender(serial::PortRecord* port) {
   ProtocolTransfer* t = createTransfer(port);
   if (t == nullptr) return nullptr;
   auto* z = new (std::nothrow) ZmodemSender;
-  if (z == nullptr || !serial::util::allocOrNull(z->dataBuffer, kMaxBlock) ||
-      !serial::util::allocOrNull(z->workBuffer, kWorkBufferSize)) {
+  if (z == nullptr || !memory::allocOrNull(z->dataBuffer, kMaxBlock) ||
+      !memory::allocOrNull(z->workBuffer, kWorkBufferSize)) {
     serial::portReportError(port, serial::kPortNoMemory);
     destroyZmodemSender(z);
     destroyTransfer(t);
@@ -621,9 +621,9 @@ ZmodemSender* createZmodemSender(serial::PortRecord* port) {
 void destroyZmodemSender(ZmodemSender*& z) {
   if (z == nullptr) return;
   void* data = z->dataBuffer;
-  serial::util::freeAndClear(data, kMaxBlock);
+  memory::freeAndClear(data, kMaxBlock);
   void* work = z->workBuffer;
-  serial::util::freeAndClear(work, kWorkBufferSize);
+  memory::freeAndClear(work, kWorkBufferSize);
   destroyTransfer(z->transfer);
   delete z;
   z = nullptr;
@@ -650,7 +650,7 @@ StepResult zmodemStep(ZmodemSender& z) {
 
   readClock(z);
   if (t.refreshNow || expired(z, t.statusTimer)) {
-    if (z.timingStarted) t.elapsedTicks = serial::util::timerElapsedAt(t.fileTimer, z.stepTicks);
+    if (z.timingStarted) t.elapsedTicks = timing::timerElapsedAt(t.fileTimer, z.stepTicks);
     displayRefresh(t);
     startTimer(z, t.statusTimer, z.state == kDrain ? kDrainRefreshTicks : t.statusInterval);
     t.refreshNow = false;

@@ -10,7 +10,7 @@
 #include "platform/bios/idle.h"
 #include "platform/console/text_console.h"
 #include "serial/port.h"
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 #include "zmodem/min_sec.h"
 #include "zmodem/status.h"
 
@@ -150,7 +150,7 @@ void refreshTransferWindow(const ProtocolTransfer& t) {
   const FileName name = transferDisplayName(t);
   putNameRow(name.empty() ? kWaiting : name.view(), kEscCancels);
   putAt(18, 4, formatMinSec(estimateSeconds(t, size, throughput)).view());
-  putAt(18, 5, formatMinSec(serial::util::ticksToSeconds(ticks)).view());
+  putAt(18, 5, formatMinSec(timing::ticksToSeconds(ticks)).view());
   putAt(18, 6, formatMinSec(estimateSeconds(t, left, throughput)).view());
   putAt(38, 4, door::screen::intToText(size, 8).view());
   putAt(38, 5, door::screen::intToText(done, 8).view());
@@ -174,9 +174,9 @@ void showResult(const ProtocolTransfer& t) {
                                                             : "Failed";
   putNameRow(transferDisplayName(t).view(), result);
   if (!console::watched()) return;
-  serial::util::Timer pause;
-  serial::util::timerStart(pause, kResultTicks);
-  while (!serial::util::timerExpired(pause)) platform::bios::idleWait(50);
+  timing::Timer pause;
+  timing::timerStart(pause, kResultTicks);
+  while (!timing::timerExpired(pause)) platform::bios::idleWait(50);
 }
 
 }  // namespace

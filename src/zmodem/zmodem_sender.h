@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 #include "zmodem/protocol_transfer.h"
 
 namespace zmodem {
@@ -68,7 +68,7 @@ struct ZmodemSender {
   std::uint16_t replyTimeout = 364;  // ticks
   std::uint8_t state = 0;
   std::uint8_t readerState = 0;
-  serial::util::Timer stepTimer;
+  timing::Timer stepTimer;
   // The tick count read once at the start of a step: the step's timers
   // start and expire on it.
   std::int32_t stepTicks = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/util/memory.h"
+#include "memory/memory.h"
 #include "uart_fixture.h"
 
 namespace serial::testing {
@@ -445,11 +445,11 @@ TEST_F(UartDriverTest, FifthPortFailsWithNothingAllocated) {
     EXPECT_EQ(ports[i]->tableSlot, i + 1);
     EXPECT_EQ(ports[i]->isrSlot, i + 1);
   }
-  const std::size_t held = util::bytesAllocated();
+  const std::size_t held = memory::bytesAllocated();
   portCreate(ports[4], 4, 100, 100);
   EXPECT_EQ(portError, kPortNoEntry);
   EXPECT_EQ(ports[4], nullptr);
-  EXPECT_EQ(util::bytesAllocated(), held);
+  EXPECT_EQ(memory::bytesAllocated(), held);
   portClose(ports[1]);
   portCreate(ports[4], 4, 100, 100);  // takes the freed second entry
   ASSERT_EQ(portError, 0);
@@ -461,15 +461,15 @@ TEST_F(UartDriverTest, FifthPortFailsWithNothingAllocated) {
 
 TEST_F(UartDriverTest, CreateFailuresGiveBackEverything) {
   // Out of memory for the record, the input buffer, the output buffer.
-  const std::size_t before = util::bytesAllocated();
+  const std::size_t before = memory::bytesAllocated();
   for (std::size_t limit : {std::size_t{0}, sizeof(PortRecord), sizeof(PortRecord) + 100}) {
-    util::setAllocationLimit(before + limit);
+    memory::setAllocationLimit(before + limit);
     PortRecord* p = nullptr;
     portCreate(p, 0, 100, 100);
-    util::setAllocationLimit(std::nullopt);
+    memory::setAllocationLimit(std::nullopt);
     EXPECT_EQ(portError, kPortNoMemory) << limit;
     EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(util::bytesAllocated(), before) << limit;
+    EXPECT_EQ(memory::bytesAllocated(), before) << limit;
     EXPECT_EQ(portTable[0], nullptr);
     EXPECT_FALSE(isrSlotBusy(1));
   }
@@ -478,13 +478,13 @@ TEST_F(UartDriverTest, CreateFailuresGiveBackEverything) {
   PortRecord* p = nullptr;
   portCreate(p, 0, 100, 100);
   EXPECT_EQ(portError, kPortNoUart);
-  EXPECT_EQ(util::bytesAllocated(), before);
+  EXPECT_EQ(memory::bytesAllocated(), before);
   // A port that opened and closed leaves nothing behind.
   build(UartVariant::k16550A);
   p = open(100, 100);
-  EXPECT_GT(util::bytesAllocated(), before);
+  EXPECT_GT(memory::bytesAllocated(), before);
   portClose(p);
-  EXPECT_EQ(util::bytesAllocated(), before);
+  EXPECT_EQ(memory::bytesAllocated(), before);
 }
 
 TEST_F(UartDriverTest, CreateChecksBufferSizes) {

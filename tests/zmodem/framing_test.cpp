@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "serial/port.h"
-#include "serial/util/crc.h"
+#include "zmodem/crc.h"
 #include "zmodem/framing.h"
 #include "zmodem/header_reader.h"
 #include "zmodem/memory_port.h"
@@ -135,7 +135,7 @@ TEST_F(Framing, BlockIsEscapedAndCheckedAsTheByteWriterWouldForEveryRequest) {
   }
   for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 1023u, 1024u}) {
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) crc = serial::util::crc32Update(block[i], crc);
+    for (std::size_t i = 0; i < n; ++i) crc = zmodem::crc32Update(block[i], crc);
     buildDataSubpacket(*z, std::span(block).first(n));
     EXPECT_EQ(z->dataCrc, crc) << n;
   }

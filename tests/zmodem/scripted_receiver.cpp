@@ -4,7 +4,7 @@
 
 #include "platform/bios/idle.h"
 #include "platform/hw/clock.h"
-#include "serial/util/crc.h"
+#include "zmodem/crc.h"
 #include "zmodem/framing.h"
 
 namespace zmodem_test {
@@ -44,7 +44,7 @@ int escaped(const std::string& s, std::size_t& i, int* frameEnd) {
 
 std::uint32_t crc32Of(std::string_view bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (char c : bytes) crc = serial::util::crc32Update(static_cast<std::uint8_t>(c), crc);
+  for (char c : bytes) crc = zmodem::crc32Update(static_cast<std::uint8_t>(c), crc);
   return ~crc;
 }
 
@@ -59,8 +59,8 @@ void serviceIdle(int maxMs) {
 
 std::uint16_t crc16Of(std::string_view bytes) {
   std::uint16_t crc = 0;
-  for (char c : bytes) crc = serial::util::crc16Update(static_cast<std::uint8_t>(c), crc);
-  return serial::util::crc16Update(0, serial::util::crc16Update(0, crc));
+  for (char c : bytes) crc = zmodem::crc16Update(static_cast<std::uint8_t>(c), crc);
+  return zmodem::crc16Update(0, zmodem::crc16Update(0, crc));
 }
 
 ScriptedReceiver::ScriptedReceiver(MemoryPort& port, Script script)

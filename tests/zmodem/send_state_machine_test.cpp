@@ -8,7 +8,7 @@
 
 #include "platform/hw/clock.h"
 #include "serial/port.h"
-#include "serial/util/crc.h"
+#include "zmodem/crc.h"
 #include "zmodem/file_source.h"
 #include "zmodem/random_bytes.h"
 #include "zmodem/send_run.h"
@@ -312,7 +312,7 @@ std::string crcAfter(const std::string& block, bool crc32) {
   if (crc32) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (const char c : block + "i")
-      crc = serial::util::crc32Update(static_cast<std::uint8_t>(c), crc);
+      crc = zmodem::crc32Update(static_cast<std::uint8_t>(c), crc);
     crc = ~crc;
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(crc >> (8 * i)));
   } else {

@@ -22,7 +22,7 @@
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
-#include "serial/util/delay.h"
+#include "timing/delay.h"
 
 namespace door::core {
 namespace {
@@ -90,7 +90,7 @@ void toggleKill() {
   // Rising when it goes off, falling when it goes on.
   for (int i = 0; i <= kSweepHighHz - kSweepLowHz; ++i) {
     bios::sound(static_cast<std::uint16_t>(wasOn ? kSweepLowHz + i : kSweepHighHz - i));
-    serial::util::delayMs(kSweepStepMs);
+    timing::delayMs(kSweepStepMs);
   }
   bios::noSound();
   drawFlagMark(!wasOn, io::kBarAlertMarkColour, kBarTimePage, kBarRow2);
@@ -196,7 +196,7 @@ bool handleShiftedKey(std::uint8_t k) {
 void sysopBeep() {
   ringForTone();
   bios::sound(kBeepHz);
-  serial::util::delayMs(kBeepMs);
+  timing::delayMs(kBeepMs);
   bios::noSound();
 }
 
@@ -225,7 +225,7 @@ void throwCallerOut() {
   io::doorWriteLine("Standby As Control Returns To The BBS.");
   for (int n = kCountdownFrom; n >= 1; --n) {
     io::doorWrite(std::to_string(n) + " ");
-    serial::util::delayMs(kCountdownStepMs);
+    timing::delayMs(kCountdownStepMs);
   }
   io::doorWrite("Poff!");
   platform::dos::exitProgram(io::kExitSysopQuit);

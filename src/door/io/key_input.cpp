@@ -15,7 +15,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/hw/clock.h"
 #include "serial/port.h"
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 
 namespace door::io {
 
@@ -48,11 +48,11 @@ constexpr std::int64_t kMsPerMinute = 60'000;
 
 // Until the inactivity timer runs out, or the next minute while the status
 // bar is up (its time shown), whichever comes first.
-int msUntilDue(const serial::util::Timer& idle, const core::DoorSession& s) {
+int msUntilDue(const timing::Timer& idle, const core::DoorSession& s) {
   std::int64_t ms = kKeyWaitMs;
   // The timer runs out on the tick after its expiry.
   const std::int64_t ticksLeft =
-      std::int64_t{idle.expiry} + 1 - idle.start - serial::util::timerElapsed(idle);
+      std::int64_t{idle.expiry} + 1 - idle.start - timing::timerElapsed(idle);
   // 1675 ticks take 92 seconds; rounded up, so the wait ends past the tick.
   ms = std::min(ms, std::max<std::int64_t>(1, (ticksLeft * 92'000 + 1674) / 1675));
   if (s.barShown) {
@@ -68,8 +68,8 @@ std::uint8_t readKey() {
   const core::DoorSession& s = core::session();
   std::uint8_t key = 0;
   bool warned = false;
-  serial::util::Timer idle;
-  serial::util::timerStartSeconds(idle, secondsBeforeWarning());
+  timing::Timer idle;
+  timing::timerStartSeconds(idle, secondsBeforeWarning());
   // The minutes on the bar's time page; forgotten when a sysop key may
   // have drawn the page again, so that its blank field is filled at once.
   std::int16_t shownMinutes = core::timeLeft();
@@ -91,10 +91,10 @@ std::uint8_t readKey() {
 
     if (s.carrierCheck && remote() && !serial::portCarrier(callerPort)) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
-    } else if (serial::util::timerExpired(idle)) {
+    } else if (timing::timerExpired(idle)) {
       if (!warned) {
         showIdleWarning();
-        serial::util::timerStartSeconds(idle, s.idleWarningSeconds);
+        timing::timerStartSeconds(idle, s.idleWarningSeconds);
         warned = true;
       } else {
         fatalToCaller(kExitInactivity, kInactivityMessage);
@@ -110,7 +110,7 @@ std::uint8_t readKey() {
       if (key != 0) {
         lastKeyRemote = false;
       } else {
-        serial::util::timerStartSeconds(idle, secondsBeforeWarning());
+        timing::timerStartSeconds(idle, secondsBeforeWarning());
         minutesShown = false;
       }
       warned = false;

@@ -4,7 +4,7 @@
 #include "door/session/time.h"
 #include "platform/dos/process.h"
 #include "platform/hw/clock.h"
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 
 namespace door::core {
 namespace {
@@ -39,7 +39,6 @@ INSTANTIATE_TEST_SUITE_P(
 // saving, NTP) moves neither a watchdog's timer nor the caller's time left.
 TEST(ClockStep, MovesNoTimerAndNoTimeLeft) {
   namespace hw = platform::hw;
-  namespace util = serial::util;
   hw::LocalDateTime start;
   start.year = 2026;
   start.month = 10;
@@ -50,18 +49,18 @@ TEST(ClockStep, MovesNoTimerAndNoTimeLeft) {
   resetSession();
   session().timeLimit = 30;
   takeStartTime();
-  util::Timer idle;
-  util::timerStartSeconds(idle, 300);
+  timing::Timer idle;
+  timing::timerStartSeconds(idle, 300);
 
   for (const std::int64_t step : {-3'600'000, 3'600'000, 3'600'000, -3'600'000}) {
     hw::advanceTestClock(10'000);
     hw::stepTestClock(step);
-    EXPECT_FALSE(util::timerExpired(idle)) << step;
+    EXPECT_FALSE(timing::timerExpired(idle)) << step;
     EXPECT_EQ(timeLeft(), 30) << step;
   }
   // The time that really passed still counts: 40 s so far, then 4 min 21 s.
   hw::advanceTestClock(261'000);
-  EXPECT_TRUE(util::timerExpired(idle));
+  EXPECT_TRUE(timing::timerExpired(idle));
   EXPECT_EQ(timeLeft(), 25);
   // Across midnight the tick count still wraps and the minutes go on.
   hw::advanceTestClock(21 * 3'600'000);

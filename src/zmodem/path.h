@@ -8,7 +8,7 @@
 
 #include "base/counted_string.h"
 
-namespace serial::util {
+namespace zmodem {
 
 inline constexpr std::size_t kMaxFileNameLength = 64;
 
@@ -65,4 +65,4 @@ constexpr base::CountedString<kMaxFileNameLength> fileNameOf(const base::Counted
   return base::CountedString<kMaxFileNameLength>(path.view().substr(lastSeparator(path.view())));
 }
 
-}  // namespace serial::util
+}  // namespace zmodem

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "serial/util/memory.h"
+#include "memory/memory.h"
 
-namespace serial::util {
+namespace memory {
 namespace {
 
 TEST(Memory, AllocatesZeroedAndFreesToNull) {
@@ -42,4 +42,4 @@ TEST(Memory, InRangeIsInclusive) {
 }
 
 }  // namespace
-}  // namespace serial::util
+}  // namespace memory

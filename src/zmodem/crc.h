@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace serial::util {
+namespace zmodem {
 
 using Crc16Table = std::array<std::uint16_t, 256>;
 using Crc32Table = std::array<std::uint32_t, 256>;
@@ -49,4 +49,4 @@ constexpr std::uint32_t crc32Update(std::uint8_t byte, std::uint32_t crc) {
   return crc32Table[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
 }
 
-}  // namespace serial::util
+}  // namespace zmodem

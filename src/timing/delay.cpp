@@ -1,4 +1,4 @@
-#include "serial/util/delay.h"
+#include "timing/delay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include "platform/bios/ticks.h"
 #include "platform/hw/clock.h"
 
-namespace serial::util {
+namespace timing {
 namespace {
 
 std::uint16_t gLoopsPerMs = 0;
@@ -62,4 +62,4 @@ std::uint16_t loopsPerMs() {
   return gLoopsPerMs;
 }
 
-}  // namespace serial::util
+}  // namespace timing

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "serial/util/calendar.h"
+#include "zmodem/calendar.h"
 
-namespace serial::util {
+namespace zmodem {
 namespace {
 
 TEST(Calendar, LeapYears) {
@@ -150,4 +150,4 @@ TEST(Calendar, AddSeconds) {
 }
 
 }  // namespace
-}  // namespace serial::util
+}  // namespace zmodem

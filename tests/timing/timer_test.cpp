@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/hw/clock.h"
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 
-namespace serial::util {
+namespace timing {
 namespace {
 
 using platform::bios::tickCount;
@@ -113,4 +113,4 @@ TEST(TickConversion, RoundsAsTheClockCounts) {
 }
 
 }  // namespace
-}  // namespace serial::util
+}  // namespace timing

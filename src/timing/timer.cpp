@@ -1,9 +1,9 @@
-#include "serial/util/timer.h"
+#include "timing/timer.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace serial::util {
+namespace timing {
 namespace {
 
 std::int32_t saturate(std::int64_t value) {
@@ -58,4 +58,4 @@ std::int32_t ticksToSeconds(std::int32_t ticks) {
   return saturate((std::int64_t{ticks} + 9) * 92 / 1675);
 }
 
-}  // namespace serial::util
+}  // namespace timing

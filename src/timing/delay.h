@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace serial::util {
+namespace timing {
 
 // Waits about ms milliseconds; 0 returns at once.
 void delayMs(std::uint16_t ms);
@@ -19,4 +19,4 @@ void calibrateDelay();
 // when nothing has yet.
 std::uint16_t loopsPerMs();
 
-}  // namespace serial::util
+}  // namespace timing

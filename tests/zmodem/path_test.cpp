@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "serial/util/path.h"
+#include "zmodem/path.h"
 
-namespace serial::util {
+namespace zmodem {
 namespace {
 
 using Path = base::CountedString<79>;
@@ -59,4 +59,4 @@ TEST(Paths, UpperCaseOnlyTouchesAsciiLetters) {
 }
 
 }  // namespace
-}  // namespace serial::util
+}  // namespace zmodem

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "serial/util/crc.h"
+#include "zmodem/crc.h"
 
-namespace serial::util {
+namespace zmodem {
 namespace {
 
 std::uint16_t crc16Of(std::string_view bytes, std::uint16_t crc = 0) {
@@ -49,4 +49,4 @@ TEST(Crc, Crc32Reflected) {
 }
 
 }  // namespace
-}  // namespace serial::util
+}  // namespace zmodem

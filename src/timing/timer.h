@@ -7,7 +7,7 @@
 
 #include "platform/bios/ticks.h"
 
-namespace serial::util {
+namespace timing {
 
 inline constexpr std::int32_t ticksPerDay = platform::bios::kTicksPerDay;
 
@@ -36,4 +36,4 @@ std::int32_t secondsToTicks(std::int32_t seconds);
 // (ticks + 9) * 92 / 1675: seconds to the nearest whole one.
 std::int32_t ticksToSeconds(std::int32_t ticks);
 
-}  // namespace serial::util
+}  // namespace timing

@@ -1,9 +1,9 @@
-#include "serial/util/memory.h"
+#include "memory/memory.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace serial::util {
+namespace memory {
 namespace {
 
 struct Accounts {
@@ -45,4 +45,4 @@ std::size_t bytesAllocated() {
   return accounts().outstanding;
 }
 
-}  // namespace serial::util
+}  // namespace memory

@@ -1,8 +1,8 @@
-#include "serial/util/calendar.h"
+#include "zmodem/calendar.h"
 
 #include <utility>
 
-namespace serial::util {
+namespace zmodem {
 namespace {
 
 int widenYear(int year) {
@@ -154,4 +154,4 @@ void dateTimeAddSeconds(DateTime source, DateTime& result, std::int16_t days,
   result.seconds = static_cast<std::int32_t>(secs);
 }
 
-}  // namespace serial::util
+}  // namespace zmodem

@@ -8,7 +8,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace serial::util {
+namespace memory {
 
 // Allocates size bytes (at least one) into pointer; false with a null
 // pointer when no memory is left.
@@ -46,4 +46,4 @@ constexpr bool inRange(std::uint16_t value, std::uint16_t low, std::uint16_t hig
 void setAllocationLimit(std::optional<std::size_t> bytes);
 std::size_t bytesAllocated();
 
-}  // namespace serial::util
+}  // namespace memory

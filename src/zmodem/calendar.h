@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace serial::util {
+namespace zmodem {
 
 inline constexpr std::uint16_t kNoDate = 0xFFFF;
 inline constexpr std::int32_t kSecondsPerDay = 86400;
@@ -45,4 +45,4 @@ std::int32_t hmsToSeconds(std::uint8_t hours, std::uint8_t minutes, std::uint8_t
 // seconds of the result are normalised when the source's were.
 void dateTimeAddSeconds(DateTime source, DateTime& result, std::int16_t days, std::int32_t seconds);
 
-}  // namespace serial::util
+}  // namespace zmodem

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/hw/clock.h"
-#include "serial/util/delay.h"
-#include "serial/util/startup.h"
+#include "timing/delay.h"
 
-namespace serial::util {
+namespace timing {
 namespace {
 
 TEST(Delay, WaitsOnTheClockInUse) {
@@ -19,7 +18,6 @@ TEST(Delay, WaitsOnTheClockInUse) {
 
 TEST(Delay, CalibrationFindsAFigureEvenWhenTheClockStandsStill) {
   platform::hw::useTestClock({});
-  startUtilities();
   EXPECT_GE(loopsPerMs(), 1);
   calibrateDelay();
   EXPECT_GE(loopsPerMs(), 1);
@@ -27,4 +25,4 @@ TEST(Delay, CalibrationFindsAFigureEvenWhenTheClockStandsStill) {
 }
 
 }  // namespace
-}  // namespace serial::util
+}  // namespace timing
