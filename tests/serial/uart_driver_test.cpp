@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,13 +211,24 @@ TEST_F(UartDriverTest, CtsFlowControlHoldsUntilCtsRises) {
 }
 
 // The host line fills up after 10 bytes: CTS falls there, and a block
-// queued in one go stops within a byte or two of it on every variant (the
-// byte held in THR), then goes on in order once the line has room.
+// queued in one go stops there on every variant, with no more than THR's
+// byte (a 16550A's transmit FIFO, once the door's open has turned its
+// FIFOs on) taken from the ring, then goes on in order once the line has
+// room.
 TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
-  for (UartVariant v :
-       {UartVariant::k8250B, UartVariant::k16450, UartVariant::k16550, UartVariant::k16550A}) {
+  struct Case {
+    UartVariant variant;
+    bool fifo;
+    std::size_t held;
+  };
+  for (const Case c : {Case{UartVariant::k8250B, false, 1}, Case{UartVariant::k16450, false, 1},
+                       Case{UartVariant::k16550, true, 1}, Case{UartVariant::k16550A, false, 1},
+                       Case{UartVariant::k16550A, true, hw::kFifoDepth}}) {
+    SCOPED_TRACE(::testing::Message() << "variant " << static_cast<int>(c.variant) << " fifo "
+                                      << c.fifo);
     line = MemoryLine{};
-    build(v);
+    build(c.variant);
+    if (c.fifo) uartPrepareFifo(0x3F8);
     PortRecord* p = open(2000, 2000);
     portEnableFlowControl(p, 1000, 500, kFlowRxRts | kFlowTxCts);
     line.setRoom(10);
@@ -225,13 +237,14 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
     std::uint16_t written = 0;
     portPutBlock(p, {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()}, written);
     ASSERT_EQ(written, 1000);
-    EXPECT_EQ(line.sent.size(), 10u) << "variant " << static_cast<int>(v);
+    EXPECT_EQ(line.sent.size(), 10u);
     EXPECT_TRUE(uart->holdingByte());
-    EXPECT_GE(p->outCount, 1000 - 12);
+    EXPECT_LE(uart->heldBytes(), c.held);
+    EXPECT_EQ(p->outCount + uart->heldBytes(), 1000u - 10u);
     EXPECT_EQ(portFlowState(p), kFlowTxHeld);
     EXPECT_EQ(portLineStatus(p) & (hw::LSR_THRE | hw::LSR_TEMT), 0);
-    // Room for one byte: the held byte takes it, and CTS falls with it, so
-    // the next byte waits in the ring.
+    // Room for one byte: the oldest held byte takes it, and CTS falls with
+    // it, so the next waits.
     line.setRoom(11);
     line.inputs.cts = true;
     service();
@@ -245,6 +258,53 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
     EXPECT_EQ(line.sentText(), block);
     EXPECT_EQ(p->outCount, 0);
     EXPECT_FALSE(uart->holdingByte());
+    portClose(p);
+  }
+}
+
+// Interrupt service fills a 16550A's transmit FIFO from the ring at each
+// transmit interrupt once its FIFOs are on, and sends one byte an
+// interrupt otherwise (the 16550's FIFO does not work).
+TEST_F(UartDriverTest, TransmitInterruptFillsTheFifoOnlyWhereOneWorks) {
+  struct Case {
+    UartVariant variant;
+    bool fifo;
+    std::size_t perInterrupt;
+  };
+  for (const Case c : {Case{UartVariant::k16450, false, 1}, Case{UartVariant::k16550, true, 1},
+                       Case{UartVariant::k16550A, false, 1},
+                       Case{UartVariant::k16550A, true, hw::kFifoDepth}}) {
+    SCOPED_TRACE(::testing::Message() << "variant " << static_cast<int>(c.variant) << " fifo "
+                                      << c.fifo);
+    line = MemoryLine{};
+    build(c.variant);
+    if (c.fifo) uartPrepareFifo(0x3F8);
+    PortRecord* p = open(100, 100);
+    // Bytes the line takes at once move the ring's tail near its end, so
+    // that one fill below takes two runs. Then the line is full: the next
+    // byte waits in THR, the rest in the ring.
+    const std::string lead(90, 'x');
+    for (char ch : lead) portPutByte(p, static_cast<std::uint8_t>(ch));
+    line.setRoom(lead.size());
+    std::string text;
+    for (int i = 0; i < 40; ++i) text.push_back(static_cast<char>('A' + i));
+    for (char ch : text) portPutByte(p, static_cast<std::uint8_t>(ch));
+    EXPECT_EQ(line.sentText(), lead);
+    Recorder rec;
+    platform::io::setObserver(&rec);
+    line.setRoom(SIZE_MAX);
+    service();
+    platform::io::setObserver(nullptr);
+    EXPECT_EQ(line.sentText(), lead + text);
+    std::size_t most = 0, run = 0;
+    for (const Access& a : rec.log) {
+      if (a.write && a.port == 0x3F8 + hw::THR) {
+        most = std::max(most, ++run);
+      } else if (!a.write && a.port == 0x3F8 + hw::IIR) {
+        run = 0;
+      }
+    }
+    EXPECT_EQ(most, c.perInterrupt);
     portClose(p);
   }
 }

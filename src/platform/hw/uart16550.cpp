@@ -50,8 +50,10 @@ void Uart16550::connectIrq(IrqWire wire) {
 }
 
 void Uart16550::attachLine(SerialLine* line) {
-  if (line_ != nullptr && thrFull_) line_->transmit(thr_);
-  thrFull_ = false;
+  while (txCount_ > 0) {
+    const std::uint8_t byte = takeHeldByte();
+    if (line_ != nullptr) line_->transmit(byte);
+  }
   line_ = line;
   if (line_ != nullptr) line_->setModemOutputs((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
   notePlainSend();
@@ -71,10 +73,14 @@ std::size_t Uart16550::rxDepth() const {
   return fifoEnabled_ && variant_ == UartVariant::k16550A ? kFifoDepth : 1;
 }
 
+std::size_t Uart16550::txDepth() const {
+  return fifoEnabled_ && variant_ == UartVariant::k16550A ? kFifoDepth : 1;
+}
+
 std::uint8_t Uart16550::lsr() const {
   std::uint8_t v = lsrErrors_;
   if (rxCount_ > 0) v |= LSR_DR;
-  if (!thrFull_) {
+  if (txCount_ == 0) {
     v |= LSR_THRE;
     if (line_ == nullptr || line_->transmitterEmpty()) v |= LSR_TEMT;
   }
@@ -262,28 +268,43 @@ void Uart16550::passToLine(std::uint8_t byte) {
   if (!line_->transmitReady()) takeModemInputs();
 }
 
+void Uart16550::holdByte(std::uint8_t byte) {
+  tx_[(txHead_ + txCount_) % kFifoDepth] = byte;
+  ++txCount_;
+}
+
+std::uint8_t Uart16550::takeHeldByte() {
+  const std::uint8_t byte = tx_[txHead_];
+  txHead_ = (txHead_ + 1) % kFifoDepth;
+  --txCount_;
+  return byte;
+}
+
 // Off the common path (writeThr takes that): a byte for THR whatever it
 // holds and whatever the line takes.
 void Uart16550::transmit(std::uint8_t byte) {
-  if (thrFull_) {
-    // A part would overwrite the held byte; nothing is lost here (only a
-    // driver that ignores THRE gets this far).
-    line_->transmit(thr_);
-    thrFull_ = false;
-  }
-  if (line_->transmitReady()) {
+  // A part would overwrite the held byte (or drop this one when its FIFO
+  // is full); nothing is lost here (only a driver that ignores THRE gets
+  // this far). More than the depth are held only when the FIFO was turned
+  // off meanwhile.
+  while (txCount_ >= txDepth()) line_->transmit(takeHeldByte());
+  if (txCount_ == 0 && line_->transmitReady()) {
     passToLine(byte);
   } else {
-    thr_ = byte;
-    thrFull_ = true;
+    // Behind the bytes already held, whatever the line takes now.
+    holdByte(byte);
     setThreInterrupt(false);
   }
 }
 
-void Uart16550::releaseHeldByte() {
-  if (!thrFull_ || !line_->transmitReady()) return;
-  thrFull_ = false;
-  passToLine(thr_);
+void Uart16550::releaseHeldBytes() {
+  if (txCount_ == 0 || !line_->transmitReady()) return;
+  while (txCount_ > 0 && line_->transmitReady()) {
+    line_->transmit(takeHeldByte());
+    // CTS falls as soon as the line's buffer is full.
+    if (!line_->transmitReady()) takeModemInputs();
+  }
+  if (txCount_ == 0) setThreInterrupt(true);
 }
 
 // THR has emptied into the line at once and nothing else changed.
@@ -301,7 +322,7 @@ void Uart16550::writeThr(std::uint8_t value) {
   // empty is the one source that changes; it becomes the cause unless line
   // status or received data (above it) already is. Nothing here calls out
   // but a shared IRQ wire, last.
-  if (plainSend_ && !thrFull_ && line_->transmitReady()) {
+  if (plainSend_ && txCount_ == 0 && line_->transmitReady()) {
     if (!line_->takesInPlace()) {
       sendThroughLine(value);
       return;
@@ -311,6 +332,18 @@ void Uart16550::writeThr(std::uint8_t value) {
     return;
   }
   writeThrOtherwise(value);
+}
+
+// A driver that fills the FIFO writes its bytes in one string output: while
+// they all fit in the line's window, they are one copy, and THR empty the
+// one source that changes, as for each of them written alone.
+void Uart16550::writeThrString(const std::uint8_t* bytes, std::size_t count) {
+  if (plainSend_ && txCount_ == 0 && line_->transmitReady() && line_->roomInPlace() >= count) {
+    line_->transmitInPlace(bytes, count);
+    raiseThreCause();
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) writeThr(bytes[i]);
 }
 
 // A plain line that takes the byte in its own code (telnet, UTF-8, no
@@ -356,7 +389,7 @@ void Uart16550::writeIer(std::uint8_t value) {
   const auto ier = static_cast<std::uint8_t>(value & IER_WRITABLE);
   if (ier == ier_) return;
   // Enabling the interrupt with THR empty raises it at once.
-  if ((ier & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && !thrFull_) setThreInterrupt(true);
+  if ((ier & IER_ETBEI) != 0 && (ier_ & IER_ETBEI) == 0 && txCount_ == 0) setThreInterrupt(true);
   ier_ = ier;
   refresh();
 }
@@ -417,6 +450,11 @@ template <void (Uart16550::*Write)(std::uint8_t)>
 void writePort(io::PortDevice* device, std::uint16_t, std::uint8_t value) {
   (static_cast<Uart16550*>(device)->*Write)(value);
 }
+template <void (Uart16550::*Write)(const std::uint8_t*, std::size_t)>
+void writeStringPort(io::PortDevice* device, std::uint16_t, const std::uint8_t* bytes,
+                     std::size_t count) {
+  (static_cast<Uart16550*>(device)->*Write)(bytes, count);
+}
 
 }  // namespace
 
@@ -424,9 +462,11 @@ void Uart16550::claimPorts(std::uint16_t base) {
   struct Register {
     io::PortReader read;
     io::PortWriter write;
+    io::PortStringWriter writeString = nullptr;
   };
   const Register registers[kUartRegisterCount] = {
-      {readPort<&Uart16550::readRbr>, writePort<&Uart16550::writeThr>},
+      {readPort<&Uart16550::readRbr>, writePort<&Uart16550::writeThr>,
+       writeStringPort<&Uart16550::writeThrString>},
       {readPort<&Uart16550::readIer>, writePort<&Uart16550::writeIer>},
       {readPort<&Uart16550::readIir>, writePort<&Uart16550::writeFcr>},
       {readPort<&Uart16550::readLcr>, writePort<&Uart16550::writeLcr>},
@@ -437,7 +477,7 @@ void Uart16550::claimPorts(std::uint16_t base) {
   };
   for (std::uint16_t i = 0; i < kUartRegisterCount; ++i) {
     io::claimRegister(static_cast<std::uint16_t>(base + i), this, registers[i].read,
-                      registers[i].write);
+                      registers[i].write, registers[i].writeString);
   }
 }
 
@@ -445,7 +485,7 @@ void Uart16550::lineChanged() {
   if (variant_ == UartVariant::kAbsent) return;
   takeModemInputs();
   pullFromLine();
-  if (line_ != nullptr) releaseHeldByte();
+  if (line_ != nullptr) releaseHeldBytes();
   refresh();
 }
 

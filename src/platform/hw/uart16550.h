@@ -1,7 +1,8 @@
 #pragma once
 // A register-level model of the 8250 family: 8250B (no scratch register),
 // 8250A/16450, 16550 (FIFO reported, but it does not work: one byte deep),
-// 16550A (16-byte receive FIFO with trigger levels).
+// 16550A (16-byte receive FIFO with trigger levels, 16-byte transmit
+// FIFO).
 //
 // Registers and bits: uart16550_registers.h. Reading IIR while THRE is
 // the reported cause clears the THRE interrupt.
@@ -16,10 +17,14 @@
 // RTS is up and the FIFO has room, so they wait on the line side (never
 // lost) until interrupt service reads them. Transmit side: a byte written
 // to THR goes to the line while the line takes bytes; while it does not
-// (its outgoing buffer is over its high mark) THR keeps the byte and THRE
-// stays down until the line takes it, so the modem-status interrupt that
-// tells of CTS falling is served before the next byte is asked for. TEMT
-// shows whether the line has sent everything. Loopback is not modelled.
+// (its outgoing buffer is over its high mark) THR keeps the byte (the
+// transmit FIFO up to 16, while a 16550A's FIFOs are on) and THRE stays
+// down until the line has taken them all, so the modem-status interrupt
+// that tells of CTS falling is served before more bytes are asked for. A
+// byte written to a full THR or FIFO pushes the oldest to the line rather
+// than lose either. TEMT shows whether the line has sent everything. A
+// string output to THR (REP OUTSB) is those writes in order, taken in one
+// copy while the line's window holds them all. Loopback is not modelled.
 
 #include <array>
 #include <cstdint>
@@ -92,15 +97,19 @@ class Uart16550 final : public io::PortDevice {
   bool fifoEnabled() const { return fifoEnabled_; }
   std::size_t triggerLevel() const { return trigger_; }
   bool irqLevel() const { return irqLevel_; }
-  bool holdingByte() const { return thrFull_; }
+  bool holdingByte() const { return txCount_ > 0; }
+  std::size_t heldBytes() const { return txCount_; }
 
  private:
   bool hasFifo() const;
   std::size_t rxDepth() const;
+  std::size_t txDepth() const;
   std::uint8_t lsr() const;
   void transmit(std::uint8_t byte);
   void passToLine(std::uint8_t byte);
-  void releaseHeldByte();
+  void holdByte(std::uint8_t byte);
+  std::uint8_t takeHeldByte();
+  void releaseHeldBytes();
   void pullFromLine();
   void takeModemInputs();
   void clearRxFifo();
@@ -144,6 +153,7 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readMsr();
   std::uint8_t readScr();
   void writeThr(std::uint8_t value);
+  void writeThrString(const std::uint8_t* bytes, std::size_t count);
   [[gnu::noinline]] void writeThrOtherwise(std::uint8_t value);
   [[gnu::noinline]] void sendThroughLine(std::uint8_t value);
   void writeIer(std::uint8_t value);
@@ -170,8 +180,10 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t msr_ = 0;
   std::uint8_t lsrErrors_ = 0;
   std::uint8_t scratch_ = 0;
-  std::uint8_t thr_ = 0;
-  bool thrFull_ = false;
+  // THR, or the transmit FIFO: the bytes the line has not taken yet.
+  std::array<std::uint8_t, kFifoDepth> tx_{};
+  std::size_t txHead_ = 0;
+  std::size_t txCount_ = 0;
   bool fifoEnabled_ = false;
   std::uint8_t iirFifoBits_ = 0;  // IIR bits 7..6 for the FIFO state
   std::size_t trigger_ = 1;

@@ -43,7 +43,7 @@ class RemoteDisplay : public RemoteDoor {
   std::string sentByDisplay() const { return line.sentText().substr(before); }
   // Bytes the display has handed to the port so far.
   std::size_t handedOver() const {
-    return line.sent.size() - before + io::callerPort->outCount + (uart_->holdingByte() ? 1 : 0);
+    return line.sent.size() - before + io::callerPort->outCount + uart_->heldBytes();
   }
 
   void show(const std::string& text) {

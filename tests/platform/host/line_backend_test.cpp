@@ -172,10 +172,12 @@ TEST_F(LineBackendTest, CallerThatStopsReadingHoldsTheDoorBackAndLosesNothing) {
     ASSERT_EQ(blockedRounds, 20) << "the door was never held back";
     EXPECT_LT(sent.size(), 400000u);
     EXPECT_EQ(portFlowState(port_), kFlowTxHeld);
-    // CTS fell with the byte that brought the line to its high mark (the
-    // one after it waits in THR, the rest in the port's ring).
-    ASSERT_TRUE(platform::hw::machine().serialPort(0)->holdingByte());
-    const std::size_t inLine = sent.size() - port_->outCount - 1;
+    // CTS fell with the byte that brought the line to its high mark (those
+    // after it wait in the UART's transmit FIFO, the rest in the port's
+    // ring).
+    const platform::hw::Uart16550& uart = *platform::hw::machine().serialPort(0);
+    ASSERT_TRUE(uart.holdingByte());
+    const std::size_t inLine = sent.size() - port_->outCount - uart.heldBytes();
     EXPECT_EQ(inLine, (host::kLineOutputHighMark + c.hostBytes - 1) / c.hostBytes);
     std::string expected = waiting;
     for (const char b : sent) {

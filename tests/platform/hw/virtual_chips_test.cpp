@@ -111,6 +111,83 @@ TEST(UartModelTest, BytesFillTheLinesWindowInPlaceAndTheNextGoesToTheLine) {
   EXPECT_FALSE(uart.holdingByte());
 }
 
+// A line that takes a set number of bytes more, then is full; what it
+// took, in order.
+class CountedLine : public Line {
+ public:
+  void transmitOutOfLine(std::uint8_t byte) override {
+    sent.push_back(static_cast<char>(byte));
+    if (room > 0) --room;
+    setTransmitFull(room == 0);
+  }
+  void give(std::size_t bytes) {
+    room = bytes;
+    setTransmitFull(room == 0);
+  }
+  std::size_t room = 0;
+  std::string sent;
+};
+
+// With a 16550A's FIFOs on, a full line leaves sixteen bytes in the
+// transmit FIFO (one in THR with them off); a byte past that pushes the
+// oldest out rather than lose it, and the rest go in order, THR empty
+// rising once the last has left.
+TEST(UartModelTest, TransmitFifoHoldsSixteenWhileTheLineIsFull) {
+  struct Case {
+    std::uint8_t fcr;
+    std::size_t depth;
+  };
+  for (const Case c : {Case{FCR_ENABLE | FCR_TRIGGER_8, kFifoDepth}, Case{0x00, 1}}) {
+    SCOPED_TRACE(c.depth);
+    CountedLine line;
+    Uart16550 uart(UartVariant::k16550A);
+    uart.attachLine(&line);
+    uart.write(FCR, c.fcr);
+    uart.write(IER, IER_ETBEI);
+    uart.read(IIR);
+    line.give(2);
+    const std::string text = "abcdefghijklmnopqrstu";  // 21 bytes
+    std::size_t written = 0;
+    while (written < 2 + c.depth) uart.write(THR, static_cast<std::uint8_t>(text[written++]));
+    EXPECT_EQ(line.sent, "ab");
+    EXPECT_EQ(uart.heldBytes(), c.depth);
+    EXPECT_EQ(uart.read(LSR) & (LSR_THRE | LSR_TEMT), 0);
+    EXPECT_EQ(uart.read(IIR) & IIR_CAUSE_MASK, IIR_NO_INT);
+    uart.write(THR, static_cast<std::uint8_t>(text[written++]));
+    EXPECT_EQ(line.sent, "abc");
+    EXPECT_EQ(uart.heldBytes(), c.depth);
+    line.give(SIZE_MAX);
+    uart.lineChanged();
+    EXPECT_EQ(line.sent, text.substr(0, written));
+    EXPECT_EQ(uart.heldBytes(), 0u);
+    EXPECT_EQ(uart.read(IIR) & IIR_CAUSE_MASK, IIR_THRE);
+  }
+}
+
+// A string output to THR is the same bytes written one by one, whether the
+// line's window holds them all (one copy) or fills on the way (each byte).
+TEST(UartModelTest, StringOutputToThrIsEachByteInOrder) {
+  for (const std::size_t count : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+    SCOPED_TRACE(count);
+    io::resetBus();
+    WindowLine line;
+    Uart16550 uart(UartVariant::k16550A);
+    uart.attachLine(&line);
+    uart.claimPorts(0x3F8);
+    io::outb(0x3F8 + FCR, FCR_ENABLE);
+    io::outb(0x3F8 + IER, IER_ETBEI);
+    const std::string text = "vwxyz";
+    io::outsb(0x3F8 + THR, reinterpret_cast<const std::uint8_t*>(text.data()), count);
+    const std::size_t inWindow = count < line.buffer.size() ? count : line.buffer.size();
+    EXPECT_EQ(std::string(line.buffer.begin(), line.buffer.begin() + inWindow),
+              text.substr(0, inWindow));
+    EXPECT_EQ(std::string(line.outOfLine.begin(), line.outOfLine.end()),
+              text.substr(inWindow, count - inWindow));
+    EXPECT_EQ(io::inb(0x3F8 + IIR) & IIR_CAUSE_MASK, IIR_THRE);
+  }
+  io::resetBus();
+}
+
 TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
   Line line;
   Uart16550 uart(UartVariant::k16550A);
