@@ -56,7 +56,7 @@ void BM_BuildBlockCrc16(benchmark::State& state) {
   run(state, 0, false);
 }
 void BM_BuildBlockCrc32EscapeControls(benchmark::State& state) {
-  run(state, ESCCTL, true);
+  run(state, kEscCtl, true);
 }
 
 BENCHMARK(BM_BuildBlockCrc32);

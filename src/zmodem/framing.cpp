@@ -86,7 +86,7 @@ constexpr EscapeTable makeEscapeTable(std::uint8_t flags) {
         break;
     }
     // A receiver that asks for control bytes escaped drops the raw ones.
-    if ((flags & ESCCTL) != 0 && (b & 0x60) == 0) e = Escape::kAlways;
+    if ((flags & kEscCtl) != 0 && (b & 0x60) == 0) e = Escape::kAlways;
     table[static_cast<std::size_t>(b)] = e;
   }
   return table;
@@ -94,10 +94,10 @@ constexpr EscapeTable makeEscapeTable(std::uint8_t flags) {
 
 // The plain table and the one with control bytes escaped, made by the
 // compiler, so that a start builds neither.
-constexpr std::array<EscapeTable, 2> escapeTables = {makeEscapeTable(0), makeEscapeTable(ESCCTL)};
+constexpr std::array<EscapeTable, 2> escapeTables = {makeEscapeTable(0), makeEscapeTable(kEscCtl)};
 
 std::size_t tableIndex(std::uint8_t flags) {
-  return (flags & ESCCTL) != 0 ? 1u : 0u;
+  return (flags & kEscCtl) != 0 ? 1u : 0u;
 }
 
 }  // namespace
@@ -105,15 +105,15 @@ std::size_t tableIndex(std::uint8_t flags) {
 void setEscapeFlags(ZmodemSender& z, std::uint8_t flags) {
   // ESC8 is not honoured: escaping keeps bit 7, so it could not make a
   // 7-bit stream, and no receiver here asks for it.
-  z.escapeFlags = static_cast<std::uint8_t>(flags & ESCCTL);
+  z.escapeFlags = static_cast<std::uint8_t>(flags & kEscCtl);
   z.escapeTable = escapeTables[tableIndex(z.escapeFlags)];
 }
 
 int escapeByte(ZmodemSender& z, std::uint8_t byte, std::uint8_t* out) {
   const Escape e = z.escapeTable[byte];
   if (e == Escape::kAlways || (e == Escape::kAfterAt && (z.lastSent & 0x7F) == '@')) {
-    out[0] = ZDLE;
-    out[1] = byte == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(byte ^ 0x40);
+    out[0] = kZdle;
+    out[1] = byte == 0xFF ? kZrub1 : static_cast<std::uint8_t>(byte ^ 0x40);
     z.lastSent = out[1];
     return 2;
   }
@@ -146,15 +146,15 @@ void sendHexHeader(ZmodemSender& z, std::uint8_t type) {
   putHex(z, static_cast<std::uint8_t>(crc & 0xFF));
   put(z, '\r');
   put(z, 0x8A);
-  if (type != ZACK && type != ZFIN) put(z, XON);
+  if (type != kZack && type != kZfin) put(z, kXon);
   z.crc32Active = saved;
 }
 
 void sendBinaryHeader(ZmodemSender& z, std::uint8_t type) {
   z.crc32Active = z.crc32Negotiated;
-  put(z, ZPAD);
-  put(z, ZDLE);
-  put(z, z.crc32Active ? ZBIN32 : ZBIN);
+  put(z, kZpad);
+  put(z, kZdle);
+  put(z, z.crc32Active ? kZbin32 : kZbin);
   crcStart(z);
   sendEscaped(z, type);
   crcFeed(z, type);
@@ -197,8 +197,8 @@ void buildDataSubpacket(ZmodemSender& z, std::span<const std::uint8_t> data) {
     // block the writer's memory.
     const std::uint8_t last = out == start ? z.lastSent : out[-1];
     if (e == Escape::kAlways || (last & 0x7F) == '@') {
-      *out++ = ZDLE;
-      *out++ = b == 0xFF ? ZRUB1 : static_cast<std::uint8_t>(b ^ 0x40);
+      *out++ = kZdle;
+      *out++ = b == 0xFF ? kZrub1 : static_cast<std::uint8_t>(b ^ 0x40);
     } else {
       *out++ = b;
     }
@@ -226,10 +226,10 @@ void sendDataSubpacket(ZmodemSender& z) {
     serial::portPutBlock(t.port, {z.workBuffer, z.workLength}, written);
   }
   crcFeed(z, z.frameEnd);
-  put(z, ZDLE);
+  put(z, kZdle);
   put(z, z.frameEnd);
   sendCrc(z);
-  if (z.frameEnd == ZCRCW) put(z, XON);
+  if (z.frameEnd == kZcrcw) put(z, kXon);
   t.filePosition += z.dataLength;
   t.bytesTransferred += z.dataLength;
   t.bytesRemaining -= z.dataLength;

@@ -45,7 +45,7 @@ void cancel(ZmodemSender& z) {
 // A byte of the preamble: XON and XOFF skipped, bit 7 cleared, CANs counted.
 bool readPlainByte(ZmodemSender& z, std::uint8_t& out) {
   std::uint8_t b = take(z);
-  while ((b == XON || b == XOFF) && portError == serial::kPortOk) b = take(z);
+  while ((b == kXon || b == kXoff) && portError == serial::kPortOk) b = take(z);
   if (portError != serial::kPortOk) return false;
   b &= 0x7F;
   if (b == kCan) {
@@ -120,26 +120,26 @@ bool readEscapedByte(ZmodemSender& z, std::uint8_t& out) {
   }
   z.canCount = 0;
   switch (c) {
-    case ZCRCE:
+    case kZcrce:
       portError = kSubpacketEndE;
       out = c;
       break;
-    case ZCRCG:
+    case kZcrcg:
       portError = kSubpacketEndG;
       out = c;
       break;
-    case ZCRCQ:
+    case kZcrcq:
       portError = kSubpacketEndQ;
       out = c;
       break;
-    case ZCRCW:
+    case kZcrcw:
       portError = kSubpacketEndW;
       out = c;
       break;
-    case ZRUB0:
+    case kZrub0:
       out = 0x7F;
       break;
-    case ZRUB1:
+    case kZrub1:
       out = 0xFF;
       break;
     default:
@@ -202,18 +202,18 @@ void readHeader(ZmodemSender& z) {
         if (!readPlainByte(z, b)) return;
         portError = kNoHeaderYet;
         if (z.readerState == kHunting) {
-          if (b == ZPAD) z.readerState = kPadSeen;
+          if (b == kZpad) z.readerState = kPadSeen;
         } else if (z.readerState == kPadSeen) {
-          if (b == ZDLE) {
+          if (b == kZdle) {
             z.readerState = kZdleSeen;
-          } else if (b != ZPAD) {
+          } else if (b != kZpad) {
             z.readerState = kHunting;
           }
-        } else if (b == ZBIN || b == ZBIN32) {
-          z.readerState = b == ZBIN ? kBinary16 : kBinary32;
+        } else if (b == kZbin || b == kZbin32) {
+          z.readerState = b == kZbin ? kBinary16 : kBinary32;
           z.binIndex = 0;
           z.zdlePending = false;
-        } else if (b == ZHEX) {
+        } else if (b == kZhex) {
           z.readerState = kHexBody;
           z.hexIndex = 0;
           z.nibblePending = false;

@@ -168,7 +168,7 @@ void buildFileInformation(ZmodemSender& z) {
 }
 
 void sendFileHeaderAndInformation(ZmodemSender& z) {
-  sendBinaryHeader(z, ZFILE);
+  sendBinaryHeader(z, kZfile);
   sendDataSubpacket(z);
 }
 
@@ -180,7 +180,7 @@ void stateStart(ZmodemSender& z) {
   sendAttention(z);
   z.attention.fill(0);
   z.txHeader = {};
-  sendHexHeader(z, ZRQINIT);
+  sendHexHeader(z, kZrqinit);
   t.retryCount = 0;
   readClock(z);  // the attention may have paused
   startTimer(z, z.stepTimer, t.handshakeTimeout);
@@ -192,20 +192,20 @@ void stateWaitInit(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   if (gotHeader()) {
     switch (z.rxType) {
-      case ZRINIT:
+      case kZrinit:
         z.receiverBufferSize = static_cast<std::uint16_t>(z.rxHeader[0] | z.rxHeader[1] << 8);
-        z.crc32Negotiated = (z.rxHeader[3] & CANFC32) != 0;
+        z.crc32Negotiated = (z.rxHeader[3] & kCanFc32) != 0;
         setEscapeFlags(z, z.rxHeader[3]);
         z.state = kNextFile;
         break;
-      case ZCHALLENGE:
+      case kZchallenge:
         z.txHeader = z.rxHeader;
-        sendHexHeader(z, ZACK);
+        sendHexHeader(z, kZack);
         break;
-      case ZRQINIT:
+      case kZrqinit:
         break;
       default:  // ZCOMMAND among them: no command is ever run
-        sendHexHeader(z, ZNAK);
+        sendHexHeader(z, kZnak);
         break;
     }
   } else if (failure()) {
@@ -215,7 +215,7 @@ void stateWaitInit(ZmodemSender& z) {
       serial::portReportError(t.port, kNoReceiver);
       z.state = kAbort;
     } else {
-      sendHexHeader(z, ZRQINIT);
+      sendHexHeader(z, kZrqinit);
       startTimer(z, z.stepTimer, t.handshakeTimeout);
     }
   }
@@ -251,8 +251,8 @@ bool crcHoldsLookalike(const ZmodemSender& z);
 
 void stateSendFile(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
-  sendBinaryHeader(z, ZFILE);
-  z.frameEnd = ZCRCW;
+  sendBinaryHeader(z, kZfile);
+  z.frameEnd = kZcrcw;
   // The information's CRC changes with the file's time: one that would
   // hold a header start gets another from a further 0 byte, which the
   // receiver reads past.
@@ -276,22 +276,22 @@ void stateWaitFileAnswer(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   if (gotHeader()) {
     switch (z.rxType) {
-      case ZCRC: {
+      case kZcrc: {
         const std::uint32_t crc = fileCrc32(t.port, t.fileName.view());
         if (portError != serial::kPortOk) {
           z.state = kAbort;
         } else {
           z.txHeader = toHeader(crc);
-          sendHexHeader(z, ZCRC);
+          sendHexHeader(z, kZcrc);
         }
         break;
       }
-      case ZSKIP:
+      case kZskip:
         t.closeFileProc(t);
         portError = serial::kPortOk;
         z.state = kNextFile;
         break;
-      case ZRPOS: {
+      case kZrpos: {
         const std::uint32_t p = receiverPosition(z);
         t.filePosition = p;
         t.bytesTransferred = static_cast<std::int32_t>(p);
@@ -321,7 +321,7 @@ void stateStartData(ZmodemSender& z) {
   z.windowCount = 0;
   t.retryCount = 0;
   z.txHeader = toHeader(t.filePosition);
-  sendBinaryHeader(z, ZDATA);
+  sendBinaryHeader(z, kZdata);
   z.state = kReadBlock;
 }
 
@@ -330,7 +330,7 @@ void stateStartData(ZmodemSender& z) {
 // through the stream after an error.
 bool startsLookalike(std::uint8_t star, std::uint8_t next) {
   const std::uint8_t low = next & 0x7F;
-  return (star & 0x7F) == ZPAD && low >= 0x01 && low <= 0x03;
+  return (star & 0x7F) == kZpad && low >= 0x01 && low <= 0x03;
 }
 
 // The length to send of the block read, so that no lookalike appears: not
@@ -339,7 +339,7 @@ bool startsLookalike(std::uint8_t star, std::uint8_t next) {
 // CRC or a header that ended in "*": then the block is empty, and its
 // CRC, which never holds a "*", comes between).
 std::uint16_t lengthBeforeHeaderLookalike(const ZmodemSender& z, std::uint16_t length) {
-  if ((z.escapeFlags & ESCCTL) == 0 || length == 0) return length;
+  if ((z.escapeFlags & kEscCtl) == 0 || length == 0) return length;
   if (startsLookalike(z.lastSent, z.dataBuffer[0])) return 0;
   for (std::uint16_t i = 0; i + 1 < length; ++i) {
     if (startsLookalike(z.dataBuffer[i], z.dataBuffer[i + 1]))
@@ -350,7 +350,7 @@ std::uint16_t lengthBeforeHeaderLookalike(const ZmodemSender& z, std::uint16_t l
 
 // The built subpacket's CRC, after its frame end: does it hold a lookalike?
 bool crcHoldsLookalike(const ZmodemSender& z) {
-  if ((z.escapeFlags & ESCCTL) == 0) return false;
+  if ((z.escapeFlags & kEscCtl) == 0) return false;
   std::uint8_t crc[4];
   const int n = subpacketCrcBytes(z, z.frameEnd, crc);
   for (int i = 0; i + 1 < n; ++i) {
@@ -380,11 +380,11 @@ void stateReadBlock(ZmodemSender& z) {
     if (length < z.dataLength) z.eofReached = false;
     const std::uint32_t window = z.windowCount + (z.receiverBufferSize != 0 ? length : 0u);
     if (z.eofReached) {
-      z.frameEnd = ZCRCE;
+      z.frameEnd = kZcrce;
     } else if (z.receiverBufferSize != 0 && window >= z.receiverBufferSize) {
-      z.frameEnd = ZCRCW;
+      z.frameEnd = kZcrcw;
     } else {
-      z.frameEnd = ZCRCG;
+      z.frameEnd = kZcrcg;
     }
     buildDataSubpacket(z, {z.dataBuffer, length});
     // A shorter block has another CRC; the empty one's holds no "*".
@@ -406,7 +406,7 @@ void stateSendBlock(ZmodemSender& z) {
     if (z.eofReached) {
       t.retryCount = 0;
       z.state = kSendEof;
-    } else if (z.frameEnd == ZCRCW) {
+    } else if (z.frameEnd == kZcrcw) {
       startTimer(z, z.stepTimer, t.dataTimeout);
       z.state = kWaitAck;
     } else {
@@ -415,24 +415,24 @@ void stateSendBlock(ZmodemSender& z) {
     t.refreshNow = true;
   } else if (gotHeader()) {
     switch (z.rxType) {
-      case ZCAN:
-      case ZABORT:
+      case kZcan:
+      case kZabort:
         cancelled(z);
         break;
-      case ZRPOS:
+      case kZrpos:
         ++t.errorTotal;
         reposition(z);
         break;
-      case ZACK:
-      case ZSKIP:
-      case ZRINIT:
+      case kZack:
+      case kZskip:
+      case kZrinit:
         break;
       default:
-        sendBinaryHeader(z, ZNAK);
+        sendBinaryHeader(z, kZnak);
         break;
     }
   } else if (portError == kBadHeaderCrc) {
-    sendBinaryHeader(z, ZNAK);
+    sendBinaryHeader(z, kZnak);
   } else if (portError == serial::kPortTimeout && expired(z, z.stepTimer)) {
     serial::portReportError(t.port, serial::kPortBufferFull);
     z.state = kAbort;
@@ -443,19 +443,19 @@ void stateWaitAck(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   if (gotHeader()) {
     switch (z.rxType) {
-      case ZCAN:
-      case ZABORT:
+      case kZcan:
+      case kZabort:
         cancelled(z);
         break;
-      case ZACK:
+      case kZack:
         z.state = kStartData;
         break;
-      case ZRPOS:
+      case kZrpos:
         ++t.errorTotal;
         reposition(z);
         break;
       default:
-        sendBinaryHeader(z, ZNAK);
+        sendBinaryHeader(z, kZnak);
         break;
     }
   } else if (failure()) {
@@ -467,7 +467,7 @@ void stateWaitAck(ZmodemSender& z) {
 void stateSendEof(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   z.txHeader = toHeader(t.filePosition);
-  sendBinaryHeader(z, ZEOF);
+  sendBinaryHeader(z, kZeof);
   startTimer(z, z.stepTimer, t.dataTimeout);
   startTimer(z, t.statusTimer, kDrainRefreshTicks);
   z.state = kDrain;
@@ -489,28 +489,28 @@ void stateWaitEofAnswer(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   if (gotHeader()) {
     switch (z.rxType) {
-      case ZCAN:
-      case ZABORT:
+      case kZcan:
+      case kZabort:
         cancelled(z);
         break;
-      case ZRPOS:
+      case kZrpos:
         reposition(z);
         break;
-      case ZACK:
+      case kZack:
         break;
-      case ZSKIP:
-      case ZRINIT:
+      case kZskip:
+      case kZrinit:
         t.closeFileProc(t);
         portError = serial::kPortOk;
         z.state = kNextFile;
         break;
-      case ZNAK:  // the receiver could not read the ZEOF
+      case kZnak:  // the receiver could not read the ZEOF
         ++t.retryCount;
         ++t.errorTotal;
         z.state = t.retryCount > kDataRetryLimit ? kAbort : kSendEof;
         break;
       default:
-        sendBinaryHeader(z, ZNAK);
+        sendBinaryHeader(z, kZnak);
         break;
     }
   } else if (failure()) {
@@ -522,7 +522,7 @@ void stateWaitEofAnswer(ZmodemSender& z) {
 
 void sendFin(ZmodemSender& z) {
   z.txHeader = toHeader(z.transfer->filePosition);
-  sendHexHeader(z, ZFIN);
+  sendHexHeader(z, kZfin);
   startTimer(z, z.stepTimer, z.replyTimeout);
 }
 
@@ -538,8 +538,8 @@ void stateWaitFin(ZmodemSender& z) {
   // A receiver that still asks for a file, or could not read a header,
   // missed the ZFIN: leaving now would leave it waiting for one.
   const bool finMissed =
-      (gotHeader() && (z.rxType == ZRINIT || z.rxType == ZNAK)) || portError == kBadHeaderCrc;
-  if (gotHeader() && z.rxType == ZFIN) {
+      (gotHeader() && (z.rxType == kZrinit || z.rxType == kZnak)) || portError == kBadHeaderCrc;
+  if (gotHeader() && z.rxType == kZfin) {
     serial::portPutString(port(z), "OO");
     // Nothing may take "OO" back: it leaves the port before the run ends.
     serial::portDrainOutput(port(z), kDrainRefreshTicks);

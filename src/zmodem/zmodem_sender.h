@@ -12,44 +12,44 @@
 namespace zmodem {
 
 // Framing bytes.
-inline constexpr std::uint8_t ZPAD = 0x2A;
-inline constexpr std::uint8_t ZDLE = 0x18;
-inline constexpr std::uint8_t ZBIN = 0x41;
-inline constexpr std::uint8_t ZHEX = 0x42;
-inline constexpr std::uint8_t ZBIN32 = 0x43;
-inline constexpr std::uint8_t ZCRCE = 0x68;
-inline constexpr std::uint8_t ZCRCG = 0x69;
-inline constexpr std::uint8_t ZCRCQ = 0x6A;
-inline constexpr std::uint8_t ZCRCW = 0x6B;
-inline constexpr std::uint8_t ZRUB0 = 0x6C;
-inline constexpr std::uint8_t ZRUB1 = 0x6D;
-inline constexpr std::uint8_t XON = 0x11;
-inline constexpr std::uint8_t XOFF = 0x13;
+inline constexpr std::uint8_t kZpad = 0x2A;
+inline constexpr std::uint8_t kZdle = 0x18;
+inline constexpr std::uint8_t kZbin = 0x41;
+inline constexpr std::uint8_t kZhex = 0x42;
+inline constexpr std::uint8_t kZbin32 = 0x43;
+inline constexpr std::uint8_t kZcrce = 0x68;
+inline constexpr std::uint8_t kZcrcg = 0x69;
+inline constexpr std::uint8_t kZcrcq = 0x6A;
+inline constexpr std::uint8_t kZcrcw = 0x6B;
+inline constexpr std::uint8_t kZrub0 = 0x6C;
+inline constexpr std::uint8_t kZrub1 = 0x6D;
+inline constexpr std::uint8_t kXon = 0x11;
+inline constexpr std::uint8_t kXoff = 0x13;
 
 // Header types.
-inline constexpr std::uint8_t ZRQINIT = 0;
-inline constexpr std::uint8_t ZRINIT = 1;
-inline constexpr std::uint8_t ZACK = 3;
-inline constexpr std::uint8_t ZFILE = 4;
-inline constexpr std::uint8_t ZSKIP = 5;
-inline constexpr std::uint8_t ZNAK = 6;
-inline constexpr std::uint8_t ZABORT = 7;
-inline constexpr std::uint8_t ZFIN = 8;
-inline constexpr std::uint8_t ZRPOS = 9;
-inline constexpr std::uint8_t ZDATA = 10;
-inline constexpr std::uint8_t ZEOF = 11;
-inline constexpr std::uint8_t ZCRC = 13;
-inline constexpr std::uint8_t ZCHALLENGE = 14;
-inline constexpr std::uint8_t ZCAN = 16;
-inline constexpr std::uint8_t ZCOMMAND = 18;
+inline constexpr std::uint8_t kZrqinit = 0;
+inline constexpr std::uint8_t kZrinit = 1;
+inline constexpr std::uint8_t kZack = 3;
+inline constexpr std::uint8_t kZfile = 4;
+inline constexpr std::uint8_t kZskip = 5;
+inline constexpr std::uint8_t kZnak = 6;
+inline constexpr std::uint8_t kZabort = 7;
+inline constexpr std::uint8_t kZfin = 8;
+inline constexpr std::uint8_t kZrpos = 9;
+inline constexpr std::uint8_t kZdata = 10;
+inline constexpr std::uint8_t kZeof = 11;
+inline constexpr std::uint8_t kZcrc = 13;
+inline constexpr std::uint8_t kZchallenge = 14;
+inline constexpr std::uint8_t kZcan = 16;
+inline constexpr std::uint8_t kZcommand = 18;
 
 // ZRINIT's F0 (P3) flags: CANFC32 and ESCCTL are honoured, ESC8 is not.
-inline constexpr std::uint8_t CANFC32 = 0x20;
-inline constexpr std::uint8_t ESCCTL = 0x40;
-inline constexpr std::uint8_t ESC8 = 0x80;
+inline constexpr std::uint8_t kCanFc32 = 0x20;
+inline constexpr std::uint8_t kEscCtl = 0x40;
+inline constexpr std::uint8_t kEsc8 = 0x80;
 
 // ZFILE's F1 (P2): transfer when the source is newer.
-inline constexpr std::uint8_t ZMNEW = 5;
+inline constexpr std::uint8_t kZmNew = 5;
 
 inline constexpr std::uint16_t kMaxBlock = 1024;
 inline constexpr std::uint16_t kWorkBufferSize = 2 * kMaxBlock;
@@ -64,7 +64,7 @@ struct ZmodemSender {
   bool crc32Active = false;
   bool crc32Negotiated = true;
   std::array<std::uint8_t, 32> attention{};
-  std::uint8_t fileManagement = ZMNEW;
+  std::uint8_t fileManagement = kZmNew;
   std::uint16_t replyTimeout = 364;  // ticks
   std::uint8_t state = 0;
   std::uint8_t readerState = 0;
@@ -74,7 +74,7 @@ struct ZmodemSender {
   std::int32_t stepTicks = 0;
   std::uint16_t workLength = 0;
   bool eofReached = false;
-  std::uint8_t frameEnd = ZCRCG;
+  std::uint8_t frameEnd = kZcrcg;
   bool nibblePending = false;
   bool zdlePending = false;
   std::uint8_t hexIndex = 0;

@@ -15,10 +15,10 @@ TEST(FrameNames, NameTheSendersHeaderTypes) {
     int type;
     std::string_view name;
   } cases[] = {
-      {ZRQINIT, "ZRQINIT"},       {ZRINIT, "ZRINIT"}, {ZACK, "ZACK"},         {ZFILE, "ZFILE"},
-      {ZSKIP, "ZSKIP"},           {ZNAK, "ZNAK"},     {ZABORT, "ZABORT"},     {ZFIN, "ZFIN"},
-      {ZRPOS, "ZRPOS"},           {ZDATA, "ZDATA"},   {ZEOF, "ZEOF"},         {ZCRC, "ZCRC"},
-      {ZCHALLENGE, "ZCHALLENGE"}, {ZCAN, "ZCAN"},     {ZCOMMAND, "ZCOMMAND"},
+      {kZrqinit, "ZRQINIT"},       {kZrinit, "ZRINIT"}, {kZack, "ZACK"},         {kZfile, "ZFILE"},
+      {kZskip, "ZSKIP"},           {kZnak, "ZNAK"},     {kZabort, "ZABORT"},     {kZfin, "ZFIN"},
+      {kZrpos, "ZRPOS"},           {kZdata, "ZDATA"},   {kZeof, "ZEOF"},         {kZcrc, "ZCRC"},
+      {kZchallenge, "ZCHALLENGE"}, {kZcan, "ZCAN"},     {kZcommand, "ZCOMMAND"},
   };
   for (const auto& c : cases) EXPECT_EQ(frameName(c.type), c.name) << c.type;
   // The ones it only names, at the gaps and the end of the table.

@@ -59,19 +59,19 @@ TEST_F(Framing, EscapingFollowsTheByteAndTheOneBeforeIt) {
 
 // ESCCTL is honoured; ESC8 is ignored, high bytes go as they are.
 TEST_F(Framing, ReceiverRequestsEscapeControlBytesButNotHighBytes) {
-  setEscapeFlags(*z, ESCCTL);
+  setEscapeFlags(*z, kEscCtl);
   EXPECT_EQ(escaped(std::string("\x01\x1f\x81 A\x7f", 6)), "\x18\x41\x18\x5f\x18\xc1 A\x7f");
-  setEscapeFlags(*z, ESC8);
+  setEscapeFlags(*z, kEsc8);
   EXPECT_EQ(escaped("\x81\xff\x01\x90"), "\x81\xff\x01\x18\xd0");
 }
 
 TEST_F(Framing, ZrqinitIsTwentyOneBytes) {
   z->txHeader = {};
-  sendHexHeader(*z, ZRQINIT);
+  sendHexHeader(*z, kZrqinit);
   EXPECT_EQ(port.take(),
             "**\x18"
             "B00000000000000\r\x8a\x11");
-  sendHexHeader(*z, ZFIN);
+  sendHexHeader(*z, kZfin);
   const std::string fin = port.take();
   EXPECT_EQ(fin.size(), 20u);
   EXPECT_EQ(fin.substr(0, 14),
@@ -81,7 +81,7 @@ TEST_F(Framing, ZrqinitIsTwentyOneBytes) {
 
 TEST_F(Framing, HexHeaderCarriesTheCrcOfTypeAndData) {
   z->txHeader = toHeader(0x12345678);
-  sendHexHeader(*z, ZRPOS);
+  sendHexHeader(*z, kZrpos);
   const std::string crc = [] {
     char text[8];
     std::snprintf(text, sizeof text, "%04x",
@@ -98,7 +98,7 @@ TEST_F(Framing, EmptySubpacketIsZdleFrameEndAndCrc) {
   z->crc32Negotiated = false;
   buildDataSubpacket(*z, {});
   EXPECT_EQ(z->workLength, 0);
-  z->frameEnd = ZCRCE;
+  z->frameEnd = kZcrce;
   sendDataSubpacket(*z);
   const std::uint16_t crc = zmodem_test::crc16Of("h");
   std::string want = "\x18h";
@@ -118,7 +118,8 @@ TEST_F(Framing, BlockIsEscapedAndCheckedAsTheByteWriterWouldForEveryRequest) {
     }
   }
   block[0] = '\r';
-  for (const std::uint8_t flags : {std::uint8_t{0}, ESCCTL, ESC8, std::uint8_t{ESCCTL | ESC8}}) {
+  for (const std::uint8_t flags :
+       {std::uint8_t{0}, kEscCtl, kEsc8, std::uint8_t{kEscCtl | kEsc8}}) {
     setEscapeFlags(*z, flags);
     z->lastSent = '@';
     std::vector<std::uint8_t> want;
@@ -153,7 +154,7 @@ TEST_F(Framing, CrcByteAfterAnAtIsEscapedBecauseTheFrameEndLeavesLastSentAlone) 
   ASSERT_FALSE(block.empty());
   z->lastSent = 0;
   buildDataSubpacket(*z, {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()});
-  z->frameEnd = ZCRCE;
+  z->frameEnd = kZcrce;
   sendDataSubpacket(*z);
   const std::string wire = port.take();
   EXPECT_EQ(wire.substr(wire.size() - 5, 4), "\x18h\x18M");
@@ -194,7 +195,7 @@ std::string hex(std::uint8_t type, std::uint32_t p) {
 
 TEST_F(Framing, HeaderSplitAtEveryByteCompletesAsIfWhole) {
   // 0x18 in the data makes the binary form hold a ZDLE pair to split.
-  for (const std::string& whole : {hex(ZRPOS, 0x00180A0B), binary16(ZRPOS, 0x00180A0B)}) {
+  for (const std::string& whole : {hex(kZrpos, 0x00180A0B), binary16(kZrpos, 0x00180A0B)}) {
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
       z->readerState = 0;
       serial::portFlushInput(port.port());
@@ -202,33 +203,33 @@ TEST_F(Framing, HeaderSplitAtEveryByteCompletesAsIfWhole) {
       const std::uint16_t second = read(whole.substr(cut));
       const bool complete = first == kHeaderComplete || second == kHeaderComplete;
       EXPECT_TRUE(complete) << "cut " << cut;
-      EXPECT_EQ(z->rxType, ZRPOS);
+      EXPECT_EQ(z->rxType, kZrpos);
       EXPECT_EQ(fromHeader(z->rxHeader), 0x00180A0Bu) << "cut " << cut;
     }
   }
 }
 
 TEST_F(Framing, PreambleSkipsFlowControlAndTakesZpadWithBitSeven) {
-  const std::string h = hex(ZACK, 7);
+  const std::string h = hex(kZack, 7);
   EXPECT_EQ(read("\x11*\x13*\x11\x18\x13" + h.substr(3)), kHeaderComplete);
   z->readerState = 0;
   EXPECT_EQ(read("\xaa\x18" + h.substr(3)), kHeaderComplete);
-  EXPECT_EQ(z->rxType, ZACK);
+  EXPECT_EQ(z->rxType, kZack);
 }
 
 TEST_F(Framing, BadCrcsAreReportedCountedAndForgotten) {
-  std::string upper = hex(ZRPOS, 0xABCDEF);
+  std::string upper = hex(kZrpos, 0xABCDEF);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   upper[3] = 'B';
   EXPECT_EQ(read(upper), 19915);
   EXPECT_EQ(z->transfer->errorTotal, 1);
   EXPECT_EQ(z->readerState, 0);
-  std::string damaged = binary16(ZACK, 1);
+  std::string damaged = binary16(kZack, 1);
   damaged[4] ^= 1;
   EXPECT_EQ(read(damaged), 19915);
   EXPECT_EQ(z->transfer->errorTotal, 2);
   // The next good header is found.
-  EXPECT_EQ(read(hex(ZACK, 2)), kHeaderComplete);
+  EXPECT_EQ(read(hex(kZack, 2)), kHeaderComplete);
 }
 
 // Four never cancel; a receiver's cancel (eight or more) always does.

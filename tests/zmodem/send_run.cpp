@@ -9,30 +9,30 @@ void wellBehaved(ScriptedReceiver& rx, const Event& e, const ReceiverSettings& s
   using namespace zmodem;
   if (e.kind == Event::Kind::kHeader) {
     switch (e.type) {
-      case ZRQINIT:
-      case ZEOF:
-        rx.hexHeaderFlags(ZRINIT, static_cast<std::uint8_t>(s.bufferSize & 0xFF),
+      case kZrqinit:
+      case kZeof:
+        rx.hexHeaderFlags(kZrinit, static_cast<std::uint8_t>(s.bufferSize & 0xFF),
                           static_cast<std::uint8_t>(s.bufferSize >> 8), 0, s.flags);
         break;
-      case ZFIN:
-        if (s.answerFin) rx.hexHeader(ZFIN, 0);
+      case kZfin:
+        if (s.answerFin) rx.hexHeader(kZfin, 0);
         break;
       default:
         break;
     }
-  } else if (e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW) {
+  } else if (e.kind == Event::Kind::kSubpacket && e.frameEnd == kZcrcw) {
     // The file information or the end of a window.
     const auto& all = rx.events();
     bool inData = false;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       if (it->kind != Event::Kind::kHeader) continue;
-      inData = it->type == ZDATA;
+      inData = it->type == kZdata;
       break;
     }
     if (inData) {
-      rx.hexHeader(ZACK, 0);
+      rx.hexHeader(kZack, 0);
     } else {
-      rx.hexHeader(ZRPOS, 0);
+      rx.hexHeader(kZrpos, 0);
     }
   }
 }
@@ -62,7 +62,7 @@ std::string SendRun::assembled() const {
   bool data = false;
   for (const Event& e : rx.events()) {
     if (e.kind == Event::Kind::kHeader) {
-      data = e.type == zmodem::ZDATA;
+      data = e.type == zmodem::kZdata;
       if (data) at = e.position();
     } else if (e.kind == Event::Kind::kSubpacket && data) {
       if (file.size() < at + e.data.size()) file.resize(at + e.data.size());

@@ -11,12 +11,12 @@
 
 namespace zmodem_test {
 
-// ZRINIT flags: full duplex, overlapped I/O, and 32-bit CRC when asked.
+// ZRINIT flags: full duplex and overlapped I/O; 32-bit CRC is the
+// sender's own flag.
 inline constexpr std::uint8_t kCanFdxOvio = 0x03;
-inline constexpr std::uint8_t kCanFc32 = 0x20;
 
 struct ReceiverSettings {
-  std::uint8_t flags = kCanFdxOvio | kCanFc32;
+  std::uint8_t flags = kCanFdxOvio | zmodem::kCanFc32;
   std::uint16_t bufferSize = 0;
   bool answerFin = true;
 };

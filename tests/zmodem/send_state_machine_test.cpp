@@ -37,7 +37,7 @@ TEST(SendStateMachine, ReceiverThatNeverAnswersGetsElevenZrqinitsAndTheRunEnds) 
   SendRun run(nullptr);
   run.dir.write("a.bin", "data");
   EXPECT_EQ(run.send(run.path("a.bin")), kNoReceiver);
-  EXPECT_EQ(run.rx.headers(ZRQINIT).size(), 11u);
+  EXPECT_EQ(run.rx.headers(kZrqinit).size(), 11u);
   EXPECT_EQ(run.rx.events().front().raw, "rz\r");
 }
 
@@ -48,7 +48,7 @@ TEST(SendStateMachine, CrcKindFollowsTheReceiversFlag) {
     run.dir.write("a.bin", bytes);
     EXPECT_EQ(run.send(run.path("a.bin")), 0);
     const char want = flags & 0x20 ? 'C' : 'A';
-    for (const std::uint8_t type : {ZFILE, ZDATA, ZEOF}) {
+    for (const std::uint8_t type : {kZfile, kZdata, kZeof}) {
       ASSERT_FALSE(run.rx.headers(type).empty());
       for (const Event& h : run.rx.headers(type)) EXPECT_EQ(h.format, want) << int(type);
     }
@@ -68,7 +68,7 @@ TEST(SendStateMachine, WindowOf2048EndsEverySecondBlockWithZcrcwAndWaitsForZack)
   EXPECT_EQ(run.send(run.path("a.bin")), 0);
   // The file information, then i k | i k | h with a ZDATA header before each.
   EXPECT_EQ(frameEnds(run.rx.subpackets()), "kikikh");
-  EXPECT_EQ(run.rx.headers(ZDATA).size(), 3u);
+  EXPECT_EQ(run.rx.headers(kZdata).size(), 3u);
   EXPECT_TRUE(run.assembled() == bytes);
 }
 
@@ -78,9 +78,9 @@ TEST(SendStateMachine, StreamsWithoutAWindowAndEndsTheFileWithZcrce) {
   EXPECT_EQ(run.send(run.path("exact.bin")), 0);
   const auto subpackets = run.rx.subpackets();
   ASSERT_EQ(subpackets.size(), 2u);
-  EXPECT_EQ(subpackets[1].frameEnd, ZCRCE);
+  EXPECT_EQ(subpackets[1].frameEnd, kZcrce);
   EXPECT_EQ(subpackets[1].data.size(), 1024u);
-  EXPECT_EQ(run.rx.headers(ZEOF).at(0).position(), 1024u);
+  EXPECT_EQ(run.rx.headers(kZeof).at(0).position(), 1024u);
 }
 
 TEST(SendStateMachine, EmptyFileSendsOneEmptyZcrceAndZeofAtZero) {
@@ -93,8 +93,8 @@ TEST(SendStateMachine, EmptyFileSendsOneEmptyZcrceAndZeofAtZero) {
                                                           "0 ",
                                                           12));
   EXPECT_EQ(subpackets[1].data, "");
-  EXPECT_EQ(subpackets[1].frameEnd, ZCRCE);
-  EXPECT_EQ(run.rx.headers(ZEOF).at(0).position(), 0u);
+  EXPECT_EQ(subpackets[1].frameEnd, kZcrce);
+  EXPECT_EQ(run.rx.headers(kZeof).at(0).position(), 0u);
 }
 
 TEST(SendStateMachine, FileInformationIsLowerCaseNameSizeAndOctalTime) {
@@ -109,13 +109,13 @@ TEST(SendStateMachine, FileInformationIsLowerCaseNameSizeAndOctalTime) {
                                             13));
   EXPECT_EQ(info.find_first_not_of("01234567", 13), 25u);
   EXPECT_EQ(info.back(), '\0');
-  EXPECT_EQ(run.rx.headers(ZFILE).at(0).p[2], ZMNEW);
+  EXPECT_EQ(run.rx.headers(kZfile).at(0).p[2], kZmNew);
 }
 
 TEST(SendStateMachine, SkippedFilesMoveOnAndStillSucceed) {
   SendRun run([](ScriptedReceiver& rx, const Event& e) {
-    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW) {
-      rx.hexHeader(ZSKIP, 0);
+    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == kZcrcw) {
+      rx.hexHeader(kZskip, 0);
     } else {
       wellBehaved(rx, e, {});
     }
@@ -123,25 +123,25 @@ TEST(SendStateMachine, SkippedFilesMoveOnAndStillSucceed) {
   run.dir.write("a.zip", "one");
   run.dir.write("b.zip", "two");
   EXPECT_EQ(run.send(run.path("*.zip")), 0);
-  EXPECT_EQ(run.rx.headers(ZFILE).size(), 2u);
-  EXPECT_TRUE(run.rx.headers(ZDATA).empty());
+  EXPECT_EQ(run.rx.headers(kZfile).size(), 2u);
+  EXPECT_TRUE(run.rx.headers(kZdata).empty());
 }
 
 TEST(SendStateMachine, ZcrcIsAnsweredWithTheFileCrcRegisterThenDataFollow) {
   bool asked = false;
   SendRun run([&asked](ScriptedReceiver& rx, const Event& e) {
-    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW && !asked) {
+    if (e.kind == Event::Kind::kSubpacket && e.frameEnd == kZcrcw && !asked) {
       asked = true;
-      rx.hexHeader(ZCRC, 0);
-    } else if (e.kind == Event::Kind::kHeader && e.type == ZCRC) {
-      rx.hexHeader(ZRPOS, 0);
+      rx.hexHeader(kZcrc, 0);
+    } else if (e.kind == Event::Kind::kHeader && e.type == kZcrc) {
+      rx.hexHeader(kZrpos, 0);
     } else {
       wellBehaved(rx, e, {});
     }
   });
   run.dir.write("a.txt", "123456789");
   EXPECT_EQ(run.send(run.path("a.txt")), 0);
-  const auto answers = run.rx.headers(ZCRC);
+  const auto answers = run.rx.headers(kZcrc);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].format, 'B');
   // The register, not the standard CRC-32 (0xCBF43926) of "123456789".
@@ -152,18 +152,18 @@ TEST(SendStateMachine, ZcrcIsAnsweredWithTheFileCrcRegisterThenDataFollow) {
 TEST(SendStateMachine, ZchallengeBeforeZrinitIsEchoedInZack) {
   bool challenged = false;
   SendRun run([&challenged](ScriptedReceiver& rx, const Event& e) {
-    if (e.kind == Event::Kind::kHeader && e.type == ZRQINIT && !challenged) {
+    if (e.kind == Event::Kind::kHeader && e.type == kZrqinit && !challenged) {
       challenged = true;
-      rx.hexHeaderFlags(ZCHALLENGE, 0x12, 0x34, 0x56, 0x78);
-    } else if (e.kind == Event::Kind::kHeader && e.type == ZACK) {
-      rx.hexHeaderFlags(ZRINIT, 0, 0, 0, 0x23);
+      rx.hexHeaderFlags(kZchallenge, 0x12, 0x34, 0x56, 0x78);
+    } else if (e.kind == Event::Kind::kHeader && e.type == kZack) {
+      rx.hexHeaderFlags(kZrinit, 0, 0, 0, 0x23);
     } else {
       wellBehaved(rx, e, {});
     }
   });
   run.dir.write("a.txt", "x");
   EXPECT_EQ(run.send(run.path("a.txt")), 0);
-  const auto ack = run.rx.headers(ZACK);
+  const auto ack = run.rx.headers(kZack);
   ASSERT_EQ(ack.size(), 1u);
   EXPECT_EQ(ack[0].position(), 0x78563412u);
 }
@@ -174,7 +174,7 @@ std::vector<std::vector<std::size_t>> blocksPerZdata(const ScriptedReceiver& rx)
   bool data = false;
   for (const Event& e : rx.events()) {
     if (e.kind == Event::Kind::kHeader) {
-      data = e.type == ZDATA;
+      data = e.type == kZdata;
       if (data) out.emplace_back();
     } else if (e.kind == Event::Kind::kSubpacket && data) {
       out.back().push_back(e.data.size());
@@ -188,14 +188,14 @@ TEST(SendStateMachine, RepositionHalvesTheBlockDownTo256AndTheFifthBlockIsFullAg
   int blocksInRun = 0;
   SendRun run(
       [&](ScriptedReceiver& rx, const Event& e) {
-        if (e.kind == Event::Kind::kHeader && e.type == ZDATA) {
+        if (e.kind == Event::Kind::kHeader && e.type == kZdata) {
           ++zdata;
           blocksInRun = 0;
           return;
         }
         if (e.kind == Event::Kind::kSubpacket && zdata > 0 && ++blocksInRun == 2 && zdata <= 3) {
           // Each back into what the run before it sent.
-          rx.hexHeader(ZRPOS, zdata == 3 ? 2200u : 1000u * zdata);
+          rx.hexHeader(kZrpos, zdata == 3 ? 2200u : 1000u * zdata);
           return;
         }
         wellBehaved(rx, e, {});
@@ -206,9 +206,9 @@ TEST(SendStateMachine, RepositionHalvesTheBlockDownTo256AndTheFifthBlockIsFullAg
   EXPECT_EQ(run.send(run.path("a.bin")), 0);
   const auto runs = blocksPerZdata(run.rx);
   ASSERT_EQ(runs.size(), 4u);
-  EXPECT_EQ(run.rx.headers(ZDATA)[1].position(), 1000u);
-  EXPECT_EQ(run.rx.headers(ZDATA)[2].position(), 2000u);
-  EXPECT_EQ(run.rx.headers(ZDATA)[3].position(), 2200u);
+  EXPECT_EQ(run.rx.headers(kZdata)[1].position(), 1000u);
+  EXPECT_EQ(run.rx.headers(kZdata)[2].position(), 2000u);
+  EXPECT_EQ(run.rx.headers(kZdata)[3].position(), 2200u);
   EXPECT_EQ(runs[1].at(0), 512u);
   EXPECT_EQ(runs[2].at(0), 256u);
   // A third ZRPOS at 256 stays at 256.
@@ -233,13 +233,13 @@ TEST(SendStateMachine, ZrposSplitAcrossTheEndOfTheFileStillRepositions) {
   bool rest = false;
   SendRun run(
       [&](ScriptedReceiver& rx, const Event& e) {
-        if (e.kind == Event::Kind::kHeader && e.type == ZDATA) inData = true;
+        if (e.kind == Event::Kind::kHeader && e.type == kZdata) inData = true;
         if (e.kind == Event::Kind::kSubpacket && inData && !split) {
           split = true;
           rx.raw(std::string_view(zrpos, 9));
           return;
         }
-        if (e.kind == Event::Kind::kHeader && e.type == ZEOF && split && !rest) {
+        if (e.kind == Event::Kind::kHeader && e.type == kZeof && split && !rest) {
           rest = true;
           rx.raw(zrpos + 9);
           return;
@@ -251,7 +251,7 @@ TEST(SendStateMachine, ZrposSplitAcrossTheEndOfTheFileStillRepositions) {
   run.dir.write("a.bin", bytes);
   EXPECT_EQ(run.send(run.path("a.bin")), 0);
   ASSERT_TRUE(rest);
-  const auto zdata = run.rx.headers(ZDATA);
+  const auto zdata = run.rx.headers(kZdata);
   ASSERT_EQ(zdata.size(), 2u);
   EXPECT_EQ(zdata[1].position(), 1024u);
   EXPECT_TRUE(run.assembled() == bytes);
@@ -279,7 +279,7 @@ TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartInTheData) {
   const std::string saved = savedTz != nullptr ? savedTz : "";
   ::setenv("TZ", "UTC0", 1);
   ::tzset();
-  SendRun run(receiver({.flags = zmodem_test::kCanFdxOvio | zmodem_test::kCanFc32 | ESCCTL}));
+  SendRun run(receiver({.flags = zmodem_test::kCanFdxOvio | kCanFc32 | kEscCtl}));
   std::string bytes = zmodem_test::randomBytes(5000, 15);
   bytes.replace(100, 2, "*\x01");
   bytes.replace(1500, 2, "\xaa\x83");
@@ -362,8 +362,7 @@ TEST(SendStateMachine, EscapedControlBytesNeverMakeAHeaderStartWithTheCrc) {
       }
     }
     const std::string bytes = last + between + inside + tail;
-    const std::uint8_t flags =
-        zmodem_test::kCanFdxOvio | ESCCTL | (crc32 ? zmodem_test::kCanFc32 : 0);
+    const std::uint8_t flags = zmodem_test::kCanFdxOvio | kEscCtl | (crc32 ? kCanFc32 : 0);
     SendRun run(receiver({.flags = flags}));
     run.dir.write("a.bin", bytes);
     EXPECT_EQ(run.send(run.path("a.bin")), 0);
@@ -397,17 +396,18 @@ TEST(SendStateMachine, EndPhaseRecoversFromOneLostHeader) {
     std::uint8_t repeated;  // what the sender must send again
   };
   const Case cases[] = {
-      {"ZRPOS after a broken ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.hexHeader(ZRPOS, kSize); },
-       ZEOF},
-      {"ZNAK after a broken ZEOF", ZEOF, [](ScriptedReceiver& rx) { rx.hexHeader(ZNAK, 0); }, ZEOF},
-      {"garbled ZRINIT after ZEOF", ZEOF,
-       [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZRINIT)); }, ZEOF},
-      {"ZRINIT again after a broken ZFIN", ZFIN,
-       [](ScriptedReceiver& rx) { rx.hexHeaderFlags(ZRINIT, 0, 0, 0, zmodem_test::kCanFc32); },
-       ZFIN},
-      {"ZNAK after a broken ZFIN", ZFIN, [](ScriptedReceiver& rx) { rx.hexHeader(ZNAK, 0); }, ZFIN},
-      {"garbled ZFIN from the receiver", ZFIN,
-       [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(ZFIN)); }, ZFIN},
+      {"ZRPOS after a broken ZEOF", kZeof,
+       [](ScriptedReceiver& rx) { rx.hexHeader(kZrpos, kSize); }, kZeof},
+      {"ZNAK after a broken ZEOF", kZeof, [](ScriptedReceiver& rx) { rx.hexHeader(kZnak, 0); },
+       kZeof},
+      {"garbled ZRINIT after ZEOF", kZeof,
+       [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(kZrinit)); }, kZeof},
+      {"ZRINIT again after a broken ZFIN", kZfin,
+       [](ScriptedReceiver& rx) { rx.hexHeaderFlags(kZrinit, 0, 0, 0, kCanFc32); }, kZfin},
+      {"ZNAK after a broken ZFIN", kZfin, [](ScriptedReceiver& rx) { rx.hexHeader(kZnak, 0); },
+       kZfin},
+      {"garbled ZFIN from the receiver", kZfin,
+       [](ScriptedReceiver& rx) { rx.raw(garbledHexHeader(kZfin)); }, kZfin},
   };
   const std::string bytes = zmodem_test::randomBytes(kSize, 31);
   for (const Case& c : cases) {
@@ -423,7 +423,7 @@ TEST(SendStateMachine, EndPhaseRecoversFromOneLostHeader) {
     run.dir.write("a.bin", bytes);
     EXPECT_EQ(run.send(run.path("a.bin")), 0) << c.name;
     EXPECT_EQ(run.rx.headers(c.repeated).size(), 2u) << c.name;
-    EXPECT_TRUE(run.rx.headers(ZNAK).empty()) << c.name;
+    EXPECT_TRUE(run.rx.headers(kZnak).empty()) << c.name;
     EXPECT_TRUE(run.assembled() == bytes) << c.name;
     EXPECT_NE(run.rx.wire().find("OO"), std::string::npos) << c.name;
     // Every repeat came at once, not after a time-out.
@@ -435,7 +435,7 @@ TEST(SendStateMachine, UnansweredZfinStillEndsWithSuccessAfterTwentySeconds) {
   SendRun run(receiver({.answerFin = false}));
   run.dir.write("a.txt", "x");
   EXPECT_EQ(run.send(run.path("a.txt")), 0);
-  EXPECT_EQ(run.rx.headers(ZFIN).size(), 1u);
+  EXPECT_EQ(run.rx.headers(kZfin).size(), 1u);
   EXPECT_EQ(run.rx.wire().find("OO"), std::string::npos);
 }
 
@@ -463,8 +463,8 @@ TEST(SendStateMachine, ReceiverCancelsWithFiveCans) {
         Case{"after ZFILE", true, 10, kCancelled}}) {
     bool sent = false;
     SendRun run([&](ScriptedReceiver& rx, const Event& e) {
-      const bool now = c.afterZfile ? e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW
-                                    : e.kind == Event::Kind::kHeader && e.type == ZRQINIT;
+      const bool now = c.afterZfile ? e.kind == Event::Kind::kSubpacket && e.frameEnd == kZcrcw
+                                    : e.kind == Event::Kind::kHeader && e.type == kZrqinit;
       if (now && !sent) {
         sent = true;
         rx.raw(std::string(static_cast<std::size_t>(c.cans), '\x18'));
@@ -474,7 +474,7 @@ TEST(SendStateMachine, ReceiverCancelsWithFiveCans) {
     });
     run.dir.write("a.bin", "abc");
     EXPECT_EQ(run.send(run.path("a.bin")), c.status) << c.when << ", " << c.cans << " CANs";
-    if (c.status == kCancelled) EXPECT_TRUE(run.rx.headers(ZDATA).empty()) << c.when;
+    if (c.status == kCancelled) EXPECT_TRUE(run.rx.headers(kZdata).empty()) << c.when;
   }
 }
 
@@ -484,21 +484,22 @@ TEST(SendStateMachine, ZrposPastTheEndIsHeldToTheFile) {
   for (const bool inData : {false, true}) {
     bool asked = false;
     SendRun run([&](ScriptedReceiver& rx, const Event& e) {
-      const bool fileInformation =
-          e.kind == Event::Kind::kSubpacket && e.frameEnd == ZCRCW && run.rx.headers(ZDATA).empty();
-      if (!asked && (inData ? e.kind == Event::Kind::kHeader && e.type == ZEOF : fileInformation)) {
+      const bool fileInformation = e.kind == Event::Kind::kSubpacket && e.frameEnd == kZcrcw &&
+                                   run.rx.headers(kZdata).empty();
+      if (!asked &&
+          (inData ? e.kind == Event::Kind::kHeader && e.type == kZeof : fileInformation)) {
         asked = true;
-        rx.hexHeader(ZRPOS, 5000);
+        rx.hexHeader(kZrpos, 5000);
         return;
       }
       wellBehaved(rx, e, {});
     });
     run.dir.write("a.bin", zmodem_test::randomBytes(3000, 4));
     EXPECT_EQ(run.send(run.path("a.bin")), 0) << inData;
-    const auto zdata = run.rx.headers(ZDATA);
+    const auto zdata = run.rx.headers(kZdata);
     ASSERT_FALSE(zdata.empty());
     EXPECT_EQ(zdata.back().position(), 3000u) << inData;
-    for (const Event& eof : run.rx.headers(ZEOF)) EXPECT_EQ(eof.position(), 3000u) << inData;
+    for (const Event& eof : run.rx.headers(kZeof)) EXPECT_EQ(eof.position(), 3000u) << inData;
   }
 }
 
@@ -512,7 +513,7 @@ TEST(SendStateMachine, MaskErrorsEndTheRunWithTheirStatus) {
     SendRun run(receiver());
     const std::string mask = *c.mask ? run.path(c.mask) : "";
     EXPECT_EQ(run.send(mask), c.status) << c.mask;
-    EXPECT_EQ(run.rx.headers(ZFIN).size(), 1u) << c.mask;
+    EXPECT_EQ(run.rx.headers(kZfin).size(), 1u) << c.mask;
   }
 }
 
