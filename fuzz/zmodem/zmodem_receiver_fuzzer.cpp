@@ -37,7 +37,7 @@ std::vector<std::uint32_t> readAll(MemoryPort& port, zmodem::ZmodemSender& z,
       const std::uint16_t status = serial::portError;
       if (status == zmodem::kHeaderComplete) {
         seen.push_back(std::uint32_t{z.rxType} << 24 | zmodem::fromHeader(z.rxHeader) >> 8);
-        z.readerState = 0;
+        z.readerState = zmodem::ReaderState::kHunting;
       } else if (status != zmodem::kNoHeaderYet && status != serial::kPortBufferEmpty) {
         seen.push_back(0x10000000u | status);
       }

@@ -14,15 +14,7 @@ constexpr std::uint8_t kCan = 0x18;
 constexpr std::uint8_t kCansToCancel = 5;
 constexpr std::uint32_t kCrc32Residue = 0xDEBB20E3u;
 
-enum ReaderState : std::uint8_t {
-  kHunting = 0,
-  kPadSeen = 1,
-  kZdleSeen = 2,
-  kBinary16 = 3,
-  kBinary32 = 4,
-  kHexBody = 5,
-  kComplete = 6,
-};
+using enum ReaderState;
 
 serial::PortRecord* port(ZmodemSender& z) {
   return z.transfer->port;

@@ -20,25 +20,7 @@ namespace {
 
 using serial::portError;
 
-enum State : std::uint8_t {
-  kStart = 0,
-  kWaitInit = 1,
-  kNextFile = 2,
-  kSendFile = 3,
-  kWaitFileAnswer = 4,
-  kStartData = 5,
-  kReadBlock = 6,
-  kSendBlock = 7,
-  kWaitAck = 8,
-  kSendEof = 9,
-  kDrain = 10,
-  kWaitEofAnswer = 11,
-  kSendFin = 12,
-  kWaitFin = 13,
-  kAbort = 14,
-  kFinish = 15,
-  kDone = 16,
-};
+using enum SendState;
 
 constexpr std::uint16_t kMinOutputBuffer = kWorkBufferSize + 30;
 constexpr std::uint16_t kSmallestBlock = 256;
@@ -184,7 +166,7 @@ void stateStart(ZmodemSender& z) {
   t.retryCount = 0;
   readClock(z);  // the attention may have paused
   startTimer(z, z.stepTimer, t.handshakeTimeout);
-  z.readerState = 0;
+  z.readerState = ReaderState::kHunting;
   z.state = kWaitInit;
 }
 
@@ -268,7 +250,7 @@ void stateSendFile(ZmodemSender& z) {
   t.bytesRemaining = 0;
   t.retryCount = 0;
   startTimer(z, z.stepTimer, t.handshakeTimeout);
-  z.readerState = 0;
+  z.readerState = ReaderState::kHunting;
   z.state = kWaitFileAnswer;
 }
 
@@ -529,7 +511,7 @@ void sendFin(ZmodemSender& z) {
 void stateSendFin(ZmodemSender& z) {
   sendFin(z);
   z.transfer->retryCount = 0;
-  z.readerState = 0;
+  z.readerState = ReaderState::kHunting;
   z.state = kWaitFin;
 }
 
@@ -581,7 +563,7 @@ void stateFinish(ZmodemSender& z) {
   z.timingStarted = false;
 }
 
-bool readsHeaders(std::uint8_t state) {
+bool readsHeaders(SendState state) {
   switch (state) {
     case kWaitInit:
     case kWaitFileAnswer:
@@ -738,7 +720,7 @@ StepResult zmodemStep(ZmodemSender& z) {
       break;
   }
   if (portError == kHeaderComplete || portError == kNoHeaderYet) portError = serial::kPortOk;
-  if (z.readerState == 6) z.readerState = 0;
+  if (z.readerState == ReaderState::kComplete) z.readerState = ReaderState::kHunting;
   z.savedStatus = portError;
   return result;
 }
@@ -747,7 +729,7 @@ std::uint16_t runZmodemSend(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   t.firstSearch = true;
   t.port->plainErrorCodes = 1;
-  z.readerState = 0;
+  z.readerState = ReaderState::kHunting;
   resetCounters(t);
   displayFirst(t);
   readClock(z);

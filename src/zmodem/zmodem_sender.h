@@ -59,6 +59,40 @@ enum class Escape : std::uint8_t { kRaw, kAlways, kAfterAt };
 
 using Header = std::array<std::uint8_t, 4>;
 
+// Where the send run is; the numbers are the order a run goes through.
+enum class SendState : std::uint8_t {
+  kStart = 0,
+  kWaitInit = 1,
+  kNextFile = 2,
+  kSendFile = 3,
+  kWaitFileAnswer = 4,
+  kStartData = 5,
+  kReadBlock = 6,
+  kSendBlock = 7,
+  kWaitAck = 8,
+  kSendEof = 9,
+  kDrain = 10,
+  kWaitEofAnswer = 11,
+  kSendFin = 12,
+  kWaitFin = 13,
+  kAbort = 14,
+  kFinish = 15,
+  kDone = 16,
+};
+
+// Where the header reader is inside a header. kComplete holds the header
+// read in rxType and rxHeader until the state machine, having used it,
+// puts the reader back to kHunting.
+enum class ReaderState : std::uint8_t {
+  kHunting = 0,
+  kPadSeen = 1,
+  kZdleSeen = 2,
+  kBinary16 = 3,
+  kBinary32 = 4,
+  kHexBody = 5,
+  kComplete = 6,
+};
+
 struct ZmodemSender {
   ProtocolTransfer* transfer = nullptr;
   bool crc32Active = false;
@@ -66,8 +100,8 @@ struct ZmodemSender {
   std::array<std::uint8_t, 32> attention{};
   std::uint8_t fileManagement = kZmNew;
   std::uint16_t replyTimeout = 364;  // ticks
-  std::uint8_t state = 0;
-  std::uint8_t readerState = 0;
+  SendState state = SendState::kStart;
+  ReaderState readerState = ReaderState::kHunting;
   timing::Timer stepTimer;
   // The tick count read once at the start of a step: the step's timers
   // start and expire on it.

@@ -197,7 +197,7 @@ TEST_F(Framing, HeaderSplitAtEveryByteCompletesAsIfWhole) {
   // 0x18 in the data makes the binary form hold a ZDLE pair to split.
   for (const std::string& whole : {hex(kZrpos, 0x00180A0B), binary16(kZrpos, 0x00180A0B)}) {
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
-      z->readerState = 0;
+      z->readerState = ReaderState::kHunting;
       serial::portFlushInput(port.port());
       const std::uint16_t first = read(whole.substr(0, cut));
       const std::uint16_t second = read(whole.substr(cut));
@@ -212,7 +212,7 @@ TEST_F(Framing, HeaderSplitAtEveryByteCompletesAsIfWhole) {
 TEST_F(Framing, PreambleSkipsFlowControlAndTakesZpadWithBitSeven) {
   const std::string h = hex(kZack, 7);
   EXPECT_EQ(read("\x11*\x13*\x11\x18\x13" + h.substr(3)), kHeaderComplete);
-  z->readerState = 0;
+  z->readerState = ReaderState::kHunting;
   EXPECT_EQ(read("\xaa\x18" + h.substr(3)), kHeaderComplete);
   EXPECT_EQ(z->rxType, kZack);
 }
@@ -223,7 +223,7 @@ TEST_F(Framing, BadCrcsAreReportedCountedAndForgotten) {
   upper[3] = 'B';
   EXPECT_EQ(read(upper), 19915);
   EXPECT_EQ(z->transfer->errorTotal, 1);
-  EXPECT_EQ(z->readerState, 0);
+  EXPECT_EQ(z->readerState, ReaderState::kHunting);
   std::string damaged = binary16(kZack, 1);
   damaged[4] ^= 1;
   EXPECT_EQ(read(damaged), 19915);
@@ -245,7 +245,7 @@ TEST_F(Framing, RunsOfCansCancelInEveryReader) {
                         Case{"binary body",
                              "*\x18"
                              "A\x01"}}) {
-    z->readerState = 0;
+    z->readerState = ReaderState::kHunting;
     z->canCount = 0;
     serial::portFlushInput(port.port());
     EXPECT_EQ(read(c.prefix + "\x18\x18\x18\x18"), kNoHeaderYet) << c.name;
@@ -257,7 +257,7 @@ TEST_F(Framing, SubpacketEndWhereAHeaderByteBelongsIsReported) {
   EXPECT_EQ(read("*\x18"
                  "A\x18h"),
             kSubpacketEndE);
-  z->readerState = 0;
+  z->readerState = ReaderState::kHunting;
   EXPECT_EQ(read("*\x18"
                  "C\x18k"),
             kSubpacketEndW);
