@@ -103,17 +103,55 @@ void cancelled(ZmodemSender& z) {
   z.state = kAbort;
 }
 
-void reposition(ZmodemSender& z) {
+// The data go on from where the receiver asks.
+void moveToReceiverPosition(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   const std::uint32_t p = receiverPosition(z);
   t.filePosition = p;
   t.bytesTransferred = static_cast<std::int32_t>(p);
   t.bytesRemaining = t.fileSize - static_cast<std::int32_t>(p);
+}
+
+// A ZRPOS once data went out: the line lost some, so smaller blocks for a
+// while, and what is queued is dropped.
+void reposition(ZmodemSender& z) {
+  ProtocolTransfer& t = *z.transfer;
+  moveToReceiverPosition(z);
   if (t.blockSize > kSmallestBlock) t.blockSize = static_cast<std::uint16_t>(t.blockSize / 2);
   z.recovering = true;
   z.goodBlocks = 0;
   serial::portFlushOutput(t.port);
   z.state = kStartData;
+}
+
+// Whether a ZRPOS counts as an error: it does while the data go out, not
+// as the answer to ZEOF.
+enum class RepositionCost : std::uint8_t { kFree, kError };
+
+// The answer the data states share to a header that is none of their
+// own: ZCAN and ZABORT end the run, ZRPOS sends again from where the
+// receiver asks, anything else gets a ZNAK.
+void answerDataHeader(ZmodemSender& z, RepositionCost cost) {
+  switch (z.rxType) {
+    case kZcan:
+    case kZabort:
+      cancelled(z);
+      break;
+    case kZrpos:
+      if (cost == RepositionCost::kError) ++z.transfer->errorTotal;
+      reposition(z);
+      break;
+    default:
+      sendBinaryHeader(z, kZnak);
+      break;
+  }
+}
+
+// One more failed try counted; false once the tries are used up.
+bool retryLeft(ProtocolTransfer& t, std::uint16_t limit) {
+  ++t.retryCount;
+  ++t.errorTotal;
+  return t.retryCount <= limit;
 }
 
 void appendText(std::uint8_t* buffer, std::uint16_t& at, std::string_view text) {
@@ -191,9 +229,7 @@ void stateWaitInit(ZmodemSender& z) {
         break;
     }
   } else if (failure()) {
-    ++t.retryCount;
-    ++t.errorTotal;
-    if (t.retryCount > t.retryLimit) {
+    if (!retryLeft(t, t.retryLimit)) {
       serial::portReportError(t.port, kNoReceiver);
       z.state = kAbort;
     } else {
@@ -273,22 +309,16 @@ void stateWaitFileAnswer(ZmodemSender& z) {
         portError = serial::kPortOk;
         z.state = kNextFile;
         break;
-      case kZrpos: {
-        const std::uint32_t p = receiverPosition(z);
-        t.filePosition = p;
-        t.bytesTransferred = static_cast<std::int32_t>(p);
-        t.startOffset = p;
-        t.bytesRemaining = t.fileSize - static_cast<std::int32_t>(p);
+      case kZrpos:
+        moveToReceiverPosition(z);
+        t.startOffset = t.filePosition;
         z.state = kStartData;
         break;
-      }
       default:
         break;
     }
   } else if (failure()) {
-    ++t.retryCount;
-    ++t.errorTotal;
-    if (t.retryCount > t.retryLimit) {
+    if (!retryLeft(t, t.retryLimit)) {
       serial::portReportError(t.port, serial::kPortTimeout);
       z.state = kAbort;
     } else {
@@ -396,22 +426,10 @@ void stateSendBlock(ZmodemSender& z) {
     }
     t.refreshNow = true;
   } else if (gotHeader()) {
-    switch (z.rxType) {
-      case kZcan:
-      case kZabort:
-        cancelled(z);
-        break;
-      case kZrpos:
-        ++t.errorTotal;
-        reposition(z);
-        break;
-      case kZack:
-      case kZskip:
-      case kZrinit:
-        break;
-      default:
-        sendBinaryHeader(z, kZnak);
-        break;
+    // While the data stream, the receiver's ZACK, ZSKIP and ZRINIT change
+    // nothing.
+    if (z.rxType != kZack && z.rxType != kZskip && z.rxType != kZrinit) {
+      answerDataHeader(z, RepositionCost::kError);
     }
   } else if (portError == kBadHeaderCrc) {
     sendBinaryHeader(z, kZnak);
@@ -424,21 +442,10 @@ void stateSendBlock(ZmodemSender& z) {
 void stateWaitAck(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   if (gotHeader()) {
-    switch (z.rxType) {
-      case kZcan:
-      case kZabort:
-        cancelled(z);
-        break;
-      case kZack:
-        z.state = kStartData;
-        break;
-      case kZrpos:
-        ++t.errorTotal;
-        reposition(z);
-        break;
-      default:
-        sendBinaryHeader(z, kZnak);
-        break;
+    if (z.rxType == kZack) {
+      z.state = kStartData;
+    } else {
+      answerDataHeader(z, RepositionCost::kError);
     }
   } else if (failure()) {
     ++t.errorTotal;
@@ -471,13 +478,6 @@ void stateWaitEofAnswer(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
   if (gotHeader()) {
     switch (z.rxType) {
-      case kZcan:
-      case kZabort:
-        cancelled(z);
-        break;
-      case kZrpos:
-        reposition(z);
-        break;
       case kZack:
         break;
       case kZskip:
@@ -487,18 +487,14 @@ void stateWaitEofAnswer(ZmodemSender& z) {
         z.state = kNextFile;
         break;
       case kZnak:  // the receiver could not read the ZEOF
-        ++t.retryCount;
-        ++t.errorTotal;
-        z.state = t.retryCount > kDataRetryLimit ? kAbort : kSendEof;
+        z.state = retryLeft(t, kDataRetryLimit) ? kSendEof : kAbort;
         break;
       default:
-        sendBinaryHeader(z, kZnak);
+        answerDataHeader(z, RepositionCost::kFree);
         break;
     }
   } else if (failure()) {
-    ++t.retryCount;
-    ++t.errorTotal;
-    z.state = t.retryCount > kDataRetryLimit ? kAbort : kSendEof;
+    z.state = retryLeft(t, kDataRetryLimit) ? kSendEof : kAbort;
   }
 }
 

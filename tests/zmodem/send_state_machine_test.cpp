@@ -478,6 +478,83 @@ TEST(SendStateMachine, ReceiverCancelsWithFiveCans) {
   }
 }
 
+// The answers to a header while data stream, at the end of a window and
+// after ZEOF: a cancel ends the run, ZRPOS sends again (an error only
+// while data go out), ZACK changes nothing and anything else is refused.
+TEST(SendStateMachine, DataStatesAnswerTheReceiversHeaders) {
+  enum class When { kStreaming, kWindowEnd, kAfterZeof };
+  struct Case {
+    const char* name;
+    When when;
+    std::uint8_t type;
+    std::uint16_t status;
+    std::size_t naks;  // binary ZNAKs the sender sends
+    int errors;
+  };
+  const Case cases[] = {
+      {"ZCAN while streaming", When::kStreaming, kZcan, kCancelled, 0, 0},
+      {"ZABORT while streaming", When::kStreaming, kZabort, kCancelled, 0, 0},
+      {"ZRPOS while streaming", When::kStreaming, kZrpos, 0, 0, 1},
+      {"ZACK while streaming", When::kStreaming, kZack, 0, 0, 0},
+      {"ZCOMMAND while streaming", When::kStreaming, kZcommand, 0, 1, 0},
+      {"ZCAN at a window's end", When::kWindowEnd, kZcan, kCancelled, 0, 0},
+      {"ZRPOS at a window's end", When::kWindowEnd, kZrpos, 0, 0, 1},
+      // Refused, then the wait times out: the data go on with a new ZDATA.
+      {"ZCOMMAND at a window's end", When::kWindowEnd, kZcommand, 0, 1, 1},
+      {"ZABORT after ZEOF", When::kAfterZeof, kZabort, kCancelled, 0, 0},
+      {"ZRPOS after ZEOF", When::kAfterZeof, kZrpos, 0, 0, 0},
+      {"ZACK after ZEOF", When::kAfterZeof, kZack, 0, 0, 1},
+      // Refused, then the wait times out and ZEOF goes again.
+      {"ZCOMMAND after ZEOF", When::kAfterZeof, kZcommand, 0, 1, 1},
+  };
+  const std::string bytes = zmodem_test::randomBytes(20000, 41);
+  for (const Case& c : cases) {
+    ReceiverSettings settings;
+    if (c.when == When::kWindowEnd) settings.bufferSize = 2048;
+    bool sent = false;
+    SendRun run([&](ScriptedReceiver& rx, const Event& e) {
+      const bool inData = !rx.headers(kZdata).empty();
+      bool now = false;
+      switch (c.when) {
+        case When::kStreaming:
+          now = inData && e.kind == Event::Kind::kSubpacket;
+          break;
+        case When::kWindowEnd:
+          now = inData && e.kind == Event::Kind::kSubpacket && e.frameEnd == kZcrcw;
+          break;
+        case When::kAfterZeof:
+          now = e.kind == Event::Kind::kHeader && e.type == kZeof;
+          break;
+      }
+      if (now && !sent) {
+        sent = true;
+        rx.hexHeader(c.type, 0);
+        // A streaming sender has not waited for an answer.
+        if (c.when != When::kStreaming) return;
+      }
+      wellBehaved(rx, e, settings);
+    });
+    run.dir.write("a.bin", bytes);
+    EXPECT_EQ(run.send(run.path("a.bin")), c.status) << c.name;
+    ASSERT_TRUE(sent) << c.name;
+    // Counted on the wire: while data stream, the ZNAK lands inside the
+    // ZDATA frame, where a receiver reads it as data that fail their CRC.
+    const std::string nak(
+        "*\x18"
+        "C\x06");
+    std::size_t naks = 0;
+    for (auto at = run.rx.wire().find(nak); at != std::string::npos;
+         at = run.rx.wire().find(nak, at + 1)) {
+      ++naks;
+    }
+    EXPECT_EQ(naks, c.naks) << c.name;
+    EXPECT_EQ(transferErrors(*run.sender->transfer), c.errors) << c.name;
+    if (c.status == 0 && !(c.when == When::kStreaming && c.naks > 0)) {
+      EXPECT_TRUE(run.assembled() == bytes) << c.name;
+    }
+  }
+}
+
 // A position past the end of the file is held to the end: nothing beyond
 // it is read, counted or announced.
 TEST(SendStateMachine, ZrposPastTheEndIsHeldToTheFile) {
