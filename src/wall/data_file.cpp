@@ -38,6 +38,7 @@ bool isHeldByAnother(dos::ErrorCode error) {
 
 dos::Result<dos::Handle> openWaiting(std::string_view name, std::uint8_t openMode) {
   const std::int64_t deadline = platform::hw::monotonicMs() + kHeldFileWaitMs;
+  dos::WaitingTurn turn;
   for (;;) {
     auto opened = dos::open(name, openMode);
     if (opened.ok() || !isHeldByAnother(opened.error)) return opened;
@@ -45,7 +46,7 @@ dos::Result<dos::Handle> openWaiting(std::string_view name, std::uint8_t openMod
     if (left <= 0) return opened;
     // Woken as the holder lets go; where the host cannot wait so, looked
     // at again after a pause.
-    const dos::ErrorCode waited = dos::awaitRelease(name, openMode, left);
+    const dos::ErrorCode waited = dos::awaitRelease(name, openMode, left, turn);
     if (waited != dos::kOk && waited != dos::kSharingViolation) {
       platform::hw::sleepMs(std::min(left, kHeldFileRetryMs));
     }

@@ -58,15 +58,32 @@ enum class SeekOrigin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 std::optional<std::string> resolvePath(std::string_view dosName, ErrorCode* error = nullptr);
 
 Result<Handle> open(std::string_view dosName, std::uint8_t openMode);  // 3Dh
+// A waiter's place among the programs that wait for one file (below),
+// kept from the first wait until the open succeeded or the waiter gave up,
+// and given up when it goes.
+class WaitingTurn {
+ public:
+  WaitingTurn() = default;
+  WaitingTurn(const WaitingTurn&) = delete;
+  WaitingTurn& operator=(const WaitingTurn&) = delete;
+  ~WaitingTurn();
+
+ private:
+  friend ErrorCode awaitRelease(std::string_view, std::uint8_t, std::int64_t, WaitingTurn&);
+  int descriptor_ = -1;
+};
 // Waits until the opens that keep an open of the name in openMode out
 // (kSharingViolation) may have gone, at most timeoutMs, without looking
 // again and again: the host wakes the waiter when the last of them goes.
-// kOk when they went (the open may be tried again), kSharingViolation at
-// the time-out, another error when the host cannot wait so (a file this
-// program may not write, no locks on the file system): the caller then
-// looks again after a pause. With the test clock in use it only advances
-// the clock by timeoutMs.
-ErrorCode awaitRelease(std::string_view dosName, std::uint8_t openMode, std::int64_t timeoutMs);
+// Waiters take turns in the order they came: a release wakes the first
+// one only, which opens the file while the others sleep on (turn is its
+// place, for all its waits for this name). kOk when they went (the open
+// may be tried again), kSharingViolation at the time-out, another error
+// when the host cannot wait so (a file this program may not write, no
+// locks on the file system): the caller then looks again after a pause.
+// With the test clock in use it only advances the clock by timeoutMs.
+ErrorCode awaitRelease(std::string_view dosName, std::uint8_t openMode, std::int64_t timeoutMs,
+                       WaitingTurn& turn);
 // 3Ch: creates or truncates, open for reading and writing. A file that
 // another open denies writing to is left alone (kSharingViolation). Of the
 // attributes only read-only has a meaning on the host.

@@ -162,7 +162,12 @@ Result<Handle> open(std::string_view dosName, std::uint8_t openMode) {
   }
 }
 
-ErrorCode awaitRelease(std::string_view dosName, std::uint8_t openMode, std::int64_t timeoutMs) {
+WaitingTurn::~WaitingTurn() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+ErrorCode awaitRelease(std::string_view dosName, std::uint8_t openMode, std::int64_t timeoutMs,
+                       WaitingTurn& turn) {
   if (hw::testClockInUse()) {
     hw::sleepMs(timeoutMs);
     return kSharingViolation;
@@ -172,15 +177,15 @@ ErrorCode awaitRelease(std::string_view dosName, std::uint8_t openMode, std::int
   const Result<std::string> path = resolveExisting(dosName);
   if (!path.ok()) return path.error;
   // Its own descriptor, outside the handle table: it claims nothing, it
-  // only waits on the claims of others.
+  // waits on the claims of others, and it may become the turn's.
   const int fd = ::open(path.value.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fromErrno(errno);
   struct stat info {};
   SharingWait waited = SharingWait::kCannotWait;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    waited = waitForSharing(fd, mode.value, timeoutMs);
+    waited = waitForSharing(fd, mode.value, timeoutMs, turn.descriptor_);
   }
-  ::close(fd);
+  if (turn.descriptor_ != fd) ::close(fd);
   switch (waited) {
     case SharingWait::kReleased:
       return kOk;

@@ -32,6 +32,15 @@ enum class SharingWait { kReleased, kTimedOut, kCannotWait };
 // goes (the open may then be tried again). kCannotWait when the host
 // cannot wait so (fd not open for writing, no locks on the file system):
 // the caller can only look again later.
-SharingWait waitForSharing(int fd, const OpenMode& mode, std::int64_t timeoutMs);
+//
+// Waiters take turns, so that a release wakes one of them and not all: a
+// waiter first queues for the turn of fd's file, and only the one whose
+// turn it is waits for the claims. turn is the descriptor through which
+// the caller holds its turn so far (-1 for none). When that is a turn of
+// another file (the name was given a new file meanwhile, as a rewrite
+// does), the turn of fd's file is queued for and, once given, takes its
+// place: turn becomes fd and the old one is closed. The caller keeps the
+// turn until its open succeeded or it gave up, then closes it.
+SharingWait waitForSharing(int fd, const OpenMode& mode, std::int64_t timeoutMs, int& turn);
 
 }  // namespace platform::dos

@@ -1,6 +1,7 @@
 #include "platform/dos/share_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +19,9 @@ constexpr off_t kUsesWrite = kShareBytesBase + 1;
 constexpr off_t kDeniesRead = kShareBytesBase + 2;
 constexpr off_t kDeniesWrite = kShareBytesBase + 3;
 constexpr off_t kShareBytesCount = 4;
+// Held for writing by the one waiter whose turn it is; the others queue
+// for it, each behind the one before.
+constexpr off_t kTurnByte = kShareBytesBase + 4;
 
 struct flock lockRequest(short type, off_t start, off_t length) {
   struct flock request {};
@@ -161,7 +165,30 @@ class WakeTimer {
 
 }  // namespace
 
-SharingWait waitForSharing(int fd, const OpenMode& mode, std::int64_t timeoutMs) {
+namespace {
+
+bool sameFile(int one, int other) {
+  struct stat a {};
+  struct stat b {};
+  return ::fstat(one, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// Takes a write lock on fd's byte, waiting while others hold it, until the
+// timer goes off.
+SharingWait lockWaiting(int fd, off_t byte, const WakeTimer& timer) {
+  struct flock request = lockRequest(F_WRLCK, byte, 1);
+  while (::fcntl(fd, F_OFD_SETLKW, &request) != 0) {
+    if (errno != EINTR) return SharingWait::kCannotWait;
+    // Another signal than the timer's goes on waiting.
+    if (timer.expired()) return SharingWait::kTimedOut;
+  }
+  return SharingWait::kReleased;
+}
+
+}  // namespace
+
+SharingWait waitForSharing(int fd, const OpenMode& mode, std::int64_t timeoutMs, int& turn) {
   const AccessSet uses = accessesUsed(mode);
   const AccessSet denies = accessesDenied(mode);
   // The claims of others that would clash with this open: a write lock on
@@ -175,14 +202,18 @@ SharingWait waitForSharing(int fd, const OpenMode& mode, std::int64_t timeoutMs)
                 {denies.write, kUsesWrite}};
   const WakeTimer timer(timeoutMs);
   if (!timer.armed()) return SharingWait::kCannotWait;
+  if (turn < 0 || !sameFile(turn, fd)) {
+    // The older turn is kept while this one is queued for, so that those
+    // behind it stay asleep; given this one, they follow one by one.
+    const SharingWait queued = lockWaiting(fd, kTurnByte, timer);
+    if (queued != SharingWait::kReleased) return queued;
+    if (turn >= 0) ::close(turn);
+    turn = fd;
+  }
   for (const auto& claim : claims) {
     if (!claim.clashes) continue;
-    struct flock request = lockRequest(F_WRLCK, claim.byte, 1);
-    while (::fcntl(fd, F_OFD_SETLKW, &request) != 0) {
-      if (errno != EINTR) return SharingWait::kCannotWait;
-      // Another signal than the timer's goes on waiting.
-      if (timer.expired()) return SharingWait::kTimedOut;
-    }
+    const SharingWait waited = lockWaiting(fd, claim.byte, timer);
+    if (waited != SharingWait::kReleased) return waited;
     struct flock release = lockRequest(F_UNLCK, claim.byte, 1);
     ::fcntl(fd, F_OFD_SETLK, &release);
   }

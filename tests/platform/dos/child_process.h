@@ -2,6 +2,7 @@
 // A forked child that runs one function and reports its result as the exit
 // status, with a pipe each way for lock-step tests.
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,13 @@ class ChildProcess {
     return ::read(fromChild_, &byte, 1) == 1 ? byte : '\0';
   }
   void send(char byte) { (void)!::write(toChild_, &byte, 1); }
+  // Whether a byte (or the end) from the child arrives within timeoutMs.
+  bool sentWithin(int timeoutMs) const {
+    struct pollfd ready {
+      .fd = fromChild_, .events = POLLIN, .revents = 0
+    };
+    return ::poll(&ready, 1, timeoutMs) == 1;
+  }
   void closeToChild() {
     if (toChild_ >= 0) ::close(toChild_);
     toChild_ = -1;

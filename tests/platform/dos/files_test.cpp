@@ -208,7 +208,8 @@ TEST_F(FilesTest, SharingBetweenHandlesOfOneProcess) {
 TEST_F(FilesTest, AwaitingAHeldFileEndsWhenTheHolderLetsGo) {
   dir.write("WALL.DAT", "data");
   constexpr std::uint8_t kRewrite = kAccessReadWrite | kShareDenyWrite;
-  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 10'000), kOk);  // no holder
+  WaitingTurn turn;
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 10'000, turn), kOk);  // no holder
 
   // The holder is another open of the file, as another node's would be.
   const int held = ::open((dir / "WALL.DAT").c_str(), O_RDWR | O_CLOEXEC);
@@ -216,16 +217,16 @@ TEST_F(FilesTest, AwaitingAHeldFileEndsWhenTheHolderLetsGo) {
   const OpenMode holderMode{.access = Access::kReadWrite, .sharing = Sharing::kDenyWrite};
   ASSERT_EQ(claimSharing(held, holderMode, Announce::kYes), kOk);
   ASSERT_EQ(open("C:\\WALL.DAT", kRewrite).error, kSharingViolation);
-  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 50), kSharingViolation);
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 50, turn), kSharingViolation);
   // Readers that deny nothing are no reason to wait.
-  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kAccessRead | kShareDenyNone, 10'000), kOk);
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kAccessRead | kShareDenyNone, 10'000, turn), kOk);
 
   std::jthread holder([held] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::close(held);
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 10'000), kOk);
+  EXPECT_EQ(awaitRelease("C:\\WALL.DAT", kRewrite, 10'000, turn), kOk);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   const Result<Handle> opened = open("C:\\WALL.DAT", kRewrite);
   EXPECT_TRUE(opened.ok());

@@ -74,6 +74,48 @@ TEST_F(TwoProcessesTest, AReaderRefusesDenyReadButAllowsDenyWrite) {
   EXPECT_EQ(other.wait(), 0);
 }
 
+// When the holder lets go, one waiter is woken and may open the file; the
+// next sleeps on until the first gives up its turn, so a release does not
+// send every waiting node at the file at once.
+TEST_F(TwoProcessesTest, WaitersForAHeldFileAreWokenOneAtATime) {
+  dir.write("USERREC.DAT", "tally");
+  constexpr std::uint8_t kRewrite = kAccessReadWrite | kShareDenyWrite;
+  const auto waiter = [](int fromParent, int toParent) {
+    WaitingTurn turn;
+    ChildProcess::receiveFrom(fromParent);  // the file is held now
+    ChildProcess::sendTo(toParent, 'w');
+    const ErrorCode waited = awaitRelease("C:\\USERREC.DAT", kRewrite, 10'000, turn);
+    ChildProcess::sendTo(toParent, waited == kOk ? 'r' : 'x');
+    ChildProcess::receiveFrom(fromParent);  // keeps its turn until told
+    return 0;
+  };
+  ChildProcess first(waiter);
+  ChildProcess second(waiter);
+  // Held once they are forked: a child keeps what the parent has open.
+  const Result<Handle> held = open("C:\\USERREC.DAT", kRewrite);
+  ASSERT_TRUE(held.ok());
+  first.send('h');
+  second.send('h');
+  ASSERT_EQ(first.receive(), 'w');
+  ASSERT_EQ(second.receive(), 'w');
+  ::usleep(200'000);  // both asleep in their waits
+  close(held.value);
+
+  ChildProcess* woken = nullptr;
+  for (int look = 0; look < 500 && woken == nullptr; ++look) {
+    if (first.sentWithin(10)) woken = &first;
+    else if (second.sentWithin(10)) woken = &second;
+  }
+  ASSERT_NE(woken, nullptr);
+  ChildProcess& other = woken == &first ? second : first;
+  EXPECT_EQ(woken->receive(), 'r');
+  EXPECT_FALSE(other.sentWithin(300));
+  woken->send('g');
+  EXPECT_EQ(woken->wait(), 0);
+  ASSERT_TRUE(other.sentWithin(10'000));
+  EXPECT_EQ(other.receive(), 'r');
+}
+
 // The writer replaces the file over and over while the reader opens it:
 // the name must be there every time, with a complete file behind it.
 TEST_F(TwoProcessesTest, RenameOverATargetNeverLetsItGoMissing) {
