@@ -9,6 +9,7 @@
 
 #include "app/board_directory.h"
 #include "app/console_descriptors.h"
+#include "app/host_caller_line.h"
 #include "app/long_options.h"
 #include "app/machine.h"
 #include "app/usage.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   door::core::installSendFileCommand(zmodem::sendFileCommand);
   door::screen::ansiReset();
   door::core::installLineConnector(app::connectLateLine);
+  app::installHostCallerLine();
   door::core::startDoor();
   wall::wallMain();
 }

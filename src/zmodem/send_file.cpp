@@ -1,6 +1,7 @@
 #include "zmodem/send_file.h"
 
 #include "door/core/sysop_keys.h"
+#include "door/io/caller_line.h"
 #include "door/io/caller_port.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
@@ -8,7 +9,6 @@
 #include "door/session/door_session.h"
 #include "platform/bios/keyboard.h"
 #include "platform/dos/process.h"
-#include "platform/host/binary_transfer.h"
 #include "serial/port.h"
 #include "zmodem/send_state_machine.h"
 #include "zmodem/transfer_window.h"
@@ -63,7 +63,7 @@ bool zmodemSendFile(std::string_view path) {
   setFileMask(*activeTransfer, path);
   std::uint16_t status = 0;
   {
-    const platform::host::BinaryTransferScope binary;
+    const door::io::BinaryTransferScope binary;
     // A call that ends during the run (a watchdog, a sysop's key) ends
     // through the exit chain from inside it: the run is over for the
     // handlers installed before it, the exit drain among them.

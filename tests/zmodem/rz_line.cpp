@@ -9,7 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/host_caller_line.h"
 #include "app/machine.h"
+#include "door/io/caller_line.h"
 #include "door/io/caller_port.h"
 #include "door/session/door_session.h"
 #include "platform/bios/idle.h"
@@ -64,9 +66,11 @@ RzLine::RzLine(const RzOptions& options) : outbox_(dir_ / "out"), inbox_(dir_ / 
   serial::portSetRts(port_, true);
   door::io::callerPort = port_;
   door::core::session().localMode = false;
+  app::installHostCallerLine();
 }
 
 RzLine::~RzLine() {
+  door::io::installCallerLine(nullptr);
   door::io::callerPort = nullptr;
   serial::resetPortLayer();
   serial::resetUartDriver();

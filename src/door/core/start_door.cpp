@@ -8,6 +8,7 @@
 #include "door/core/startup_report.h"
 #include "door/core/sysop_keys.h"
 #include "door/core/video_mode.h"
+#include "door/io/caller_line.h"
 #include "door/io/caller_port.h"
 #include "door/io/caller_wait.h"
 #include "door/io/key_input.h"
@@ -17,7 +18,6 @@
 #include "platform/bios/video.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
-#include "platform/host/line_setup.h"
 
 namespace door::core {
 namespace {
@@ -111,7 +111,7 @@ void startDoor() {
   // the caller is there, and a local run would leave them with nothing
   // but a blank screen until the idle limit.
   const bool callerHasALine =
-      s.dropLoaded && !s.localMode && platform::host::serialLineOpen(s.drop.comPort() - 1);
+      s.dropLoaded && !s.localMode && io::callerLine().present(s.drop.comPort() - 1);
   const bool dropSaysEnough =
       s.dropLoaded && (s.dropFormat != DropFormat::kBoard || callerHasALine);
   if (!s.dropLoaded || (!s.configLoaded && !dropSaysEnough)) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "door/io/caller_line.h"
 #include "door/io/caller_terminal.h"
 #include "door/io/caller_wait.h"
 #include "door/io/exit_codes.h"
@@ -11,7 +12,6 @@
 #include "door/session/door_session.h"
 #include "platform/bios/idle.h"
 #include "platform/dos/process.h"
-#include "platform/host/line_setup.h"
 #include "platform/host/settings.h"
 #include "platform/hw/clock.h"
 #include "serial/port.h"
@@ -73,7 +73,7 @@ void openCallerPort() {
   const std::uint8_t irq = s.config.portIrq();
   const std::uint16_t base = s.config.portBase();
   waitForCaller(index);
-  platform::host::setLineSendBound(index, std::int64_t{sendTimeoutSeconds()} * 1000);
+  callerLine().setSendBound(index, std::int64_t{sendTimeoutSeconds()} * 1000);
   // IRQ 0 and 1 belong to the timer and the keyboard, and there is no IRQ
   // above 15: such a value is ignored like a zero.
   if (irq >= 2 && irq <= 15 && base != 0) {
@@ -121,7 +121,7 @@ void sysopHangUp() {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }
     const std::int64_t lastProgress =
-        std::max(start, platform::host::lineLastProgressMs(portIndex).value_or(start));
+        std::max(start, callerLine().lastProgressMs(portIndex).value_or(start));
     if (platform::hw::monotonicMs() - lastProgress >= limitMs) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }

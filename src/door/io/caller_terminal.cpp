@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "door/io/caller_line.h"
 #include "door/session/door_session.h"
 #include "platform/console/text_console.h"
-#include "platform/host/line_setup.h"
 
 namespace door::io {
 
@@ -17,7 +17,7 @@ constexpr int kMostRows = 255;
 }  // namespace
 
 void meetCallersTerminal(std::uint8_t portIndex) {
-  const auto found = platform::host::probeCaller(portIndex);
+  const auto found = callerLine().probeTerminal(portIndex);
   if (!found) return;
   core::DoorSession& s = core::session();
   platform::console::putLine("COM" + std::to_string(portIndex + 1) +

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/control_chars.h"
+#include "door/io/caller_line.h"
 #include "door/io/exit_codes.h"
 #include "door/io/fatal.h"
 #include "door/io/outside_text.h"
@@ -12,7 +13,6 @@
 #include "platform/bios/keyboard.h"
 #include "platform/console/text_console.h"
 #include "platform/dos/process.h"
-#include "platform/host/line_setup.h"
 
 namespace door::io {
 namespace {
@@ -56,7 +56,7 @@ void installDropFileSaver(DropFileSaver saver) {
 }
 
 void waitForCaller(std::uint8_t portIndex) {
-  std::optional<std::string> awaited = platform::host::awaitedCaller(portIndex);
+  std::optional<std::string> awaited = callerLine().awaitedCaller(portIndex);
   if (!awaited) return;
   platform::dos::installExitHandler(saveDropFileIfWaiting);
   waiting = true;
@@ -67,7 +67,7 @@ void waitForCaller(std::uint8_t portIndex) {
     }
     // The look at the keyboard was a round of the host poll too, in which
     // the caller may have come.
-    if (!platform::host::awaitedCaller(portIndex)) break;
+    if (!callerLine().awaitedCaller(portIndex)) break;
     // A caller coming, a key or a signal ends the wait at once.
     platform::bios::idleWait(kCallerLookMs);
   }
