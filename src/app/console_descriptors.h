@@ -9,4 +9,8 @@ namespace app {
 
 platform::host::LocalConsoleOptions consoleDescriptors();
 
+// stderr when it is the board's log rather than the caller's line or a
+// terminal; -1 otherwise.
+int logDescriptor();
+
 }  // namespace app

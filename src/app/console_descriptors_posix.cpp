@@ -22,15 +22,6 @@ bool sameFile(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
-// stderr, when it is the board's log rather than the caller's line: a
-// daemon that hands the caller over as stdin, stdout and stderr alike, or
-// a caller's terminal, must not get the sysop's lines.
-int logDescriptor() {
-  if (isatty(STDERR_FILENO) != 0) return -1;
-  if (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)) return -1;
-  return STDERR_FILENO;
-}
-
 // The null device: a transcript written there is thrown away unread.
 bool isNullDevice(int fd) {
   struct stat info {};
@@ -40,6 +31,14 @@ bool isNullDevice(int fd) {
 }
 
 }  // namespace
+
+// A daemon that hands the caller over as stdin, stdout and stderr alike,
+// or a caller's terminal, must not get the sysop's lines.
+int logDescriptor() {
+  if (isatty(STDERR_FILENO) != 0) return -1;
+  if (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)) return -1;
+  return STDERR_FILENO;
+}
 
 platform::host::LocalConsoleOptions consoleDescriptors() {
   if (!platform::host::callerOnStdio()) {

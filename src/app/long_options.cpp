@@ -6,8 +6,8 @@
 namespace app {
 namespace {
 
-constexpr std::array<std::string_view, 6> kNames = {"help",    "version", "send-timeout",
-                                                    "console", "drop",    "drop-line"};
+constexpr std::array<std::string_view, 8> kNames = {
+    "help", "version", "send-timeout", "console", "drop", "drop-line", "trace", "trace-file"};
 
 // A name made of prefix and one character from first..last.
 bool isFamily(std::string_view name, std::string_view prefix, char first, char last) {

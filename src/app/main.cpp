@@ -26,6 +26,7 @@
 #include "platform/host/local_console.h"
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
+#include "platform/host/trace_sink.h"
 #include "serial/port.h"
 #include "serial/uart_driver.h"
 #include "wall/wall_main.h"
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
         door::io::sendTimeoutProblem(), door::core::dropLineProblem(),
         app::boardDirectoryProblem()}) {
     if (!problem) continue;
+    std::fprintf(stderr, "korvali: %s\n", problem->c_str());
+    return app::kExitUsage;
+  }
+  // Before the console and the lines start, so that the trace sees them.
+  if (const auto problem = platform::host::startTrace(app::logDescriptor())) {
     std::fprintf(stderr, "korvali: %s\n", problem->c_str());
     return app::kExitUsage;
   }

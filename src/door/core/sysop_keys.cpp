@@ -5,9 +5,11 @@
 #include <random>
 #include <string>
 
+#include "base/trace.h"
 #include "door/core/bar_pages.h"
 #include "door/core/file_prompt.h"
 #include "door/core/status_bar.h"
+#include "door/core/sysop_key_names.h"
 #include "door/core/sysop_chat.h"
 #include "door/io/bar_text.h"
 #include "door/io/caller_port.h"
@@ -232,6 +234,10 @@ void throwCallerOut() {
 }
 
 std::uint8_t handleSysopKey(std::uint8_t k) {
+  if (base::trace::on(base::trace::Category::kKeys)) {
+    base::trace::event(base::trace::Category::kKeys, "sysop %s",
+                       sysopKeyName(k, screen::shiftHeld()).c_str());
+  }
   if (k >= key::kF1 && k < key::kF10) {
     showBarPage(k - key::kF1 + 1);
     return kClaimed;

@@ -92,6 +92,9 @@ class LineBackend : public hw::SerialLine {
   // line's charset from it; once per call. Nothing on other lines.
   std::optional<CallerTerminal> probeCaller();
 
+  // The COM port's number, which the line's trace events name.
+  void setPortNumber(int number) { portNumber_ = number; }
+
   // For a listening backend: the descriptor comes later (acceptCaller).
   void setWaitingForCaller(bool waiting) { waiting_ = waiting; }
   bool waitingForCaller() const { return waiting_; }
@@ -100,7 +103,12 @@ class LineBackend : public hw::SerialLine {
  protected:
   void transmitOutOfLine(std::uint8_t byte) override;
   virtual void hangUp();
-  void disconnect();
+  // why: what ended the connection, for the trace.
+  void disconnect(const char* why);
+  // Trace events of the line (base/trace.h); called only while traced.
+  [[gnu::cold]] void traceBytes(const char* direction, const void* data, std::size_t taken,
+                                std::size_t offered);
+  [[gnu::cold]] void traceEvent(const char* what);
 
  private:
   class Reader : public PollSource {
@@ -164,6 +172,7 @@ class LineBackend : public hw::SerialLine {
   // write (a pty's or a tty's; see writeSome).
   void noteCallerSpeed(std::size_t written, bool refused, std::int64_t nowMs);
 
+  int portNumber_ = 0;
   int inFd_;
   int outFd_;
   LineKind kind_;

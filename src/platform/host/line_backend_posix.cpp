@@ -13,13 +13,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
+#include "base/trace.h"
 #include "platform/cpu/interrupts.h"
+#include "platform/host/trace_sink.h"
 #include "platform/hw/clock.h"
 
 namespace platform::host {
 
 namespace {
+
+namespace trace = base::trace;
+constexpr trace::Category kLineTrace = trace::Category::kLine;
 
 int makeNonBlocking(int fd) {
   if (fd < 0) return -1;
@@ -164,6 +170,7 @@ void LineBackend::acceptCaller(int fd) {
   lastProgressMs_ = hw::monotonicMs();
   if (telnet_ == Telnet::kOn) output_.insert(0, telnetGreeting());
   noteOutputLevel();
+  if (trace::on(kLineTrace)) traceEvent("caller connected");
 }
 
 void LineBackend::setSendBoundMs(std::int64_t ms) {
@@ -248,7 +255,7 @@ void LineBackend::lookForEnd() {
   if ((p.revents & POLLIN) != 0) {
     readSome();  // what is there is kept; a read of nothing is the end
   } else if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    disconnect();
+    disconnect("the caller's side had hung up before the door started");
   }
 }
 
@@ -260,7 +267,7 @@ void LineBackend::flush(int timeoutMs) {
     pollfd p{outFd_, POLLOUT, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
     if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (p.revents & POLLOUT) == 0) {
-      disconnect();
+      disconnect("the caller's side hung up while the door sent the rest");
       break;
     }
     writeSome();
@@ -268,6 +275,7 @@ void LineBackend::flush(int timeoutMs) {
 }
 
 void LineBackend::hangUp() {
+  if (trace::on(kLineTrace)) traceEvent("DTR dropped: hanging up");
   flush(1000);
   switch (kind_) {
     case LineKind::kSocket:
@@ -291,11 +299,15 @@ void LineBackend::hangUp() {
       if (outFd_ != inFd_) detach(outFd_);
       break;
   }
-  disconnect();
+  disconnect("the door hung up");
 }
 
-void LineBackend::disconnect() {
+void LineBackend::disconnect(const char* why) {
   settleWindow();
+  if (connected_ && trace::on(kLineTrace)) {
+    trace::event(kLineTrace, "COM%d connection ended: %s (%zu bytes for the caller dropped)",
+                 portNumber_, why, output_.size());
+  }
   connected_ = false;
   output_.clear();
   noteOutputLevel();
@@ -320,6 +332,7 @@ void LineBackend::readSome() {
   const ssize_t n = read(inFd_, buffer, room);
   if (n > 0) {
     std::span<const std::uint8_t> got(buffer, static_cast<std::size_t>(n));
+    if (trace::on(kLineTrace)) traceBytes("in", got.data(), got.size(), got.size());
     // Neither layer makes more bytes than it takes, so the cap holds.
     std::string data, replies;
     if (telnet_ == Telnet::kOn) {
@@ -337,8 +350,10 @@ void LineBackend::readSome() {
     } else {
       input_.insert(input_.end(), got.begin(), got.end());
     }
-  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    disconnect();  // end of input, EIO of a hung-up pty, a reset socket
+  } else if (n == 0) {
+    disconnect("end of input from the caller's side");
+  } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    disconnect(std::strerror(errno));  // EIO of a hung-up pty, a reset socket
   }
 }
 
@@ -361,13 +376,16 @@ void LineBackend::writeSome() {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      const int error = errno;
+      if (trace::on(kLineTrace)) traceBytes("out", output_.data(), written, output_.size());
       output_.erase(0, written);
-      disconnect();  // EPIPE: the caller is gone
+      disconnect(std::strerror(error));  // EPIPE: the caller is gone
       return;
     }
     refused = true;
     break;
   }
+  if (trace::on(kLineTrace)) traceBytes("out", output_.data(), written, output_.size());
   if (written == 0) {
     if (refused && refusedSinceMs_ < 0) noteCallerSpeed(0, true, hw::monotonicMs());
     return;
@@ -503,7 +521,7 @@ void LineBackend::Reader::onReady(short revents) {
   if ((revents & POLLIN) != 0) {
     line_.readSome();
   } else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    line_.disconnect();
+    line_.disconnect("the caller's side hung up");
   }
 }
 
@@ -523,8 +541,24 @@ void LineBackend::Writer::onReady(short revents) {
   if ((revents & POLLOUT) != 0) {
     line_.writable_ = true;  // written at the end of the round (roundDone)
   } else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    line_.disconnect();
+    line_.disconnect("the caller's side hung up");
   }
+}
+
+void LineBackend::traceBytes(const char* direction, const void* data, std::size_t taken,
+                             std::size_t offered) {
+  const std::string excerpt = traceExcerpt({static_cast<const std::uint8_t*>(data), taken});
+  if (taken < offered) {
+    trace::event(kLineTrace, "COM%d %s %zu of %zu, the rest waits \"%s\"", portNumber_,
+                 direction, taken, offered, excerpt.c_str());
+  } else {
+    trace::event(kLineTrace, "COM%d %s %zu \"%s\"", portNumber_, direction, taken,
+                 excerpt.c_str());
+  }
+}
+
+void LineBackend::traceEvent(const char* what) {
+  trace::event(kLineTrace, "COM%d %s", portNumber_, what);
 }
 
 }  // namespace platform::host

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "base/trace.h"
 #include "platform/host/line_backend.h"
 #include "platform/host/terminal_probe.h"
 
@@ -58,11 +59,14 @@ std::optional<CallerTerminal> LineBackend::probeCaller() {
     std::uint8_t buffer[kReadPiece];
     const ssize_t n = read(inFd_, buffer, sizeof buffer);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      disconnect();
+      disconnect("the caller's side ended while its terminal was asked");
       break;
     }
     if (n < 0) continue;
     std::span<const std::uint8_t> got(buffer, static_cast<std::size_t>(n));
+    if (base::trace::on(base::trace::Category::kLine)) {
+      traceBytes("in (terminal's answer)", got.data(), got.size(), got.size());
+    }
     std::string data, replies;
     if (telnet_ == Telnet::kOn) {
       decoder_.feed(got, data, replies);

@@ -101,6 +101,7 @@ LineBackend* openSerialLine(int index, const std::string& value, const std::stri
     return nullptr;
   }
   failures[static_cast<std::size_t>(index)].clear();
+  port.line->setPortNumber(n);
   reset = port.reset;
   return port.line.get();
 }

@@ -1,10 +1,19 @@
 #include "platform/hw/pic8259.h"
 
 #include <bit>
+#include <cstdio>
 
 namespace platform::hw {
 
-Pic8259::Pic8259(std::uint8_t vectorBase) : vectorBase_(vectorBase) {}
+namespace {
+
+namespace trace = base::trace;
+constexpr trace::Category kIrqTrace = trace::Category::kIrq;
+
+}  // namespace
+
+Pic8259::Pic8259(std::uint8_t vectorBase, int firstIrq)
+    : vectorBase_(vectorBase), firstIrq_(firstIrq) {}
 
 std::uint8_t Pic8259::read(std::uint16_t offset) {
   if (offset == kPicDataOffset) return imr_;
@@ -43,9 +52,12 @@ void Pic8259::write(std::uint16_t offset, std::uint8_t value) {
     case 4:
       initStep_ = 0;
       break;
-    default:
+    default: {
+      const bool traced = trace::on(kIrqTrace) && value != imr_;
       imr_ = value;
+      if (traced) traceMask();
       break;
+    }
   }
 }
 
@@ -56,9 +68,30 @@ std::uint8_t Pic8259::acknowledge(int line) {
   return static_cast<std::uint8_t>(vectorBase_ + line);
 }
 
+// A request that arrives while its line is in service is not shown: the
+// service loop that runs takes it (a UART asks again for every byte that
+// its transmit interrupt sends).
+void Pic8259::traceRaised(std::uint8_t bit) const {
+  if ((isr_ & bit) != 0) return;
+  trace::event(kIrqTrace, "IRQ%d raised%s", firstIrq_ + std::countr_zero(unsigned{bit}),
+               (imr_ & bit) != 0 ? " (masked)" : "");
+}
+
+void Pic8259::traceMask() const {
+  char unmasked[40] = "";
+  std::size_t at = 0;
+  for (int line = 0; line < kPicLines; ++line) {
+    if ((imr_ & (1u << line)) != 0) continue;
+    at += static_cast<std::size_t>(
+        std::snprintf(unmasked + at, sizeof unmasked - at, " %d", firstIrq_ + line));
+  }
+  trace::event(kIrqTrace, "%s mask %02X, IRQs open:%s", firstIrq_ == 0 ? "master" : "slave",
+               imr_, at == 0 ? " none" : unmasked);
+}
+
 PicPair::PicPair()
     : master_(kMasterVectorBase),
-      slave_(kSlaveVectorBase),
+      slave_(kSlaveVectorBase, kPicLines),
       masterPort_(*this, master_, false),
       slavePort_(*this, slave_, true) {
   // The BIOS leaves every line masked but the cascade.
@@ -83,13 +116,25 @@ void PicPair::updateCascade() {
   master_.setInput(kCascadeInput, slave_.interruptOutput());
 }
 
+void PicPair::traceServed(int irq, std::uint8_t vector) {
+  if (irq < 0) {
+    trace::event(kIrqTrace, "spurious interrupt, vector %02X", vector);
+  } else {
+    trace::event(kIrqTrace, "IRQ%d served, vector %02X", irq, vector);
+  }
+}
+
 bool PicPair::pending() const {
   return master_.interruptOutput();
 }
 
 std::uint8_t PicPair::acknowledge() {
   const int line = master_.pendingLine();
-  if (line < 0) return static_cast<std::uint8_t>(master_.vectorBase() + kSpuriousLine);
+  if (line < 0) {
+    const auto vector = static_cast<std::uint8_t>(master_.vectorBase() + kSpuriousLine);
+    if (trace::on(kIrqTrace)) traceServed(-1, vector);
+    return vector;
+  }
   if (line == kCascadeInput) {
     const int slaveLine = slave_.pendingLine();
     master_.acknowledge(line);
@@ -98,10 +143,12 @@ std::uint8_t PicPair::acknowledge() {
                        : static_cast<std::uint8_t>(slave_.vectorBase() + kSpuriousLine);
     updateCascade();
     updateOutput();
+    if (trace::on(kIrqTrace)) traceServed(slaveLine >= 0 ? kPicLines + slaveLine : -1, vector);
     return vector;
   }
   const std::uint8_t vector = master_.acknowledge(line);
   updateOutput();
+  if (trace::on(kIrqTrace)) traceServed(line, vector);
   return vector;
 }
 

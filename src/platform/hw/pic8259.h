@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/trace.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/hw/pic8259_registers.h"
 #include "platform/io/bus.h"
@@ -17,7 +18,9 @@ namespace platform::hw {
 
 class Pic8259 {
  public:
-  explicit Pic8259(std::uint8_t vectorBase);
+  // firstIrq: the IRQ number of input 0 (0 for the master, 8 for the
+  // slave), for the trace.
+  explicit Pic8259(std::uint8_t vectorBase, int firstIrq = 0);
 
   std::uint8_t read(std::uint16_t offset);
   void write(std::uint16_t offset, std::uint8_t value);
@@ -28,7 +31,10 @@ class Pic8259 {
   // The same for the input whose bit is given.
   [[gnu::always_inline]] void setInputBit(std::uint8_t bit, bool level) {
     if (level) {
-      if ((levels_ & bit) == 0) irr_ = static_cast<std::uint8_t>(irr_ | bit);
+      if ((levels_ & bit) == 0) {
+        irr_ = static_cast<std::uint8_t>(irr_ | bit);
+        if (base::trace::on(base::trace::Category::kIrq)) traceRaised(bit);
+      }
       levels_ = static_cast<std::uint8_t>(levels_ | bit);
     } else {
       levels_ = static_cast<std::uint8_t>(levels_ & ~bit);
@@ -59,13 +65,18 @@ class Pic8259 {
   std::uint8_t isr() const { return isr_; }
   std::uint8_t imr() const { return imr_; }
   std::uint8_t vectorBase() const { return vectorBase_; }
+  int firstIrq() const { return firstIrq_; }
 
  private:
+  [[gnu::cold]] void traceRaised(std::uint8_t bit) const;
+  [[gnu::cold]] void traceMask() const;
+
   std::uint8_t irr_ = 0;
   std::uint8_t isr_ = 0;
   std::uint8_t imr_ = 0;
   std::uint8_t levels_ = 0;
   std::uint8_t vectorBase_;
+  int firstIrq_;
   bool readIsr_ = false;
   int initStep_ = 0;  // 0 = operating; 2..4 = expecting ICW2..ICW4
   bool needIcw4_ = false;
@@ -121,6 +132,7 @@ class PicPair : public cpu::InterruptController {
   };
 
   void updateCascade();
+  [[gnu::cold]] static void traceServed(int irq, std::uint8_t vector);
   // Drives the processor's INTR input from the master's output.
   void updateOutput() { cpu::setInterruptRequest(master_.interruptOutput()); }
 

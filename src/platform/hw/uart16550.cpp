@@ -1,8 +1,26 @@
 #include "platform/hw/uart16550.h"
 
+#include <cstdio>
+#include <span>
+
+#include "base/trace.h"
+
 namespace platform::hw {
 
 namespace {
+
+namespace trace = base::trace;
+constexpr trace::Category kUartTrace = trace::Category::kUart;
+
+// The MSR's levels and MCR's lines by name, for the trace.
+struct NamedBit {
+  std::uint8_t bit;
+  const char* name;
+};
+constexpr NamedBit kModemInputs[] = {
+    {MSR_CTS, "CTS"}, {MSR_DSR, "DSR"}, {MSR_RI, "RI"}, {MSR_DCD, "DCD"}};
+constexpr NamedBit kModemOutputs[] = {{MCR_DTR, "DTR"},   {MCR_RTS, "RTS"},  {MCR_OUT1, "OUT1"},
+                                      {MCR_OUT2, "OUT2"}, {MCR_LOOP, "LOOP"}};
 
 // The cause IIR reports for the enabled, active sources (IER bits), by
 // priority: line status, received data, THR empty, modem status.
@@ -400,6 +418,7 @@ void Uart16550::writeIerFirst(std::uint8_t value) {
 
 void Uart16550::writeFcr(std::uint8_t value) {
   if (!prepare() || !hasFifo()) return;
+  if (trace::on(kUartTrace)) traceFifo(value);
   const bool enable = (value & FCR_ENABLE) != 0;
   if (enable != fifoEnabled_) clearRxFifo();
   fifoEnabled_ = enable;
@@ -418,15 +437,19 @@ void Uart16550::writeFcr(std::uint8_t value) {
 void Uart16550::writeLcr(std::uint8_t value) {
   if (!prepare()) return;
   const bool breakWas = (lcr_ & LCR_BREAK) != 0;
+  const std::uint8_t old = lcr_;
   lcr_ = value;
   notePlainSend();
+  if (trace::on(kUartTrace) && value != old && (value & LCR_DLAB) == 0) traceLineSettings();
   const bool breakNow = (lcr_ & LCR_BREAK) != 0;
   if (line_ != nullptr && breakWas != breakNow) line_->setBreak(breakNow);
 }
 
 void Uart16550::writeMcr(std::uint8_t value) {
   if (!prepare()) return;
+  const std::uint8_t old = mcr_;
   mcr_ = static_cast<std::uint8_t>(value & MCR_WRITABLE);
+  if (trace::on(kUartTrace) && mcr_ != old) traceModemLines("MCR", mcr_, old);
   if (line_ != nullptr) line_->setModemOutputs((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
   takeModemInputs();
   pullFromLine();
@@ -475,6 +498,7 @@ void Uart16550::claimPorts(std::uint16_t base) {
       {readPort<&Uart16550::readMsr>, nullptr},
       {readPort<&Uart16550::readScr>, writePort<&Uart16550::writeScr>},
   };
+  base_ = base;
   for (std::uint16_t i = 0; i < kUartRegisterCount; ++i) {
     io::claimRegister(static_cast<std::uint16_t>(base + i), this, registers[i].read,
                       registers[i].write, registers[i].writeString);
@@ -516,6 +540,9 @@ void Uart16550::takeModemInputs() {
   if (((old ^ levels) & MSR_DSR) != 0) deltas |= MSR_DDSR;
   if (((old ^ levels) & MSR_DCD) != 0) deltas |= MSR_DDCD;
   if ((old & MSR_RI) != 0 && (levels & MSR_RI) == 0) deltas |= MSR_TERI;
+  if (trace::on(kUartTrace) && ((old ^ levels) & ~MSR_DELTAS) != 0) {
+    traceModemLines("MSR", levels, old);
+  }
   msr_ = static_cast<std::uint8_t>(levels | deltas);
   noteModemDeltas();
 }
@@ -524,6 +551,45 @@ void Uart16550::clearRxFifo() {
   rxHead_ = 0;
   rxCount_ = 0;
   noteReceived();
+}
+
+// "MSR CTS- DSR DCD": the lines that are up, and those that moved marked
+// "+" (rose) or "-" (fell).
+void Uart16550::traceModemLines(const char* name, std::uint8_t levels, std::uint8_t old) const {
+  const bool outputs = name[1] == 'C';
+  char text[64] = "";
+  std::size_t at = 0;
+  for (const NamedBit& line : outputs ? std::span<const NamedBit>(kModemOutputs)
+                                      : std::span<const NamedBit>(kModemInputs)) {
+    const bool up = (levels & line.bit) != 0;
+    const bool moved = ((levels ^ old) & line.bit) != 0;
+    if (!up && !moved) continue;
+    at += static_cast<std::size_t>(std::snprintf(text + at, sizeof text - at, " %s%s", line.name,
+                                                 moved ? (up ? "+" : "-") : ""));
+  }
+  trace::event(kUartTrace, "%03X %s%s", base_, name, at == 0 ? " (all down)" : text);
+}
+
+void Uart16550::traceLineSettings() const {
+  static constexpr char kParity[] = {'N', 'O', 'N', 'E', 'N', 'M', 'N', 'S'};
+  const unsigned bps = divisor_ != 0 ? 115200u / divisor_ : 0;
+  trace::event(kUartTrace, "%03X LCR %02X: %d%c%d, divisor %u (%u bps)%s", base_, lcr_,
+               (lcr_ & LCR_WORD_MASK) + 5, kParity[(lcr_ & LCR_PARITY_MASK) >> LCR_PARITY_SHIFT],
+               (lcr_ & LCR_STOP2) != 0 ? 2 : 1, unsigned{divisor_}, bps,
+               (lcr_ & LCR_BREAK) != 0 ? ", break" : "");
+}
+
+void Uart16550::traceFifo(std::uint8_t fcr) const {
+  if ((fcr & FCR_ENABLE) == 0) {
+    trace::event(kUartTrace, "%03X FCR %02X: FIFO off", base_, fcr);
+    return;
+  }
+  trace::event(kUartTrace, "%03X FCR %02X: FIFO on, trigger %zu%s%s", base_, fcr,
+               variant_ == UartVariant::k16550A
+                   ? kFifoTriggerLevels[(fcr & FCR_TRIGGER_MASK) >> FCR_TRIGGER_SHIFT]
+                   : std::size_t{1},
+               (fcr & FCR_CLEAR_RX) != 0 ? ", receive cleared" : "",
+               (fcr & FCR_CLEAR_TX) != 0 ? ", transmit cleared" : "");
 }
 
 }  // namespace platform::hw

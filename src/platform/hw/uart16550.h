@@ -99,6 +99,7 @@ class Uart16550 final : public io::PortDevice {
   bool irqLevel() const { return irqLevel_; }
   bool holdingByte() const { return txCount_ > 0; }
   std::size_t heldBytes() const { return txCount_; }
+  std::uint16_t base() const { return base_; }
 
  private:
   bool hasFifo() const;
@@ -113,6 +114,10 @@ class Uart16550 final : public io::PortDevice {
   void pullFromLine();
   void takeModemInputs();
   void clearRxFifo();
+  // Trace events (base/trace.h), called only while the UART is traced.
+  [[gnu::cold]] void traceModemLines(const char* name, std::uint8_t levels, std::uint8_t old) const;
+  [[gnu::cold]] void traceLineSettings() const;
+  [[gnu::cold]] void traceFifo(std::uint8_t fcr) const;
   void setSource(std::uint8_t enableBit, bool active) {
     sources_ = static_cast<std::uint8_t>(active ? sources_ | enableBit : sources_ & ~enableBit);
   }
@@ -164,6 +169,7 @@ class Uart16550 final : public io::PortDevice {
   void writeScr(std::uint8_t value);
 
   UartVariant variant_;
+  std::uint16_t base_ = 0;  // where claimPorts put it, for the trace
   SerialLine* line_ = nullptr;
   IrqWire irq_;
   bool irqLevel_ = false;
