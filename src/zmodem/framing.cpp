@@ -3,6 +3,7 @@
 #include "serial/port.h"
 #include "zmodem/block_crc.h"
 #include "zmodem/crc.h"
+#include "zmodem/frame_trace.h"
 
 namespace zmodem {
 
@@ -129,6 +130,7 @@ void sendEscaped(ZmodemSender& z, std::uint8_t byte) {
 }
 
 void sendHexHeader(ZmodemSender& z, std::uint8_t type) {
+  if (frameTraceOn()) traceHeaderSent(type, z.txHeader, "hex");
   const bool saved = z.crc32Active;
   z.crc32Active = false;
   serial::portPutString(port(z),
@@ -152,6 +154,7 @@ void sendHexHeader(ZmodemSender& z, std::uint8_t type) {
 
 void sendBinaryHeader(ZmodemSender& z, std::uint8_t type) {
   z.crc32Active = z.crc32Negotiated;
+  if (frameTraceOn()) traceHeaderSent(type, z.txHeader, z.crc32Active ? "bin32" : "bin16");
   put(z, kZpad);
   put(z, kZdle);
   put(z, z.crc32Active ? kZbin32 : kZbin);
@@ -218,6 +221,7 @@ int subpacketCrcBytes(const ZmodemSender& z, std::uint8_t frameEnd, std::uint8_t
 
 void sendDataSubpacket(ZmodemSender& z) {
   ProtocolTransfer& t = *z.transfer;
+  if (frameTraceOn()) traceSubpacket(t.filePosition, z.dataLength, z.frameEnd);
   // Reading a hex header since the build may have switched the kind.
   z.crc32Active = z.crc32Negotiated;
   t.crcRegister = z.dataCrc;

@@ -2,6 +2,7 @@
 
 #include "serial/port.h"
 #include "zmodem/crc.h"
+#include "zmodem/frame_trace.h"
 #include "zmodem/status.h"
 
 namespace zmodem {
@@ -31,6 +32,7 @@ std::uint8_t take(ZmodemSender& z) {
 }
 
 void cancel(ZmodemSender& z) {
+  if (frameTraceOn()) traceCancelled();
   serial::portReportError(port(z), kCancelled);
 }
 
@@ -163,8 +165,10 @@ void bodyByte(ZmodemSender& z, std::uint8_t index, std::uint8_t byte) {
   const std::uint8_t last = z.rxCrc32 ? 8 : 6;
   if (index != last) return;
   if (headerCrcOk(z)) {
+    if (frameTraceOn()) traceHeaderReceived(z.rxType, z.rxHeader, z.rxCrc32);
     z.readerState = kComplete;
   } else {
+    if (frameTraceOn()) traceBadHeader(z.rxType, z.rxHeader);
     serial::portReportError(port(z), serial::kReportedOffset + kBadHeaderCrc);
     ++z.transfer->errorTotal;
     z.readerState = kHunting;

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,8 @@ enum class Line { kPty, kTelnet, kRelay, kTcp };
 class ZmodemCall {
  public:
   explicit ZmodemCall(Line line, std::vector<std::string> rzArgs = {},
-                      std::vector<std::string> relayArgs = {}) {
+                      std::vector<std::string> relayArgs = {},
+                      const test_support::Environment& doorEnv = {}) {
     prepareRemoteBoard(board);
     fs::create_directories(outbox());
     fs::create_directories(inbox());
@@ -70,6 +72,7 @@ class ZmodemCall {
     options.descriptors = {{0, doorConsole}, {1, doorConsole}};
     options.controllingTerminal = true;
     options.env = {"TERM=xterm"};
+    options.env.insert(options.env.end(), doorEnv.begin(), doorEnv.end());
     rzArgs.insert(rzArgs.begin(), "-y");
     const fs::path rz = "/usr/bin/rz";
     if (line == Line::kPty) {
@@ -452,6 +455,71 @@ TEST(ZmodemCall, HeaderLookalikesInTheDataSurviveALineThatCorruptsIt) {
   EXPECT_EQ(call.waitForReceiver(Milliseconds(120000)).code, 0) << lastLines(call.rzSaid());
   EXPECT_TRUE(readFile(call.inbox() / "look.bin") == bytes);
   if (trace != nullptr) std::ofstream(fs::path(trace) / "rz.log") << call.rzSaid();
+}
+
+// What a sysop chasing a stalled transfer gets from the trace: the line's
+// bytes, the UART's modem lines, the interrupts, the sysop's Alt+Z and the
+// frames by name. The relay corrupts a byte for rz, rz asks to go back
+// (ZRPOS), and the door's next data header starts where it asked.
+TEST(ZmodemCall, TheTraceShowsEveryKindOfEventAndTheSendGoingBack) {
+  const std::vector<std::string> relayArgs = {"--error-every=20000", "--seed=3",
+                                              "--direction=to-program"};
+  ZmodemCall call(Line::kRelay, {}, relayArgs,
+                  {"DOOR_TRACE=line,uart,irq,zmodem,keys", "DOOR_TRACE_FILE=trace.log"});
+  const std::string bytes = randomBytes(96 * 1024, 12);
+  call.write("traced.bin", bytes);
+  ASSERT_TRUE(call.waitForQuestion());
+  ASSERT_TRUE(call.send((call.outbox() / "traced.bin").string()));
+  EXPECT_EQ(call.waitForReceiver(Milliseconds(120000)).code, 0) << lastLines(call.rzSaid());
+  EXPECT_TRUE(readFile(call.inbox() / "traced.bin") == bytes);
+  EXPECT_TRUE(call.sysop->waitForText("Done", kWait));
+
+  std::ifstream trace(call.board.dir / "trace.log");
+  ASSERT_TRUE(trace) << "no trace file";
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(trace, line);) lines.push_back(line);
+  const auto has = [&](std::string_view category, std::string_view text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      const std::size_t at = line.find_first_not_of(" 0123456789.");
+      return at != std::string::npos && line.compare(at, category.size(), category) == 0 &&
+             line.find(text, at) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("line", "COM1 out ")) << "the door's bytes";
+  EXPECT_TRUE(has("line", "COM1 in ")) << "the receiver's bytes";
+  EXPECT_TRUE(has("uart", "MCR DTR RTS OUT2+")) << "the driver opening the port";
+  EXPECT_TRUE(has("uart", "MSR CTS")) << "the modem lines";
+  EXPECT_TRUE(has("irq", "IRQ4 raised"));
+  EXPECT_TRUE(has("irq", "IRQ4 served, vector 0C"));
+  EXPECT_TRUE(has("keys", "sysop Alt-Z (send a file)"));
+  for (const char* frame :
+       {"sent ZRQINIT", "received ZRINIT", "sent ZFILE", "sent ZDATA at 0", "sent ZEOF at 98304",
+        "received ZFIN", "sent ZFIN"}) {
+    EXPECT_TRUE(has("zmodem", frame)) << frame;
+  }
+  // Every ZRPOS past the start is answered by a data header at the place
+  // it names, before any other data header.
+  int reposition = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t at = lines[i].find("received ZRPOS at ");
+    if (at == std::string::npos) continue;
+    const std::string position = lines[i].substr(at + 18);
+    if (position == "0") continue;
+    ++reposition;
+    const auto next = std::find_if(lines.begin() + static_cast<long>(i) + 1, lines.end(),
+                                   [](const std::string& line) {
+                                     return line.find("sent ZDATA at ") != std::string::npos;
+                                   });
+    ASSERT_NE(next, lines.end()) << lines[i];
+    EXPECT_NE(next->find("sent ZDATA at " + position + " "), std::string::npos)
+        << lines[i] << "\n" << *next;
+  }
+  EXPECT_GT(reposition, 0) << "the relay's corruption brought no ZRPOS";
+  if (const char* keep = std::getenv("KORVALI_ERROR_TRACE")) {
+    fs::create_directories(keep);
+    fs::copy_file(call.board.dir / "trace.log", fs::path(keep) / "door-trace.log",
+                  fs::copy_options::overwrite_existing);
+  }
 }
 
 // The long runs through the corrupting relay: outside the suite, run by

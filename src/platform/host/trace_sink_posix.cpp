@@ -39,10 +39,13 @@ double msSince(const timespec& start) {
          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e6;
 }
 
-// The name under which a setting was given, with its value.
+// The name under which a setting was given, with its value as a trace
+// shows bytes: it came from outside and goes to a terminal or a log.
 std::string settingName(std::string_view env, std::string_view option, const std::string& value) {
-  if (hasLongOption(option)) return "--" + std::string(option) + "=" + value;
-  return std::string(env) + "=" + value;
+  const std::string shown =
+      traceExcerpt({reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}, 200);
+  if (hasLongOption(option)) return "--" + std::string(option) + "=" + shown;
+  return std::string(env) + "=" + shown;
 }
 
 void fail(const std::string& what) {
