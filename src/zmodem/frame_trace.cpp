@@ -23,8 +23,8 @@ std::string headerText(std::uint8_t type, const Header& header) {
   if (carriesPosition(type)) {
     std::snprintf(text, sizeof text, " at %lu", static_cast<unsigned long>(fromHeader(header)));
   } else {
-    std::snprintf(text, sizeof text, " flags %02X %02X %02X %02X", header[0], header[1],
-                  header[2], header[3]);
+    std::snprintf(text, sizeof text, " flags %02X %02X %02X %02X", header[0], header[1], header[2],
+                  header[3]);
   }
   return name + text;
 }
@@ -65,8 +65,8 @@ void traceCancelled() {
 }
 
 void traceSubpacket(std::uint32_t position, std::uint16_t length, std::uint8_t frameEnd) {
-  trace::event(kZmodemTrace, "sent data at %lu, %u bytes, %s",
-               static_cast<unsigned long>(position), unsigned{length}, frameEndName(frameEnd));
+  trace::event(kZmodemTrace, "sent data at %lu, %u bytes, %s", static_cast<unsigned long>(position),
+               unsigned{length}, frameEndName(frameEnd));
 }
 
 }  // namespace zmodem

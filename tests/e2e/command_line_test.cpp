@@ -60,12 +60,16 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhy) {
             {"DOOR_TRACE=line,uarts"},
             "korvali: DOOR_TRACE=line,uarts: \"uarts\" is not a trace category (they are line, "
             "uart, irq, zmodem, keys, all)\n"},
-           {{"--trace=irq,\x1b[2J"}, {}, "--trace=irq,\\x1b[2J: \"\\x1b[2J\" is not a trace category"},
+           {{"--trace=irq,\x1b[2J"},
+            {},
+            "--trace=irq,\\x1b[2J: \"\\x1b[2J\" is not a trace category"},
            {{"--trace=zmodem", "--trace-file=/nonexistent/trace.log"},
             {},
             "korvali: --trace-file=/nonexistent/trace.log: cannot open the trace file: No such "
             "file or directory\n"},
-           {{"--trace-file=/"}, {"DOOR_TRACE=all"}, "--trace-file=/: cannot open the trace file: Is a"},
+           {{"--trace-file=/"},
+            {"DOOR_TRACE=all"},
+            "--trace-file=/: cannot open the trace file: Is a"},
        }) {
     SCOPED_TRACE(r.message);
     const auto result = runProgram(korvali(), r.args, r.env, board.path());

@@ -492,9 +492,8 @@ TEST(ZmodemCall, TheTraceShowsEveryKindOfEventAndTheSendGoingBack) {
   EXPECT_TRUE(has("irq", "IRQ4 raised"));
   EXPECT_TRUE(has("irq", "IRQ4 served, vector 0C"));
   EXPECT_TRUE(has("keys", "sysop Alt-Z (send a file)"));
-  for (const char* frame :
-       {"sent ZRQINIT", "received ZRINIT", "sent ZFILE", "sent ZDATA at 0", "sent ZEOF at 98304",
-        "received ZFIN", "sent ZFIN"}) {
+  for (const char* frame : {"sent ZRQINIT", "received ZRINIT", "sent ZFILE", "sent ZDATA at 0",
+                            "sent ZEOF at 98304", "received ZFIN", "sent ZFIN"}) {
     EXPECT_TRUE(has("zmodem", frame)) << frame;
   }
   // Every ZRPOS past the start is answered by a data header at the place
@@ -506,13 +505,12 @@ TEST(ZmodemCall, TheTraceShowsEveryKindOfEventAndTheSendGoingBack) {
     const std::string position = lines[i].substr(at + 18);
     if (position == "0") continue;
     ++reposition;
-    const auto next = std::find_if(lines.begin() + static_cast<long>(i) + 1, lines.end(),
-                                   [](const std::string& line) {
-                                     return line.find("sent ZDATA at ") != std::string::npos;
-                                   });
+    const auto next = std::find_if(
+        lines.begin() + static_cast<long>(i) + 1, lines.end(),
+        [](const std::string& line) { return line.find("sent ZDATA at ") != std::string::npos; });
     ASSERT_NE(next, lines.end()) << lines[i];
-    EXPECT_NE(next->find("sent ZDATA at " + position + " "), std::string::npos)
-        << lines[i] << "\n" << *next;
+    EXPECT_NE(next->find("sent ZDATA at " + position + " "), std::string::npos) << lines[i] << "\n"
+                                                                                << *next;
   }
   EXPECT_GT(reposition, 0) << "the relay's corruption brought no ZRPOS";
   if (const char* keep = std::getenv("KORVALI_ERROR_TRACE")) {

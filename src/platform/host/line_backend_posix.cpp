@@ -1,7 +1,5 @@
 #include "platform/host/line_backend.h"
 
-#include "platform/host/binary_transfer.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -17,6 +15,7 @@
 
 #include "base/trace.h"
 #include "platform/cpu/interrupts.h"
+#include "platform/host/binary_transfer.h"
 #include "platform/host/trace_sink.h"
 #include "platform/hw/clock.h"
 
@@ -549,11 +548,10 @@ void LineBackend::traceBytes(const char* direction, const void* data, std::size_
                              std::size_t offered) {
   const std::string excerpt = traceExcerpt({static_cast<const std::uint8_t*>(data), taken});
   if (taken < offered) {
-    trace::event(kLineTrace, "COM%d %s %zu of %zu, the rest waits \"%s\"", portNumber_,
-                 direction, taken, offered, excerpt.c_str());
+    trace::event(kLineTrace, "COM%d %s %zu of %zu, the rest waits \"%s\"", portNumber_, direction,
+                 taken, offered, excerpt.c_str());
   } else {
-    trace::event(kLineTrace, "COM%d %s %zu \"%s\"", portNumber_, direction, taken,
-                 excerpt.c_str());
+    trace::event(kLineTrace, "COM%d %s %zu \"%s\"", portNumber_, direction, taken, excerpt.c_str());
   }
 }
 

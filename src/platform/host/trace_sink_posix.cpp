@@ -1,3 +1,5 @@
+#include "platform/host/trace_sink.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include "platform/console/text_console.h"
 #include "platform/host/poll.h"
 #include "platform/host/settings.h"
-#include "platform/host/trace_sink.h"
 
 namespace platform::host {
 namespace {
@@ -61,7 +62,8 @@ void flush() {
   if (std::fflush(s.file) != 0 || std::ferror(s.file) != 0) fail(std::strerror(errno));
 }
 
-void writeEvent(trace::Category category, const char* format, std::va_list arguments) {
+[[gnu::format(printf, 2, 0)]] void writeEvent(trace::Category category, const char* format,
+                                              std::va_list arguments) {
   TraceState& s = state();
   if (s.file == nullptr) return;
   char text[kLongestEvent + 1];

@@ -85,8 +85,8 @@ void Pic8259::traceMask() const {
     at += static_cast<std::size_t>(
         std::snprintf(unmasked + at, sizeof unmasked - at, " %d", firstIrq_ + line));
   }
-  trace::event(kIrqTrace, "%s mask %02X, IRQs open:%s", firstIrq_ == 0 ? "master" : "slave",
-               imr_, at == 0 ? " none" : unmasked);
+  trace::event(kIrqTrace, "%s mask %02X, IRQs open:%s", firstIrq_ == 0 ? "master" : "slave", imr_,
+               at == 0 ? " none" : unmasked);
 }
 
 PicPair::PicPair()

@@ -19,8 +19,8 @@ struct NamedBit {
 };
 constexpr NamedBit kModemInputs[] = {
     {MSR_CTS, "CTS"}, {MSR_DSR, "DSR"}, {MSR_RI, "RI"}, {MSR_DCD, "DCD"}};
-constexpr NamedBit kModemOutputs[] = {{MCR_DTR, "DTR"},   {MCR_RTS, "RTS"},  {MCR_OUT1, "OUT1"},
-                                      {MCR_OUT2, "OUT2"}, {MCR_LOOP, "LOOP"}};
+constexpr NamedBit kModemOutputs[] = {
+    {MCR_DTR, "DTR"}, {MCR_RTS, "RTS"}, {MCR_OUT1, "OUT1"}, {MCR_OUT2, "OUT2"}, {MCR_LOOP, "LOOP"}};
 
 // The cause IIR reports for the enabled, active sources (IER bits), by
 // priority: line status, received data, THR empty, modem status.

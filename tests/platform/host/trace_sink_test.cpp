@@ -51,9 +51,9 @@ TEST_F(TraceSinkTest, CategoriesAreNamedWordsAndAnythingElseIsNamedBack) {
   for (const Case& c : {
            Case{"line", categoryBit(Category::kLine)},
            Case{"Line, UART", categoryBit(Category::kLine) | categoryBit(Category::kUart)},
-           Case{"irq,zmodem,keys,irq",
-                categoryBit(Category::kIrq) | categoryBit(Category::kZmodem) |
-                    categoryBit(Category::kKeys)},
+           Case{"irq,zmodem,keys,irq", categoryBit(Category::kIrq) |
+                                           categoryBit(Category::kZmodem) |
+                                           categoryBit(Category::kKeys)},
            Case{"ALL", all},
            Case{",,keys,", categoryBit(Category::kKeys)},
            Case{"", 0},
