@@ -10,6 +10,7 @@
 #include "serial/port.h"
 #include "zmodem/crc.h"
 #include "zmodem/file_source.h"
+#include "zmodem/frame_names.h"
 #include "zmodem/random_bytes.h"
 #include "zmodem/send_run.h"
 #include "zmodem/status.h"
@@ -50,7 +51,7 @@ TEST(SendStateMachine, CrcKindFollowsTheReceiversFlag) {
     const char want = flags & 0x20 ? 'C' : 'A';
     for (const std::uint8_t type : {kZfile, kZdata, kZeof}) {
       ASSERT_FALSE(run.rx.headers(type).empty());
-      for (const Event& h : run.rx.headers(type)) EXPECT_EQ(h.format, want) << int(type);
+      for (const Event& h : run.rx.headers(type)) EXPECT_EQ(h.format, want) << frameName(type);
     }
     for (const Event& s : run.rx.subpackets()) {
       EXPECT_EQ(s.format, want);
