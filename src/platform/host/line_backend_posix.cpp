@@ -546,6 +546,11 @@ void LineBackend::Writer::onReady(short revents) {
 
 void LineBackend::traceBytes(const char* direction, const void* data, std::size_t taken,
                              std::size_t offered) {
+  if (taken == 0) {
+    trace::event(kLineTrace, "COM%d out 0 of %zu: the caller's side takes nothing now",
+                 portNumber_, offered);
+    return;
+  }
   const std::string excerpt = traceExcerpt({static_cast<const std::uint8_t*>(data), taken});
   if (taken < offered) {
     trace::event(kLineTrace, "COM%d %s %zu of %zu, the rest waits \"%s\"", portNumber_, direction,
