@@ -9,6 +9,7 @@
 
 #include "app/board_directory.h"
 #include "app/console_descriptors.h"
+#include "app/dos_environment.h"
 #include "app/host_caller_line.h"
 #include "app/long_options.h"
 #include "app/machine.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     std::printf("korvali %s\n", KORVALI_VERSION);
     return 0;
   }
+  // The DOS side reads its settings from its environment.
+  app::fillDosEnvironment();
   // Checked before the console starts, so that the message stays on the
   // sysop's terminal.
   for (const auto& problem :

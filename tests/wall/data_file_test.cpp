@@ -6,9 +6,9 @@
 
 #include <optional>
 
+#include "platform/dos/environment.h"
 #include "platform/dos/files.h"
 #include "platform/dos/process.h"
-#include "platform/host/settings.h"
 #include "platform/hw/clock.h"
 #include "support/temp_dir.h"
 #include "wall/data_file.h"
@@ -22,7 +22,7 @@ constexpr std::uint8_t kHold = dos::kAccessReadWrite | dos::kShareDenyWrite;
 class DataFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::host::resetSettings();
+    platform::dos::resetEnvironment();
     ::setenv("DOOR_DRIVE_C", dir.path().c_str(), 1);
     dos::resetFiles();
     dos::resetProcess();

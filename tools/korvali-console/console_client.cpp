@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "base/host_path.h"
 #include "platform/console/text_console.h"
 #include "platform/host/console_protocol.h"
 #include "platform/host/key_decoder.h"
@@ -68,7 +69,7 @@ void complain(const std::string& text) {
 // directory that is missing or that others may write to (it says so on its
 // stderr, which a board often sends nowhere).
 std::string whyNoSocket(const std::string& path) {
-  const std::string directory = platform::host::directoryOf(path);
+  const std::string directory = base::directoryOf(path);
   struct stat st {};
   if (::stat(directory.c_str(), &st) != 0) return " (there is no directory " + directory + ")";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {

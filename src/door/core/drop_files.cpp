@@ -13,11 +13,11 @@
 #include "door/files/file_services.h"
 #include "door/session/door_session.h"
 #include "door/session/time.h"
+#include "platform/dos/environment.h"
 #include "platform/dos/files.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/process.h"
 #include "platform/dos/replace_file.h"
-#include "platform/host/settings.h"
 
 namespace door::core {
 namespace dos = platform::dos;
@@ -88,7 +88,7 @@ DropFormat formatOfName(std::string_view name) {
 // directory.
 std::optional<DropChoice> locateDropFile() {
   const DoorSession& s = session();
-  if (const auto named = platform::host::setting("DOOR_DROP", "drop"); named && !named->empty()) {
+  if (const auto named = platform::dos::environment("DOOR_DROP"); named && !named->empty()) {
     if (!files::fileExists(*named)) {
       reportDropFileError("drop file " + *named + " not found", kExitNoDropFile);
     }
@@ -254,7 +254,7 @@ void connectInheritedLine() {
   // A line the sysop set for COM1 wins over the board's handle, which is
   // then not looked at: a board that connects the door to a port of its
   // own writes -1 there.
-  if (const auto given = platform::host::setting("DOOR_COM1", "com1"); given && !given->empty()) {
+  if (const auto given = platform::dos::environment("DOOR_COM1"); given && !given->empty()) {
     return;
   }
   const std::string where = shownName(s.dropPath) + " line 2";
@@ -266,7 +266,7 @@ void connectInheritedLine() {
   }
   // Checked at start-up, before anything was shown.
   const auto words = parseDropLineWords(
-      platform::host::setting("DOOR_DROP_LINE", "drop-line").value_or(""), nullptr);
+      platform::dos::environment("DOOR_DROP_LINE").value_or(""), nullptr);
   const std::string line =
       handedOverLine(s.callerHandle, s.callerTelnet, words.value_or(DropLineWords{}));
   connectCallerLine(0, line, where + " (" + line + ")");

@@ -1,6 +1,6 @@
 #include "door/core/drop_line.h"
 
-#include "platform/host/settings.h"
+#include "platform/dos/environment.h"
 
 namespace door::core {
 
@@ -37,7 +37,7 @@ std::string handedOverLine(int handle, bool commTypeTelnet, const DropLineWords&
 }
 
 std::optional<std::string> dropLineProblem() {
-  const auto value = platform::host::setting("DOOR_DROP_LINE", "drop-line");
+  const auto value = platform::dos::environment("DOOR_DROP_LINE");
   if (!value) return std::nullopt;
   std::string problem;
   if (parseDropLineWords(*value, &problem)) return std::nullopt;

@@ -11,8 +11,8 @@
 #include "door/io/fatal.h"
 #include "door/session/door_session.h"
 #include "platform/bios/idle.h"
+#include "platform/dos/environment.h"
 #include "platform/dos/process.h"
-#include "platform/host/settings.h"
 #include "platform/hw/clock.h"
 #include "serial/port.h"
 #include "serial/uart_driver.h"
@@ -54,13 +54,13 @@ std::optional<int> parseSendTimeout(const std::string& value) {
 }  // namespace
 
 int sendTimeoutSeconds() {
-  const auto value = platform::host::setting("DOOR_SEND_TIMEOUT", "send-timeout");
+  const auto value = platform::dos::environment("DOOR_SEND_TIMEOUT");
   if (!value) return kDefaultSendTimeoutSeconds;
   return parseSendTimeout(*value).value_or(kDefaultSendTimeoutSeconds);
 }
 
 std::optional<std::string> sendTimeoutProblem() {
-  const auto value = platform::host::setting("DOOR_SEND_TIMEOUT", "send-timeout");
+  const auto value = platform::dos::environment("DOOR_SEND_TIMEOUT");
   if (!value || parseSendTimeout(*value)) return std::nullopt;
   return "send timeout \"" + *value + "\": not a number of seconds 1.." +
          std::to_string(kMaxSendTimeoutSeconds);

@@ -111,6 +111,7 @@ void resetProcess() {
   chain.pending.clear();
   clearFailure();
   setArguments(0, nullptr);
+  resetEnvironment();
 }
 
 }  // namespace platform::dos

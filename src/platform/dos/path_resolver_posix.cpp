@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/environment.h"
 #include "platform/dos/failure_note.h"
 #include "platform/dos/files.h"
 #include "platform/dos/name_case.h"
-#include "platform/host/settings.h"
 
 namespace platform::dos {
 namespace {
@@ -36,10 +36,7 @@ std::optional<std::string> driveRoot(char drive) {
   const auto index = static_cast<std::size_t>(drive - 'A');
   if (!mappings.read[index]) {
     mappings.read[index] = true;
-    const std::string envName = driveVariable(drive);
-    std::string optionName = "drive-";
-    optionName += static_cast<char>(drive - 'A' + 'a');
-    if (std::optional<std::string> root = host::setting(envName, optionName);
+    if (std::optional<std::string> root = environment(driveVariable(drive));
         root && !root->empty()) {
       mappings.root[index] = std::move(*root);
     }

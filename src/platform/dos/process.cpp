@@ -1,7 +1,5 @@
 #include "platform/dos/process.h"
 
-#include <cstdlib>
-
 #include "platform/hw/clock.h"
 
 namespace platform::dos {
@@ -24,14 +22,6 @@ void setArguments(int argc, const char* const* argv) {
 
 const std::vector<std::string>& arguments() {
   return programArguments();
-}
-
-std::optional<std::string> environment(std::string_view name) {
-  const std::string key(name);
-  if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
-  const char* value = std::getenv(key.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
 }
 
 TimeOfDay timeOfDay() {

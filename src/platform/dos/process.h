@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/environment.h"
 #include "platform/dos/errors.h"
 
 namespace platform::dos {
@@ -17,9 +18,6 @@ namespace platform::dos {
 // Program arguments without the program name, as the host passed them.
 void setArguments(int argc, const char* const* argv);
 const std::vector<std::string>& arguments();
-
-// Environment lookup (case-sensitive, as the host's environment is).
-std::optional<std::string> environment(std::string_view name);
 
 struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, hundredths = 0;  // 2Ch
@@ -63,7 +61,7 @@ std::uint8_t exitCode();
 
 // Tests: instead of ending the process, exitProgram runs the chain and then
 // throws ProgramExit. resetProcess forgets installed handlers, the exit
-// code and the arguments; it leaves the throwing setting alone.
+// code, the arguments and the environment's entries; it leaves the throwing setting alone.
 struct ProgramExit {
   std::uint8_t code;
 };

@@ -10,15 +10,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/host_path.h"
 #include "platform/dos/failure_note.h"
 #include "platform/dos/path_resolver.h"
 #include "platform/dos/share_lock.h"
-#include "platform/host/socket_place.h"
 
 namespace platform::dos {
 namespace {
 
-using platform::host::directoryOf;
+using base::directoryOf;
 
 struct Descriptor {
   int fd = -1;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/host_path.h"
 #include "platform/host/console_server.h"
 #include "platform/host/socket_place.h"
 
@@ -50,7 +51,7 @@ ConsoleSocket openConsoleSocket(const std::string& path) {
     return refused("the path is empty or longer than " +
                    std::to_string(sizeof address.sun_path - 1) + " bytes");
   }
-  const std::string directory = directoryOf(path);
+  const std::string directory = base::directoryOf(path);
   struct stat dir {};
   if (::stat(directory.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
     return refused("no directory " + directory);

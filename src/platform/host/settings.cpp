@@ -36,6 +36,10 @@ std::optional<std::string> setting(std::string_view envName, std::string_view op
   return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> givenLongOptions() {
+  return {longOptions().begin(), longOptions().end()};
+}
+
 bool hasLongOption(std::string_view optionName) {
   return longOptions().find(optionName) != longOptions().end();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::host {
@@ -19,6 +20,9 @@ void setLongOptions(const std::vector<std::string>& arguments);
 // The value of a setting: the long option optionName (without "--") if
 // given, else the environment variable envName, else nothing.
 std::optional<std::string> setting(std::string_view envName, std::string_view optionName);
+
+// The long options given, by name, each with its last value.
+std::vector<std::pair<std::string, std::string>> givenLongOptions();
 
 // True when the long option was given.
 bool hasLongOption(std::string_view optionName);

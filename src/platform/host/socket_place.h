@@ -22,7 +22,4 @@ std::optional<std::string> untrustedDirectory(const std::string& directory, uid_
 // root) and every directory above it, as above.
 std::optional<std::string> untrustedSocket(const std::string& path, uid_t uid);
 
-// The directory part of a path: "." for a bare name, "/" for "/name".
-std::string directoryOf(const std::string& path);
-
 }  // namespace platform::host

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/host_path.h"
+
 namespace platform::host {
 namespace {
 
@@ -33,13 +35,6 @@ std::string parentOf(const std::string& absolute) {
 }
 
 }  // namespace
-
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::optional<std::string> untrustedDirectory(const std::string& directory, uid_t uid) {
   const auto real = resolved(directory);
@@ -67,7 +62,7 @@ std::optional<std::string> untrustedDirectory(const std::string& directory, uid_
 }
 
 std::optional<std::string> untrustedSocket(const std::string& path, uid_t uid) {
-  const std::string directory = directoryOf(path);
+  const std::string directory = base::directoryOf(path);
   if (auto problem = untrustedDirectory(directory, uid)) return problem;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dos_environment.h"
 #include "door/core/start_fixture.h"
 #include "platform/host/settings.h"
 
@@ -60,10 +61,12 @@ class TextDropStart : public StartDoor {
   }
   void startWith(std::vector<std::string> words) {
     platform::host::setLongOptions(words);
+    app::fillDosEnvironment();
     start(std::move(words));
   }
   int startWithAndExit(std::vector<std::string> words) {
     platform::host::setLongOptions(words);
+    app::fillDosEnvironment();
     return startAndExit(std::move(words));
   }
 };

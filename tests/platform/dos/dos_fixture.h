@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "platform/dos/environment.h"
 #include "platform/dos/files.h"
-#include "platform/host/settings.h"
 #include "support/temp_dir.h"
 
 namespace platform::dos::testing {
@@ -16,7 +16,7 @@ namespace platform::dos::testing {
 class DriveCTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::resetSettings();
+    resetEnvironment();
     ::setenv("DOOR_DRIVE_C", dir.path().c_str(), 1);
     resetFiles();
   }

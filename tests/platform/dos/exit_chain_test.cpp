@@ -117,6 +117,20 @@ TEST(ProcessServicesTest, ArgumentsEnvironmentAndClock) {
   EXPECT_EQ(environment("KORVALI_TEST_VARIABLE"), std::nullopt);
   EXPECT_EQ(environment("A=B"), std::nullopt);
 
+  // The program's entries hide the host's variables, an empty one too,
+  // until the process is reset.
+  ::setenv("KORVALI_TEST_VARIABLE", "host", 1);
+  setEnvironmentEntry("KORVALI_TEST_VARIABLE", "");
+  setEnvironmentEntry("KORVALI_TEST_ENTRY", "C:\\DOOR");
+  setEnvironmentEntry("A=B", "ignored");
+  EXPECT_EQ(environment("KORVALI_TEST_VARIABLE"), "");
+  EXPECT_EQ(environment("KORVALI_TEST_ENTRY"), "C:\\DOOR");
+  EXPECT_EQ(environment("A=B"), std::nullopt);
+  resetProcess();
+  EXPECT_EQ(environment("KORVALI_TEST_VARIABLE"), "host");
+  EXPECT_EQ(environment("KORVALI_TEST_ENTRY"), std::nullopt);
+  ::unsetenv("KORVALI_TEST_VARIABLE");
+
   hw::LocalDateTime start;
   start.year = 2024;
   start.month = 12;
