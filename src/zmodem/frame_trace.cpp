@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "serial/port.h"
 #include "zmodem/frame_names.h"
 #include "zmodem/framing.h"
+#include "zmodem/status.h"
 
 namespace zmodem {
 namespace {
@@ -67,6 +69,24 @@ void traceCancelled() {
 void traceSubpacket(std::uint32_t position, std::uint16_t length, std::uint8_t frameEnd) {
   trace::event(kZmodemTrace, "sent data at %lu, %u bytes, %s", static_cast<unsigned long>(position),
                unsigned{length}, frameEndName(frameEnd));
+}
+
+void traceRetry(std::uint16_t tries, std::uint16_t limit, std::uint16_t status) {
+  const char* why = status == serial::kPortTimeout ? "no answer in time"
+                    : status == kBadHeaderCrc      ? "a header failed its CRC"
+                                                   : "a bad answer";
+  trace::event(kZmodemTrace, "try %u of %u after %s (status %u)", unsigned{tries}, unsigned{limit},
+               why, unsigned{status});
+}
+
+void traceCallEndedInRun(const char* why) {
+  trace::event(kZmodemTrace, "send ended: %s during it", why);
+}
+
+void traceRunEnd(std::uint16_t status, std::int32_t bytes, std::uint16_t errors) {
+  trace::event(kZmodemTrace, "send ended with status %u%s: %ld bytes sent, %u errors",
+               unsigned{status}, status == serial::kPortOk ? " (every file sent)" : "",
+               static_cast<long>(bytes), unsigned{errors});
 }
 
 }  // namespace zmodem

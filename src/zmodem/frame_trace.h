@@ -23,5 +23,11 @@ inline bool frameTraceOn() {
 // position: the file position of the subpacket's first byte.
 [[gnu::cold]] void traceSubpacket(std::uint32_t position, std::uint16_t length,
                                   std::uint8_t frameEnd);
+// One more try after a time-out or a bad answer (status: portError then).
+[[gnu::cold]] void traceRetry(std::uint16_t tries, std::uint16_t limit, std::uint16_t status);
+// The call ends while a run is in progress, and why.
+[[gnu::cold]] void traceCallEndedInRun(const char* why);
+// The run's end: its status (0: every file sent), what it sent, its errors.
+[[gnu::cold]] void traceRunEnd(std::uint16_t status, std::int32_t bytes, std::uint16_t errors);
 
 }  // namespace zmodem

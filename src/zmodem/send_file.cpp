@@ -10,6 +10,7 @@
 #include "platform/bios/keyboard.h"
 #include "platform/dos/process.h"
 #include "serial/port.h"
+#include "zmodem/frame_trace.h"
 #include "zmodem/send_state_machine.h"
 #include "zmodem/transfer_window.h"
 
@@ -36,6 +37,7 @@ bool transferAbortKey() {
     // During a run a caller who hangs up would leave it to its time-outs,
     // minutes of them: the carrier watchdog acts here as in the key reader.
     runInProgress = false;
+    if (frameTraceOn()) traceCallEndedInRun("the carrier dropped");
     door::io::fatalLocal(door::io::kExitCarrierLost, door::io::kCarrierLostMessage);
   }
   // Keys arrive in the host's poll rounds, which the run gives once a block
@@ -46,6 +48,9 @@ bool transferAbortKey() {
   // must stay for the header reader.
   std::uint8_t key = door::io::readLocalKey();
   if (door::io::lastKeyExtended) key = door::core::handleSysopKey(key);
+  if (key == kEsc && base::trace::on(base::trace::Category::kKeys)) {
+    base::trace::event(base::trace::Category::kKeys, "sysop Esc (cancel the transfer)");
+  }
   return key == kEsc;
 }
 
@@ -67,10 +72,17 @@ bool zmodemSendFile(std::string_view path) {
     // A call that ends during the run (a watchdog, a sysop's key) ends
     // through the exit chain from inside it: the run is over for the
     // handlers installed before it, the exit drain among them.
-    platform::dos::installExitHandler([] { runInProgress = false; });
+    platform::dos::installExitHandler([] {
+      if (runInProgress && frameTraceOn()) traceCallEndedInRun("the call ended");
+      runInProgress = false;
+    });
     runInProgress = true;
     status = runZmodemSend(*activeTransfer);
     runInProgress = false;
+  }
+  if (frameTraceOn()) {
+    const ProtocolTransfer& t = *activeTransfer->transfer;
+    traceRunEnd(status, t.bytesTransferred, t.errorTotal);
   }
   destroyZmodemSender(activeTransfer);
   return status == serial::kPortOk;

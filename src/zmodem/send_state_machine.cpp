@@ -9,6 +9,7 @@
 #include "platform/bios/ticks.h"
 #include "serial/port.h"
 #include "zmodem/file_source.h"
+#include "zmodem/frame_trace.h"
 #include "zmodem/framing.h"
 #include "zmodem/header_reader.h"
 #include "zmodem/path.h"
@@ -151,6 +152,7 @@ void answerDataHeader(ZmodemSender& z, RepositionCost cost) {
 bool retryLeft(ProtocolTransfer& t, std::uint16_t limit) {
   ++t.retryCount;
   ++t.errorTotal;
+  if (frameTraceOn()) traceRetry(t.retryCount, limit, serial::portError);
   return t.retryCount <= limit;
 }
 

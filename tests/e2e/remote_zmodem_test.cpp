@@ -164,6 +164,8 @@ class ZmodemCall {
   wall_test::WallBoard board;
   std::unique_ptr<CallerEnd> sysop;
 
+  bool doorEnded(Milliseconds timeout) { return door_->endedWithin(timeout); }
+
  private:
   int logFile() {
     if (log_ < 0) {
@@ -473,6 +475,8 @@ TEST(ZmodemCall, TheTraceShowsEveryKindOfEventAndTheSendGoingBack) {
   EXPECT_EQ(call.waitForReceiver(Milliseconds(120000)).code, 0) << lastLines(call.rzSaid());
   EXPECT_TRUE(readFile(call.inbox() / "traced.bin") == bytes);
   EXPECT_TRUE(call.sysop->waitForText("Done", kWait));
+  // rz has hung up: the call ends, and with it the trace.
+  EXPECT_TRUE(call.doorEnded(kWait));
 
   std::ifstream trace(call.board.dir / "trace.log");
   ASSERT_TRUE(trace) << "no trace file";
@@ -496,6 +500,9 @@ TEST(ZmodemCall, TheTraceShowsEveryKindOfEventAndTheSendGoingBack) {
                             "sent ZEOF at 98304", "received ZFIN", "sent ZFIN"}) {
     EXPECT_TRUE(has("zmodem", frame)) << frame;
   }
+  // Whether the run saw its own end before it saw rz hang up.
+  EXPECT_TRUE(has("zmodem", "send ended with status 0 (every file sent): 98304 bytes sent") ||
+              has("zmodem", "send ended: the carrier dropped during it"));
   // Every ZRPOS past the start is answered by a data header at the place
   // it names, before any other data header.
   int reposition = 0;
