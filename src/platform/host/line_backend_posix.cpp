@@ -433,7 +433,10 @@ void LineBackend::checkPtyPeer() {
   pollfd p{inFd_, POLLIN, 0};
   poll(&p, 1, 0);
   const bool peerOpen = (p.revents & POLLHUP) == 0;
-  if (waiting_ && peerOpen) waiting_ = false;
+  if (waiting_ && peerOpen) {
+    waiting_ = false;
+    if (trace::on(kLineTrace)) traceEvent("caller connected (the pty's other end is open)");
+  }
 }
 
 void LineBackend::roundDone() {
