@@ -5,8 +5,11 @@
 # NODES visits started together. Each visit is timed from its start to its
 # end by the shell that starts it. Prints the median lone visit and the
 # median, 90th percentile and slowest of the visits at once, in
-# milliseconds, and the 90th percentile over the lone median; fails when a
-# visit does not end with 0 or a liner is not counted. SEPARATE=1 gives
+# milliseconds, and the 90th percentile over the lone median; and the CPU
+# time one visit costs alone and at once (the door and the shell that
+# starts it, user and system), which grows when waiting nodes busy
+# themselves. Fails when a visit does not end with 0 or a liner is not
+# counted. SEPARATE=1 gives
 # every node a wall of its own: the same load with nothing shared, to
 # tell the waits for another node's save from the machine's own limits.
 #
@@ -41,8 +44,24 @@ percentile() {
   sort -n "$1" | awk -v p="$2" '{v[NR] = $1} END {i = int((NR * p + 99) / 100); if (i < 1) i = 1; printf "%.1f", v[i] / 1000}'
 }
 
+# Sets cpu to the CPU milliseconds, user and system, of the children this
+# shell has waited for so far: the second line of times, which must run in
+# this shell and not in a subshell.
+children_cpu_ms() {
+  times >"$scratch/times"
+  cpu=$(awk 'NR == 2 {
+    n = split($0, t, /[ms ]+/); ms = 0
+    for (i = 1; i + 1 <= n; i += 2) ms += (t[i] * 60 + t[i + 1]) * 1000
+    printf "%d", ms
+  }' "$scratch/times")
+}
+
 cd "$wall"
+children_cpu_ms
+cpu_start=$cpu
 for ((i = 1; i <= lone; i++)); do visit 1 "$scratch/lone"; done
+children_cpu_ms
+cpu_lone=$cpu
 for ((r = 1; r <= rounds; r++)); do
   for ((n = 1; n <= nodes; n++)); do
     if [ "$separate" = 1 ]; then
@@ -53,6 +72,8 @@ for ((r = 1; r <= rounds; r++)); do
   done
   wait
 done
+children_cpu_ms
+cpu_together=$cpu
 
 failed=$(awk '$2 != 0' "$scratch/lone" "$scratch/together" | wc -l)
 lost=0
@@ -69,5 +90,7 @@ echo "nodes=$nodes rounds=$rounds separate=$separate lone_median_ms=$lone_median
   "together_median_ms=$(percentile "$scratch/together" 50) together_p90_ms=$p90" \
   "together_max_ms=$(percentile "$scratch/together" 100)" \
   "p90_over_lone=$(awk -v a="$p90" -v b="$lone_median" 'BEGIN {printf "%.2f", a / b}')" \
+  "lone_cpu_ms=$(awk -v c=$((cpu_lone - cpu_start)) -v n="$lone" 'BEGIN {printf "%.2f", c / n}')" \
+  "together_cpu_ms=$(awk -v c=$((cpu_together - cpu_lone)) -v n=$((nodes * rounds)) 'BEGIN {printf "%.2f", c / n}')" \
   "failed=$failed lost=$lost"
 [ "$failed" -eq 0 ] && [ "$lost" -eq 0 ]
