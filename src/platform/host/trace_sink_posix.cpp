@@ -106,11 +106,15 @@ std::optional<std::string> startTrace(int logFd) {
   int fd = -1;
   const auto path = setting("DOOR_TRACE_FILE", "trace-file");
   if (path && !path->empty()) {
-    fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0600);
+    // Not blocking on the open: a named pipe that nobody reads is an error
+    // now rather than a door that never starts. The writes block as usual.
+    fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
+                0600);
     if (fd < 0) {
       return settingName("DOOR_TRACE_FILE", "trace-file", *path) +
              ": cannot open the trace file: " + std::strerror(errno);
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     s.where = *path;
   } else {
     if (logFd < 0) {

@@ -150,6 +150,16 @@ TEST_F(TraceSinkTest, WithoutAFileTheTraceGoesToTheLogOrIsRefused) {
   EXPECT_FALSE(trace::on(Category::kLine));
 }
 
+TEST_F(TraceSinkTest, ANamedPipeThatNobodyReadsIsRefusedAtOnce) {
+  test_support::TempDir dir;
+  const std::string path = (dir / "trace.pipe").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  setLongOptions({"--trace=all", "--trace-file=" + path});
+  EXPECT_EQ(startTrace(-1),
+            "--trace-file=" + path + ": cannot open the trace file: No such device or address");
+  EXPECT_FALSE(trace::on(Category::kLine));
+}
+
 TEST_F(TraceSinkTest, AFileThatStopsTakingLinesStopsTheTraceAndSaysSo) {
   std::vector<std::string> said;
   console::setLineEcho([&](std::string_view line) { said.emplace_back(line); });
