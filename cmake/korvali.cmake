@@ -17,7 +17,6 @@ endif()
 if(KORVALI_WERROR)
   target_compile_options(korvali_options INTERFACE -Werror)
 endif()
-target_include_directories(korvali_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(korvali_options INTERFACE
   KORVALI_VERSION="${PROJECT_VERSION}")
 
@@ -32,6 +31,32 @@ if(KORVALI_SANITIZE)
   target_link_options(korvali_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# korvali_own_include(TARGET SCOPE)
+# A library's include path is its own folder and, through what it links,
+# the folders below it, so an include that reaches upward fails to compile.
+# The build tree holds a directory per library with one link in it, to the
+# library's folder under src/ ("door/io" -> src/door/io), and headers keep
+# their path from src/.
+function(korvali_own_include target scope)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder STREQUAL "" OR folder MATCHES "^\\.\\.")
+    message(FATAL_ERROR "${target}: a library's folder lies under src/")
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  set(link ${root}/${folder})
+  set(current "")
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+  endif()
+  if(NOT current STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(REMOVE ${link})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${link} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # korvali_library(NAME SOURCES... [DEPS lib...])
 # One static library per subsystem folder. Folders below it add sources with
 # target_sources(NAME PRIVATE ...).
@@ -39,6 +64,7 @@ function(korvali_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC korvali_options ${ARG_DEPS})
+  korvali_own_include(${name} PUBLIC)
 endfunction()
 
 # korvali_test(NAME SOURCES... DEPS lib...)
