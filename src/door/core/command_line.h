@@ -25,8 +25,8 @@ enum class StartupError : std::uint8_t {
 
 using Directory = base::CountedString<79>;
 
-// A "--name=value" word is a host setting (platform/host/settings.h), not a
-// switch: both passes step over it.
+// A "--name=value" word is a host setting, which the program puts in the
+// environment, not a switch: both passes step over it.
 bool isLongOption(std::string_view word);
 
 // Makes a directory prefix: keeps at most 79 characters and ends it with a
