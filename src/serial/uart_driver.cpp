@@ -88,32 +88,10 @@ void readStatusInto(PortRecord* p) {
   inb(reg(p->baseAddress, hw::IIR));
 }
 
-// The bytes at the ring's tail into an empty transmit FIFO, as many as it
-// holds, in one string output for each run up to the ring's end.
-[[gnu::always_inline]] inline void fillTransmitFifo(PortRecord* p,
-                                                    const platform::io::PortRun& uart) {
-  const std::size_t count = p->outCount < hw::kFifoDepth ? p->outCount : hw::kFifoDepth;
-  const auto toEnd = static_cast<std::size_t>(p->outEnd - p->outTail);
-  if (count < toEnd) {
-    uart.outs(hw::THR, p->outTail, count);
-    p->outTail += count;
-  } else {
-    uart.outs(hw::THR, p->outTail, toEnd);
-    p->outTail = p->outStart;
-    if (count > toEnd) {
-      uart.outs(hw::THR, p->outStart, count - toEnd);
-      p->outTail += count - toEnd;
-    }
-  }
-  p->outCount = static_cast<std::uint16_t>(p->outCount - count);
-}
-
-// Inline where interrupt service sends from the ring (once for every
-// FIFO's worth of a long display), out of line for everyone else. With
-// fillFifo (interrupt service, the IIR it read showing a 16550A's FIFOs
-// on) a kick fills the transmit FIFO; otherwise it sends one byte.
-[[gnu::always_inline]] inline void kickTransmit(PortRecord* p, const platform::io::PortRun& uart,
-                                                bool fillFifo = false) {
+// Inline where interrupt service sends the next byte from the ring (once
+// for every byte of a long display), out of line for everyone else. One
+// byte a kick, even where a FIFO would take more.
+[[gnu::always_inline]] inline void kickTransmit(PortRecord* p, const platform::io::PortRun& uart) {
   // A kick with nothing queued (portStartTransmit called on its own) would
   // send a stale ring byte and wrap outCount; there is nothing to start.
   if (p->outCount == 0) return;
@@ -125,12 +103,8 @@ void readStatusInto(PortRecord* p) {
   p->txArmed = 1;
   p->txIdle = 0;
   waitLsr(uart, hw::LSR_THRE);
-  p->txHeld = 0;
-  if (fillFifo) {
-    fillTransmitFifo(p, uart);
-    return;
-  }
   uart.out(hw::THR, *p->outTail);
+  p->txHeld = 0;
   --p->outCount;
   ringAdvance(p->outTail, p->outStart, p->outEnd);
 }
@@ -143,13 +117,12 @@ void serviceInterrupt(PortRecord* p) {
   while ((iir & hw::IIR_NO_INT) == 0) {
     const std::uint8_t remembered = iir;
     const hw::UartCause cause = hw::iirCause(iir);
-    // Once for every FIFO's worth of a long display: the transmit interrupt
-    // first.
+    // Once for every byte of a long display: the transmit interrupt first.
     if (cause == hw::UartCause::kTransmitEmpty) [[likely]] {
       p->txIdle = 1;
       p->lineStatus = static_cast<std::uint8_t>(p->lineStatus | uart.in(hw::LSR));
       if (p->outCount != 0 && p->txHeld == 0) {
-        kickTransmit(p, uart, (remembered & hw::IIR_FIFO_MASK) == hw::IIR_FIFO_ENABLED);
+        kickTransmit(p, uart);
       } else {
         uart.out(hw::IER, kIerActive);
         p->txArmed = 0;

@@ -212,9 +212,8 @@ TEST_F(UartDriverTest, CtsFlowControlHoldsUntilCtsRises) {
 
 // The host line fills up after 10 bytes: CTS falls there, and a block
 // queued in one go stops there on every variant, with no more than THR's
-// byte (a 16550A's transmit FIFO, once the door's open has turned its
-// FIFOs on) taken from the ring, then goes on in order once the line has
-// room.
+// byte taken from the ring (a 16550A's FIFO on or off), then goes on in
+// order once the line has room.
 TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
   struct Case {
     UartVariant variant;
@@ -223,7 +222,7 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
   };
   for (const Case c : {Case{UartVariant::k8250B, false, 1}, Case{UartVariant::k16450, false, 1},
                        Case{UartVariant::k16550, true, 1}, Case{UartVariant::k16550A, false, 1},
-                       Case{UartVariant::k16550A, true, hw::kFifoDepth}}) {
+                       Case{UartVariant::k16550A, true, 1}}) {
     SCOPED_TRACE(::testing::Message() << "variant " << static_cast<int>(c.variant) << " fifo "
                                       << c.fifo);
     line = MemoryLine{};
@@ -262,10 +261,9 @@ TEST_F(UartDriverTest, CtsDropStopsAQueuedBlockWithinAFewBytes) {
   }
 }
 
-// Interrupt service fills a 16550A's transmit FIFO from the ring at each
-// transmit interrupt once its FIFOs are on, and sends one byte an
-// interrupt otherwise (the 16550's FIFO does not work).
-TEST_F(UartDriverTest, TransmitInterruptFillsTheFifoOnlyWhereOneWorks) {
+// Interrupt service sends one byte from the ring a transmit interrupt,
+// also where a working transmit FIFO would take more.
+TEST_F(UartDriverTest, TransmitInterruptSendsOneByteEvenWithAFifo) {
   struct Case {
     UartVariant variant;
     bool fifo;
@@ -273,7 +271,7 @@ TEST_F(UartDriverTest, TransmitInterruptFillsTheFifoOnlyWhereOneWorks) {
   };
   for (const Case c : {Case{UartVariant::k16450, false, 1}, Case{UartVariant::k16550, true, 1},
                        Case{UartVariant::k16550A, false, 1},
-                       Case{UartVariant::k16550A, true, hw::kFifoDepth}}) {
+                       Case{UartVariant::k16550A, true, 1}}) {
     SCOPED_TRACE(::testing::Message() << "variant " << static_cast<int>(c.variant) << " fifo "
                                       << c.fifo);
     line = MemoryLine{};
