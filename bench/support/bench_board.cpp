@@ -23,23 +23,23 @@ void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
   writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void writeDropFile(const std::filesystem::path& board, const door::core::DropRecord& drop) {
+void writeDropFile(const std::filesystem::path& board, const door::session::DropRecord& drop) {
   writeFile(board / "PCEDOOR.DA0", drop.image());
 }
 
-void writeConfigFile(const std::filesystem::path& board, const door::core::BbsConfig& config) {
+void writeConfigFile(const std::filesystem::path& board, const door::session::BbsConfig& config) {
   writeFile(board / "EXPRESS.CF0", config.image());
 }
 
 void writeRemoteCaller(const std::filesystem::path& board) {
-  door::core::DropRecord drop;
+  door::session::DropRecord drop;
   drop.setUserName("Bobby");
   drop.setComPort(1);
   drop.setMinutesLeft(60);
   drop.setAnsiFlag(true);
   drop.setLocalFlag(false);
   writeDropFile(board, drop);
-  writeConfigFile(board, door::core::BbsConfig());
+  writeConfigFile(board, door::session::BbsConfig());
 }
 
 void writeWall(const std::filesystem::path& board, std::span<const wall::WallRecord> records) {

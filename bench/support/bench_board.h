@@ -18,8 +18,8 @@ std::filesystem::path makeBoardDirectory(std::string_view stem);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-void writeDropFile(const std::filesystem::path& board, const door::core::DropRecord& drop);
-void writeConfigFile(const std::filesystem::path& board, const door::core::BbsConfig& config);
+void writeDropFile(const std::filesystem::path& board, const door::session::DropRecord& drop);
+void writeConfigFile(const std::filesystem::path& board, const door::session::BbsConfig& config);
 // Node 0's drop file and configuration for a remote ANSI caller on COM1
 // with an hour left.
 void writeRemoteCaller(const std::filesystem::path& board);

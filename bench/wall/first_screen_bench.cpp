@@ -18,7 +18,7 @@ namespace {
 
 std::filesystem::path makeBoard() {
   const std::filesystem::path board = bench_support::makeBoardDirectory("korvali-bench");
-  door::core::DropRecord drop;
+  door::session::DropRecord drop;
   drop.setUserName("Sysop");
   drop.setMinutesLeft(60);
   drop.setLocalFlag(true);

@@ -159,8 +159,8 @@ Run runDoor() {
                                 serial::kFlowRxRts | serial::kFlowTxCts);
   serial::portSetDtr(door::io::callerPort, true);
   serial::portSetRts(door::io::callerPort, true);
-  door::core::session().localMode = false;
-  door::core::session().carrierCheck = false;
+  door::session::session().localMode = false;
+  door::session::session().carrierCheck = false;
 
   rusage before{};
   getrusage(RUSAGE_SELF, &before);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       d.emulation > 4 || d.node > 65535 || (d.realName.empty() && d.alias.empty())) {
     abort();
   }
-  door::core::DropRecord record;
+  door::session::DropRecord record;
   door::core::fillDropRecord(d, record);
   if (record.userName().empty() || record.localFlag() != (record.comPort() == 0)) abort();
   return 0;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!result.drop) return 0;
   const door::core::DoorSys& before = *result.drop;
   if (before.comPort > 8 || before.minutesLeft < 0 || before.node > 65535) abort();
-  door::core::DropRecord record;
+  door::session::DropRecord record;
   door::core::fillDropRecord(before, record);
 
   const auto again = door::core::parseDoorSys(updated);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using door::core::BbsConfig;
-using door::core::DropRecord;
+using door::session::BbsConfig;
+using door::session::DropRecord;
 
 // Reads every decoded field, so that the sanitizers see each access.
 std::size_t touchFields(const DropRecord& d, const BbsConfig& c) {

@@ -28,7 +28,7 @@ void blankPrompt() {
 }
 
 base::CountedString<30> userName() {
-  return door::core::session().drop.userName();
+  return door::session::session().drop.userName();
 }
 
 }  // namespace

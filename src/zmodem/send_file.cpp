@@ -28,7 +28,7 @@ bool runInProgress = false;
 }  // namespace
 
 bool transferAbortKey() {
-  if (door::core::session().carrierCheck && door::io::callerPort != nullptr &&
+  if (door::session::session().carrierCheck && door::io::callerPort != nullptr &&
       !serial::portCarrier(door::io::callerPort)) {
     // The check stays on the port after a run, and the exit path's drain is
     // one of the waits that ask it: there a lost carrier only ends the wait,
@@ -56,7 +56,7 @@ bool transferAbortKey() {
 
 bool zmodemSendFile(std::string_view path) {
   path = path.substr(0, kMaxNameLength);
-  if (door::core::session().localMode || door::io::callerPort == nullptr) return false;
+  if (door::session::session().localMode || door::io::callerPort == nullptr) return false;
   if (activeTransfer != nullptr) return false;
   activeTransfer = createZmodemSender(door::io::callerPort);
   if (activeTransfer == nullptr || serial::portError != serial::kPortOk) {

@@ -43,17 +43,17 @@ std::uint8_t savedAttribute = 0x07;
 
 // A bar colour of 16 or more is its low nibble blinking, as on the bar.
 std::uint8_t attribute(std::uint8_t colour) {
-  const door::core::DoorSession& s = door::core::session();
+  const door::session::DoorSession& s = door::session::session();
   const std::uint8_t foreground =
       colour >= 16 ? static_cast<std::uint8_t>((colour & 0x0F) | 0x80) : colour;
   return static_cast<std::uint8_t>(foreground | (s.barBackground & 0x07) << 4);
 }
 
 void textColour() {
-  console::setTextAttribute(attribute(door::core::session().barTextColour));
+  console::setTextAttribute(attribute(door::session::session().barTextColour));
 }
 void highlightColour() {
-  console::setTextAttribute(attribute(door::core::session().barHighlightColour));
+  console::setTextAttribute(attribute(door::session::session().barHighlightColour));
 }
 
 std::string repeat(char c, int n) {

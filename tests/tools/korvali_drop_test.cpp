@@ -10,8 +10,8 @@
 
 namespace {
 
-using door::core::BbsConfig;
-using door::core::DropRecord;
+using door::session::BbsConfig;
+using door::session::DropRecord;
 using test_support::runProgram;
 using test_support::TempDir;
 

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   const int count = std::atoi(argv[3]);
   const bool anonymous = argc > 4 && std::string(argv[4]) == "anonymous";
 
-  door::core::session().drop.setUserName(name);
+  door::session::session().drop.setUserName(name);
   wall::WallState& state = wall::wallState();
   for (int i = 1; i <= count; ++i) {
     state.wallName =

@@ -65,7 +65,7 @@ RzLine::RzLine(const RzOptions& options) : outbox_(dir_ / "out"), inbox_(dir_ / 
   serial::portSetDtr(port_, true);
   serial::portSetRts(port_, true);
   door::io::callerPort = port_;
-  door::core::session().localMode = false;
+  door::session::session().localMode = false;
   app::installHostCallerLine();
 }
 
@@ -79,7 +79,7 @@ RzLine::~RzLine() {
   if (deliveryHook_ >= 0) platform::host::removeRoundHook(deliveryHook_);
   line_.reset();
   rz_.reset();
-  door::core::resetSession();
+  door::session::resetSession();
   platform::bios::installIdleService(nullptr);
 }
 

@@ -40,7 +40,7 @@ void wellBehaved(ScriptedReceiver& rx, const Event& e, const ReceiverSettings& s
 SendRun::SendRun(ScriptedReceiver::Script script, std::uint16_t outSize)
     : port(outSize), rx(port, std::move(script)) {
   platform::hw::useTestClock({2026, 6, 1, 1, 12, 0, 0, 0});
-  door::core::resetSession();
+  door::session::resetSession();
   sender = zmodem::createZmodemSender(port.port());
 }
 

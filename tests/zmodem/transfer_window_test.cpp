@@ -31,7 +31,7 @@ class TransferWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::hw::useTestClock({2026, 6, 1, 1, 12, 0, 0, 0});
-    door::core::resetSession();
+    door::session::resetSession();
     console::reset();
     resetTransferWindow();
   }

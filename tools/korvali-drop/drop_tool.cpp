@@ -13,8 +13,8 @@
 namespace korvali_drop {
 namespace {
 
-using door::core::BbsConfig;
-using door::core::DropRecord;
+using door::session::BbsConfig;
+using door::session::DropRecord;
 
 std::string shown(std::string_view cp437) {
   std::string out;

@@ -28,8 +28,8 @@ struct CallerOptions {
   std::uint16_t portBase = 0;
 };
 
-door::core::DropRecord makeDropRecord(const CallerOptions& options);
-door::core::BbsConfig makeBbsConfig(const CallerOptions& options);
+door::session::DropRecord makeDropRecord(const CallerOptions& options);
+door::session::BbsConfig makeBbsConfig(const CallerOptions& options);
 
 std::filesystem::path dropPath(const std::filesystem::path& dir, char node);
 std::filesystem::path configPath(const std::filesystem::path& dir, char node);
@@ -50,8 +50,8 @@ ImageRead readImage(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Readable lines for each decoded field; CP437 shown as UTF-8, control
 // bytes as \xNN.
-std::string describeDrop(const door::core::DropRecord& drop);
-std::string describeConfig(const door::core::BbsConfig& config);
+std::string describeDrop(const door::session::DropRecord& drop);
+std::string describeConfig(const door::session::BbsConfig& config);
 
 // UTF-8 from the command line to CP437; nothing when a character has no
 // CP437 glyph or the text is not UTF-8.

@@ -226,9 +226,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path drop = korvali_drop::dropPath(cmd.dir, cmd.node);
   const std::filesystem::path config = korvali_drop::configPath(cmd.dir, cmd.node);
   if (cmd.dump) {
-    bool ok = dumpFile<door::core::DropRecord>(drop, korvali_drop::describeDrop);
+    bool ok = dumpFile<door::session::DropRecord>(drop, korvali_drop::describeDrop);
     std::cout << '\n';
-    ok = dumpFile<door::core::BbsConfig>(config, korvali_drop::describeConfig) && ok;
+    ok = dumpFile<door::session::BbsConfig>(config, korvali_drop::describeConfig) && ok;
     return ok ? 0 : kExitFileError;
   }
   korvali_drop::CallerOptions caller = cmd.caller;
@@ -240,8 +240,8 @@ int main(int argc, char** argv) {
     }
     caller.userName = *name;
   }
-  const door::core::DropRecord dropRecord = korvali_drop::makeDropRecord(caller);
-  const door::core::BbsConfig configRecord = korvali_drop::makeBbsConfig(caller);
+  const door::session::DropRecord dropRecord = korvali_drop::makeDropRecord(caller);
+  const door::session::BbsConfig configRecord = korvali_drop::makeBbsConfig(caller);
   for (const std::string& error :
        {korvali_drop::writeImage(drop, dropRecord.image().data(), dropRecord.image().size()),
         korvali_drop::writeImage(config, configRecord.image().data(),

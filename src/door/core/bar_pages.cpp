@@ -5,6 +5,9 @@
 #include "door/screen/text_format.h"
 
 namespace door::core {
+using session::DoorSession;
+using session::DropRecord;
+
 namespace {
 
 constexpr int kConferences = 9;

@@ -17,7 +17,7 @@ struct BarLines {
 inline constexpr int kBarPages = 9;
 
 // Page 1..9; any other page gives two empty lines.
-BarLines barPageLines(const DoorSession& session, int page);
+BarLines barPageLines(const session::DoorSession& session, int page);
 
 // Nine characters for conferences 1..9: 0xFE when its bit is set, 0xFA when
 // clear.

@@ -63,8 +63,8 @@ Door32SysResult parseDoor32Sys(std::span<const std::uint8_t> bytes, std::string_
   return {d, {}};
 }
 
-void fillDropRecord(const Door32Sys& d, DropRecord& record) {
-  record = DropRecord{};
+void fillDropRecord(const Door32Sys& d, session::DropRecord& record) {
+  record = session::DropRecord{};
   record.setUserName(d.alias.empty() ? d.realName.view() : d.alias.view());
   record.setUserSecondName(d.realName.view());
   record.setAccessLevel(d.securityLevel);

@@ -62,6 +62,6 @@ Door32SysResult parseDoor32Sys(std::span<const std::uint8_t> bytes,
 // Fills the door's drop image from it: the alias (the real name when
 // there is none) is the user name, the real name the second name; a
 // serial or telnet caller is a remote call on COM1.
-void fillDropRecord(const Door32Sys& drop, DropRecord& record);
+void fillDropRecord(const Door32Sys& drop, session::DropRecord& record);
 
 }  // namespace door::core

@@ -79,8 +79,8 @@ DoorSysResult parseDoorSys(std::span<const std::uint8_t> bytes, std::string_view
   return {d, {}};
 }
 
-void fillDropRecord(const DoorSys& d, DropRecord& record) {
-  record = DropRecord{};
+void fillDropRecord(const DoorSys& d, session::DropRecord& record) {
+  record = session::DropRecord{};
   record.setUserName(d.alias.empty() ? d.userName.view() : d.alias.view());
   record.setUserSecondName(d.userName.view());
   record.setUserComment(d.location.view());

@@ -60,7 +60,7 @@ DoorSysResult parseDoorSys(std::span<const std::uint8_t> bytes,
 // Fills the door's drop image: the alias (the user's name when there is
 // none) is the user name, the user's name the second name, the location
 // the comment.
-void fillDropRecord(const DoorSys& drop, DropRecord& record);
+void fillDropRecord(const DoorSys& drop, session::DropRecord& record);
 
 // The file as read with the time left in lines 18 (seconds) and 19
 // (minutes) and the security level in line 15 replaced; each line keeps

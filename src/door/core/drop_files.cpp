@@ -21,6 +21,13 @@
 
 namespace door::core {
 namespace dos = platform::dos;
+using session::DoorSession;
+using session::DropFormat;
+using session::DropRecord;
+using session::session;
+using session::takeStartTime;
+using session::timeLeft;
+
 namespace {
 
 constexpr std::uint8_t kTextReadMode = dos::kAccessRead | dos::kShareDenyWrite;

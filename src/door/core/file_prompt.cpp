@@ -44,7 +44,7 @@ BarLines promptLines(std::string_view title) {
 }
 
 PromptText readPromptName(std::string_view title) {
-  DoorSession& s = session();
+  session::DoorSession& s = session::session();
   const BarLines lines = promptLines(title);
   drawBarPage(lines.line1, lines.line2);
   io::saveLocalCursor();

@@ -33,7 +33,7 @@ void drainAndCloseCallerPort() {
 }  // namespace
 
 void shutdownDoor() {
-  const DoorSession& s = session();
+  const session::DoorSession& s = session::session();
   if (s.dropLoaded) saveDropFile();
   if (!s.localMode) drainAndCloseCallerPort();
   platform::dos::setDefaultOpenMode(kStartOpenMode);

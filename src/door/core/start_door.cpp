@@ -20,6 +20,12 @@
 #include "platform/dos/process.h"
 
 namespace door::core {
+using session::BbsConfig;
+using session::DoorSession;
+using session::DropFormat;
+using session::session;
+using session::takeStartTime;
+
 namespace {
 
 constexpr std::string_view kBoardDirVariable = "PCEXPRESS";

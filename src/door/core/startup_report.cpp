@@ -9,7 +9,7 @@
 namespace door::core {
 
 void showHelpScreen() {
-  for (const std::string& line : helpScreenLines(session().toolkitVersion))
+  for (const std::string& line : helpScreenLines(session::session().toolkitVersion))
     platform::console::putLine(line);
   platform::dos::exitProgram(0);
 }

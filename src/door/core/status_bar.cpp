@@ -7,6 +7,9 @@
 #include "platform/console/text_console.h"
 
 namespace door::core {
+using session::DoorSession;
+using session::session;
+
 namespace {
 
 namespace console = platform::console;

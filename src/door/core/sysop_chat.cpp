@@ -17,13 +17,13 @@ using base::kEsc;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 void showScreen(std::string_view name) {
-  io::showFile(session().config.screensDir().str() + std::string(name), io::Paging::kOff);
+  io::showFile(session::session().config.screensDir().str() + std::string(name), io::Paging::kOff);
 }
 
 }  // namespace
 
 void sysopChat() {
-  DoorSession& s = session();
+  session::DoorSession& s = session::session();
   s.chatActive = true;
   io::clearScreen();
   showScreen("chatstar");

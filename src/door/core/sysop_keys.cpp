@@ -27,6 +27,10 @@
 #include "timing/delay.h"
 
 namespace door::core {
+using session::DoorSession;
+using session::session;
+using session::timeLeft;
+
 namespace {
 
 namespace key = sysop_key;

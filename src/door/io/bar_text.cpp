@@ -35,14 +35,14 @@ BarColours monochromeBarColours(std::uint8_t colour, std::uint8_t background) {
 }
 
 void saveLocalCursor() {
-  core::DoorSession& s = core::session();
+  session::DoorSession& s = session::session();
   s.savedCursorX = static_cast<std::uint8_t>(console::whereX());
   s.savedCursorY = static_cast<std::uint8_t>(console::whereY());
   s.savedCursorAttr = console::textAttribute();
 }
 
 void restoreLocalCursor() {
-  const core::DoorSession& s = core::session();
+  const session::DoorSession& s = session::session();
   console::gotoXY(s.savedCursorX, s.savedCursorY);
   console::setTextAttribute(s.savedCursorAttr);
 }
@@ -50,7 +50,7 @@ void restoreLocalCursor() {
 void drawBarText(std::uint8_t colour, std::uint8_t background, int column, int row,
                  std::string_view text) {
   if ((row != kBarRow1 && row != kBarRow2) || column < 1 || column > console::kColumns) return;
-  if (core::session().monochrome) {
+  if (session::session().monochrome) {
     const BarColours mono = monochromeBarColours(colour, background);
     colour = mono.colour;
     background = mono.background;
@@ -69,7 +69,7 @@ void drawBarText(std::uint8_t colour, std::uint8_t background, int column, int r
 }
 
 void showBarMinutes(std::int16_t minutes) {
-  const core::DoorSession& s = core::session();
+  const session::DoorSession& s = session::session();
   if (!s.barShown || s.barPage != kBarTimePage) return;
   drawBarText(s.barHighlightColour, s.barBackground, kBarMinutesColumn, kBarRow2,
               screen::intToText(minutes, 3));

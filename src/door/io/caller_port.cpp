@@ -67,7 +67,7 @@ std::optional<std::string> sendTimeoutProblem() {
 }
 
 void openCallerPort() {
-  const core::DoorSession& s = core::session();
+  const session::DoorSession& s = session::session();
   // A comPort outside 1..8 gives an index the driver refuses (8901).
   const auto index = static_cast<std::uint8_t>(s.drop.comPort() - 1);
   const std::uint8_t irq = s.config.portIrq();
@@ -99,7 +99,7 @@ void closeCallerPort() {
 }
 
 void sysopHangUp() {
-  if (!core::session().localMode && callerPort != nullptr) {
+  if (!session::session().localMode && callerPort != nullptr) {
     serial::portOptionsOn(callerPort, serial::kOptDropLinesOnClose);
   }
   platform::dos::exitProgram(kExitSysopHangUp);
@@ -110,14 +110,14 @@ void sysopHangUp() {
   if (callerPort == nullptr || serial::portCanSend(callerPort)) return;
   const std::int64_t limitMs = std::int64_t{sendTimeoutSeconds()} * 1000;
   const std::int64_t start = platform::hw::monotonicMs();
-  const int portIndex = core::session().drop.comPort() - 1;
+  const int portIndex = session::session().drop.comPort() - 1;
   while (!serial::portCanSend(callerPort)) {
     // A caller who is gone, or who takes nothing for the whole bound, ends
     // the visit as a lost carrier does. The bound counts from what the
     // caller last took off the host line: a slow reader drains the line's
     // buffer for longer than the bound before the port has room again,
     // and is still there.
-    if (core::session().carrierCheck && !serial::portCarrier(callerPort)) {
+    if (session::session().carrierCheck && !serial::portCarrier(callerPort)) {
       fatalLocal(kExitCarrierLost, kCarrierLostMessage);
     }
     const std::int64_t lastProgress =

@@ -19,12 +19,12 @@ constexpr int kMostRows = 255;
 void meetCallersTerminal(std::uint8_t portIndex) {
   const auto found = callerLine().probeTerminal(portIndex);
   if (!found) return;
-  core::DoorSession& s = core::session();
+  session::DoorSession& s = session::session();
   platform::console::putLine("COM" + std::to_string(portIndex + 1) +
                              " caller's terminal: " + found->description);
   // DOOR32.SYS has no screen length (its reader puts 25 in).
   const bool dropGaveNone =
-      s.drop.screenLines() == 0 || s.dropFormat == core::DropFormat::kDoor32Sys;
+      s.drop.screenLines() == 0 || s.dropFormat == session::DropFormat::kDoor32Sys;
   if (dropGaveNone && found->rows >= kFewestRows && found->rows <= kMostRows) {
     s.drop.setScreenLines(static_cast<std::uint16_t>(found->rows));
   }

@@ -30,11 +30,11 @@ DropFileSaver dropFileSaver = nullptr;
 void saveDropFileIfWaiting() {
   if (!waiting) return;
   waiting = false;
-  if (core::session().dropLoaded && dropFileSaver != nullptr) dropFileSaver();
+  if (session::session().dropLoaded && dropFileSaver != nullptr) dropFileSaver();
 }
 
 void showWaitScreen(std::uint8_t portIndex, const std::string& awaited) {
-  const core::DoorSession& s = core::session();
+  const session::DoorSession& s = session::session();
   const auto name = s.drop.userName();
   platform::console::clearWindow();
   platform::console::putLine("Waiting for a caller on COM" + std::to_string(portIndex + 1) + ", " +

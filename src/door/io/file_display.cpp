@@ -45,7 +45,7 @@ struct Route {
   bool quietLocally = false;  // bells go to the caller only
 };
 
-Route routeOf(const core::DoorSession& s) {
+Route routeOf(const session::DoorSession& s) {
   const bool remote = !s.localMode && callerPort != nullptr;
   return {.toCaller = remote,
           .watchCarrier = remote && s.carrierCheck,
@@ -135,7 +135,7 @@ void showFile(std::string_view name, Paging paging) {
     showTextFile(base, paging);
     return;
   }
-  if (core::session().ansiEnabled && files::fileExists(base + ".ANS")) {
+  if (session::session().ansiEnabled && files::fileExists(base + ".ANS")) {
     showTextFile(base + ".ANS", paging);
   } else if (files::fileExists(base + ".ASC")) {
     showTextFile(base + ".ASC", paging);
@@ -149,7 +149,7 @@ void showTextFile(std::string_view name, Paging paging) {
                            files::OthersWrite::kAllow);
   if (!openDisplayFile(file)) return;
 
-  const core::DoorSession& s = core::session();
+  const session::DoorSession& s = session::session();
   // The pause comes after screenLines - 1 lines. The 8-bit line count is
   // compared with the 16-bit value, so no drop file (0 lines, 65535 here)
   // never pauses.

@@ -7,7 +7,7 @@ namespace door::io {
 
 void showIdleWarning() {
   saveCursor();
-  doorWrite(idleWarningText(core::session().idleWarningSeconds).view());
+  doorWrite(idleWarningText(session::session().idleWarningSeconds).view());
   restoreCursor();
 }
 

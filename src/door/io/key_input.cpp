@@ -32,11 +32,11 @@ constexpr std::uint8_t kExtendedPrefix = 0x00;
 constexpr std::uint8_t kGreyKeyPrefix = 0xE0;
 
 bool remote() {
-  return !core::session().localMode && callerPort != nullptr;
+  return !session::session().localMode && callerPort != nullptr;
 }
 
 std::int32_t secondsBeforeWarning() {
-  const core::DoorSession& s = core::session();
+  const session::DoorSession& s = session::session();
   // Signed: a warning period longer than the limit warns at once.
   return std::int32_t{s.idleLimitSeconds} - std::int32_t{s.idleWarningSeconds};
 }
@@ -48,7 +48,7 @@ constexpr std::int64_t kMsPerMinute = 60'000;
 
 // Until the inactivity timer runs out, or the next minute while the status
 // bar is up (its time shown), whichever comes first.
-int msUntilDue(const timing::Timer& idle, const core::DoorSession& s) {
+int msUntilDue(const timing::Timer& idle, const session::DoorSession& s) {
   std::int64_t ms = kKeyWaitMs;
   // The timer runs out on the tick after its expiry.
   const std::int64_t ticksLeft =
@@ -65,23 +65,23 @@ int msUntilDue(const timing::Timer& idle, const core::DoorSession& s) {
 }  // namespace
 
 std::uint8_t readKey() {
-  const core::DoorSession& s = core::session();
+  const session::DoorSession& s = session::session();
   std::uint8_t key = 0;
   bool warned = false;
   timing::Timer idle;
   timing::timerStartSeconds(idle, secondsBeforeWarning());
   // The minutes on the bar's time page; forgotten when a sysop key may
   // have drawn the page again, so that its blank field is filled at once.
-  std::int16_t shownMinutes = core::timeLeft();
+  std::int16_t shownMinutes = session::timeLeft();
   bool minutesShown = true;
   lastKeyExtended = false;
   lastKeyRemote = true;
 
-  if (s.timeTracking && core::timeLeft() <= 0) fatalToCaller(kExitTimeUp, kTimeUpMessage);
+  if (s.timeTracking && session::timeLeft() <= 0) fatalToCaller(kExitTimeUp, kTimeUpMessage);
 
   while (key == 0) {
     if (s.timeTracking && s.barShown && s.barPage == kBarTimePage) {
-      const std::int16_t minutes = core::timeLeft();
+      const std::int16_t minutes = session::timeLeft();
       if (minutes < 0 || !minutesShown || minutes != shownMinutes) {
         shownMinutes = minutes;
         minutesShown = true;

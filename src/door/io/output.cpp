@@ -20,8 +20,8 @@ using base::kBel;
 enum class LineEnd : bool { kNone, kCrLf };
 
 void write(std::string_view text, LineEnd lineEnd) {
-  const core::DoorSession& s = core::session();
-  const core::BbsConfig::Colour themes[] = {s.config.themeColour1(), s.config.themeColour2(),
+  const session::DoorSession& s = session::session();
+  const session::BbsConfig::Colour themes[] = {s.config.themeColour1(), s.config.themeColour2(),
                                             s.config.themeColour3(), s.config.themeColour4()};
   const ColourContext context{
       s.ansiEnabled, {themes[0].view(), themes[1].view(), themes[2].view(), themes[3].view()}};
@@ -57,7 +57,7 @@ void doorWriteLine(std::string_view text) {
 void doorNewLine() {
   // CR LF holds no colour code and no bell: straight out, since a display
   // ends every one of its lines here.
-  if (!core::session().localMode) {
+  if (!session::session().localMode) {
     for (char c : kLineEnd) sendCallerByte(static_cast<std::uint8_t>(c));
   }
   screen::ansiPutString(kLineEnd);

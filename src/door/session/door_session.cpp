@@ -1,6 +1,6 @@
 #include "door/session/door_session.h"
 
-namespace door::core {
+namespace door::session {
 namespace {
 
 DoorSession& instance() {
@@ -18,4 +18,4 @@ void resetSession() {
   instance() = DoorSession{};
 }
 
-}  // namespace door::core
+}  // namespace door::session

@@ -10,7 +10,7 @@
 #include "base/counted_string.h"
 #include "door/session/drop_record.h"
 
-namespace door::core {
+namespace door::session {
 
 // Which kind of drop file the caller's details came from.
 enum class DropFormat : std::uint8_t {
@@ -80,4 +80,4 @@ DoorSession& session();
 // Back to the defaults (tests).
 void resetSession();
 
-}  // namespace door::core
+}  // namespace door::session

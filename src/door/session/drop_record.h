@@ -11,7 +11,7 @@
 #include "base/counted_string.h"
 #include "door/session/image_field.h"
 
-namespace door::core {
+namespace door::session {
 
 class DropRecord {
  public:
@@ -184,4 +184,4 @@ class BbsConfig {
   Bytes image_{};
 };
 
-}  // namespace door::core
+}  // namespace door::session

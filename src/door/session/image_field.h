@@ -12,7 +12,7 @@
 
 #include "base/counted_string.h"
 
-namespace door::core {
+namespace door::session {
 
 template <std::size_t N>
 using Image = std::array<std::uint8_t, N>;
@@ -95,4 +95,4 @@ void storeText(Image<N>& image, std::string_view text) {
       std::span<std::uint8_t, Capacity + 1>(image.data() + Offset, Capacity + 1));
 }
 
-}  // namespace door::core
+}  // namespace door::session

@@ -3,7 +3,7 @@
 #include "door/session/door_session.h"
 #include "platform/dos/process.h"
 
-namespace door::core {
+namespace door::session {
 
 std::int16_t minutesLeftAt(std::int16_t limit, std::uint16_t startHour, std::uint16_t startMinute,
                            int hour, int minute) {
@@ -29,4 +29,4 @@ void takeStartTime() {
   session().startMinute = static_cast<std::uint16_t>(now.minute);
 }
 
-}  // namespace door::core
+}  // namespace door::session

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace door::core {
+namespace door::session {
 
 // Minutes left for a limit taken at startHour:startMinute, at hour:minute.
 // A time of day earlier than the start counts as the next day. May be zero
@@ -18,4 +18,4 @@ std::int16_t timeLeft();
 // Takes the clock's hour and minute as the session's start time.
 void takeStartTime();
 
-}  // namespace door::core
+}  // namespace door::session

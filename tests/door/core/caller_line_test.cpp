@@ -57,12 +57,12 @@ class CallerLineStart : public RemoteDoor {
 TEST_F(CallerLineStart, APresentLineIsWaitedForToldTheBoundAndAsked) {
   io::installCallerLine(&testLine);
   start();
-  EXPECT_FALSE(session().localMode);
+  EXPECT_FALSE(session::session().localMode);
   EXPECT_NE(io::callerPort, nullptr);
   EXPECT_EQ(testLine.looks, 3);
   EXPECT_EQ(testLine.boundPort, 0);
   EXPECT_EQ(testLine.boundMs, 60'000);
-  EXPECT_EQ(session().drop.screenLines(), 40);
+  EXPECT_EQ(session::session().drop.screenLines(), 40);
   EXPECT_NE(console::snapshotText().find("COM1 caller's terminal: UTF-8, 80x40, xterm"),
             std::string::npos)
       << console::snapshotText();

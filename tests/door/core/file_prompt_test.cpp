@@ -86,7 +86,7 @@ TEST_F(FilePrompt, EditsWithBackspaceAndIgnoresKeysWithoutACharacter) {
   typeKey(kEnter);
   EXPECT_EQ(readPromptName(kTypeFileTitle).str(), "ac\x9a");
   EXPECT_EQ(rowText(2, 3, 6), "ac\x9a\xfa");
-  EXPECT_EQ(session().barPage, 0);  // no page was chosen: the prompt stays
+  EXPECT_EQ(session::session().barPage, 0);  // no page was chosen: the prompt stays
   EXPECT_NE(rowText(1).find("To Type"), std::string::npos);
 }
 

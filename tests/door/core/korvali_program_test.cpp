@@ -28,14 +28,14 @@ class KorvaliProgram : public ::testing::Test {
  protected:
   KorvaliProgram() {
     board.write("KORVALI.CTL", "Color1=11\r\nColor2=08\r\nColor3=03\r\n");
-    door::core::DropRecord drop;
+    door::session::DropRecord drop;
     drop.setUserName("Sysop");
     drop.setLocalFlag(true);
     drop.setMinutesLeft(30);
     writeDrop(drop);
   }
 
-  void writeDrop(const door::core::DropRecord& drop) {
+  void writeDrop(const door::session::DropRecord& drop) {
     board.write("PCEDOOR.DA0", std::string(drop.image().begin(), drop.image().end()));
   }
 
@@ -97,7 +97,7 @@ TEST_F(KorvaliProgram, LongOptionsAreNotSwitches) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
 
   // A setting among the switches does not count as a bad argument.
-  door::core::DropRecord drop;
+  door::session::DropRecord drop;
   drop.setLocalFlag(true);
   drop.setMinutesLeft(0);
   writeDrop(drop);
@@ -105,7 +105,7 @@ TEST_F(KorvaliProgram, LongOptionsAreNotSwitches) {
 }
 
 TEST_F(KorvaliProgram, NoTimeLeftEndsBeforeAnyKey) {
-  door::core::DropRecord drop;
+  door::session::DropRecord drop;
   drop.setUserName("Sysop");
   drop.setLocalFlag(true);
   drop.setMinutesLeft(0);
@@ -113,7 +113,7 @@ TEST_F(KorvaliProgram, NoTimeLeftEndsBeforeAnyKey) {
   const auto result = run({}, "Y");
   EXPECT_EQ(result.status.code, 97) << result.out << result.err;
   // Written back with the time left, and no liner was taken.
-  door::core::DropRecord back;
+  door::session::DropRecord back;
   const std::string bytes = board.read("PCEDOOR.DA0");
   ASSERT_EQ(bytes.size(), back.image().size());
   std::copy(bytes.begin(), bytes.end(), back.image().begin());
@@ -156,7 +156,7 @@ TEST_F(KorvaliProgram, HangUpSignalsEndThroughTheExitChain) {
     EXPECT_EQ(status.code, 99);
     EXPECT_NE(err.find(said), std::string::npos) << err;
     EXPECT_NE(std::filesystem::last_write_time(board / "PCEDOOR.DA0"), old) << "not written back";
-    door::core::DropRecord back;
+    door::session::DropRecord back;
     const std::string bytes = board.read("PCEDOOR.DA0");
     ASSERT_EQ(bytes.size(), back.image().size());
     std::copy(bytes.begin(), bytes.end(), back.image().begin());

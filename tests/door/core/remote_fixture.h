@@ -25,7 +25,7 @@ class RemoteDoor : public StartDoor {
     serial::installUartDriver();
     uart_ = &app::plugSerialCard(0, platform::hw::UartVariant::k16550A, &line);
 
-    DropRecord drop = localCaller(30);
+    session::DropRecord drop = localCaller(30);
     drop.setLocalFlag(false);
     drop.setComPort(1);
     board.write("PCEDOOR.DA0", toString(drop));

@@ -9,6 +9,10 @@
 #include "remote_fixture.h"
 
 namespace door::core {
+using session::BbsConfig;
+using session::DropRecord;
+using session::session;
+
 namespace {
 
 using namespace door::core::testing;

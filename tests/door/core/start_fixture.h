@@ -26,15 +26,15 @@ namespace console = platform::console;
 
 using test_support::TempDir;
 
-inline std::string toString(const DropRecord& r) {
+inline std::string toString(const session::DropRecord& r) {
   return {r.image().begin(), r.image().end()};
 }
-inline std::string toString(const BbsConfig& c) {
+inline std::string toString(const session::BbsConfig& c) {
   return {c.image().begin(), c.image().end()};
 }
 
-inline DropRecord localCaller(std::int16_t minutes) {
-  DropRecord r;
+inline session::DropRecord localCaller(std::int16_t minutes) {
+  session::DropRecord r;
   r.setUserName("Ann");
   r.setMinutesLeft(minutes);
   r.setAnsiFlag(true);
@@ -46,8 +46,8 @@ inline DropRecord localCaller(std::int16_t minutes) {
   return r;
 }
 
-inline BbsConfig boardConfig() {
-  BbsConfig c;
+inline session::BbsConfig boardConfig() {
+  session::BbsConfig c;
   c.setThemeColour1("\x1b[0;31m");
   c.setChatUserColour("\x1b[0;32m");
   return c;
@@ -56,7 +56,7 @@ inline BbsConfig boardConfig() {
 class StartDoor : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSession();
+    session::resetSession();
     dos::resetProcess();
     dos::resetFiles();
     dos::setExitThrows(true);
@@ -72,7 +72,7 @@ class StartDoor : public ::testing::Test {
     dos::resetProcess();
     dos::resetFiles();
     platform::hw::useHostClock();
-    resetSession();
+    session::resetSession();
   }
 
   void useBoard(const std::filesystem::path& dir) { ::setenv("PCEXPRESS", dir.c_str(), 1); }

@@ -9,6 +9,11 @@
 #include "start_fixture.h"
 
 namespace door::core {
+using session::DoorSession;
+using session::DropRecord;
+using session::resetSession;
+using session::session;
+
 namespace {
 
 using namespace door::core::testing;

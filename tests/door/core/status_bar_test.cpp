@@ -10,6 +10,9 @@
 #include "platform/console/text_console.h"
 
 namespace door::core {
+using session::DropRecord;
+using session::session;
+
 namespace {
 
 namespace console = platform::console;

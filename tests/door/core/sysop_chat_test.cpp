@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 
 namespace door::core {
+using session::session;
+
 namespace {
 
 constexpr std::uint16_t kEscKey = 0x011B;

@@ -17,6 +17,10 @@
 #include "serial/port.h"
 
 namespace door::core {
+using session::DropRecord;
+using session::session;
+using session::takeStartTime;
+
 namespace {
 
 namespace console = platform::console;

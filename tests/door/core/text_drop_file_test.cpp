@@ -14,6 +14,8 @@
 #include "door/core/drop_text.h"
 
 namespace door::core {
+using session::DropRecord;
+
 namespace {
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) {

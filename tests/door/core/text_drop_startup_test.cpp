@@ -12,6 +12,10 @@
 #include "platform/host/settings.h"
 
 namespace door::core::testing {
+using session::DropFormat;
+using session::resetSession;
+using session::session;
+
 namespace {
 
 std::string lines(const std::vector<std::string>& l) {

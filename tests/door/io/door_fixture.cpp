@@ -115,7 +115,7 @@ DoorTest::DoorTest() {
   platform::bios::resetKeyboard();
   platform::bios::clearRecordedTones();
   screen::ansiResetAll();
-  core::resetSession();
+  session::resetSession();
   resetKeyInput();
 
   serial::resetPortLayer();
@@ -142,8 +142,8 @@ DoorTest::~DoorTest() {
   platform::hw::useHostClock();
 }
 
-core::DoorSession& DoorTest::session() {
-  return core::session();
+session::DoorSession& DoorTest::session() {
+  return session::session();
 }
 
 ScriptedLine& DoorTest::line() {

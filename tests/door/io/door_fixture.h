@@ -37,7 +37,7 @@ class DoorTest : public ::testing::Test {
   DoorTest();
   ~DoorTest() override;
 
-  core::DoorSession& session();
+  session::DoorSession& session();
   ScriptedLine& line();
   // A remote caller on the scripted line, with carrier checking on.
   void goRemote(bool ansi);

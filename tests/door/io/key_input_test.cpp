@@ -81,7 +81,7 @@ TEST_F(KeyInput, TimeUsedUpEndsTheProgramBeforeAnyKey) {
   goRemote(false);
   session().timeTracking = true;
   session().timeLimit = 0;
-  core::takeStartTime();
+  session::takeStartTime();
   platform::bios::pushKey('y');
   receive("y");
   EXPECT_EQ(exitCodeOf([] { readKey(); }), kExitTimeUp);
@@ -94,7 +94,7 @@ TEST_F(KeyInput, TimeLeftLetsTheKeyThrough) {
   goRemote(false);
   session().timeTracking = true;
   session().timeLimit = 1;
-  core::takeStartTime();
+  session::takeStartTime();
   receive("k");
   EXPECT_EQ(readKey(), 'k');
 }
@@ -103,7 +103,7 @@ TEST_F(KeyInput, MinutesLeftFollowTheClockOnTheBarsTimePage) {
   goRemote(false);
   session().timeTracking = true;
   session().timeLimit = 5;
-  core::takeStartTime();
+  session::takeStartTime();
   session().barShown = true;
   session().barPage = 2;
   receive("k", 61'000);

@@ -7,7 +7,7 @@
 
 #include "door/session/drop_record.h"
 
-namespace door::core {
+namespace door::session {
 namespace {
 
 constexpr std::uint8_t kFill = 0xA5;
@@ -216,4 +216,4 @@ TEST(BbsConfig, ScreensDirNeverReachesTheColours) {
 }
 
 }  // namespace
-}  // namespace door::core
+}  // namespace door::session

@@ -6,7 +6,7 @@
 #include "platform/hw/clock.h"
 #include "timing/timer.h"
 
-namespace door::core {
+namespace door::session {
 namespace {
 
 struct TimeCase {
@@ -71,4 +71,4 @@ TEST(ClockStep, MovesNoTimerAndNoTimeLeft) {
 }
 
 }  // namespace
-}  // namespace door::core
+}  // namespace door::session
