@@ -2,9 +2,7 @@
 // arriving, the line taking or refusing output and lending a window of its
 // buffer, modem lines changing, breaks), through two virtual UARTs: one
 // with the model's shortcuts, reached through the bus as a driver reaches
-// it (a string output to THR, as a driver fills the transmit FIFO, in one
-// call), and one with them left out, reached through its read and write
-// (the string one byte at a time). Any
+// it, and one with them left out, reached through its read and write. Any
 // difference in what the driver reads, what reaches the line or what the
 // interrupt pin does is a shortcut that is not the general code.
 
@@ -153,20 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = next();
     const auto reg = static_cast<std::uint16_t>(op & 7);
     switch (op >> 5) {
-      case 2: {
-        // A string output to THR of 1..16 bytes.
-        std::uint8_t bytes[16];
-        std::size_t count = 0;
-        for (const std::size_t want = 1 + (op & 15); count < want && at < size;) {
-          bytes[count++] = next();
-        }
-        if (count == 0) break;
-        platform::io::outsb(static_cast<std::uint16_t>(kBase + platform::hw::THR), bytes, count);
-        for (std::size_t i = 0; i < count; ++i) slow.uart.write(platform::hw::THR, bytes[i]);
-        break;
-      }
       case 0:
-      case 1: {
+      case 1:
+      case 2: {
         const std::uint8_t a = platform::io::inb(static_cast<std::uint16_t>(kBase + reg));
         const std::uint8_t b = slow.uart.read(reg);
         if (a != b) differ("a register read", step);

@@ -3,9 +3,7 @@
 // socket, tty, stdio) and the in-memory line of the tests implement it; the
 // UART model never sees a descriptor.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace platform::hw {
 
@@ -38,15 +36,6 @@ class SerialLine {
   }
   // The next byte transmit takes is a store into the line's window.
   bool takesInPlace() const { return windowNext_ != windowEnd_; }
-  // How many bytes in a row transmit would store in the window.
-  std::size_t roomInPlace() const { return static_cast<std::size_t>(windowEnd_ - windowNext_); }
-  // transmit for each of count bytes (at least one) that fit in the window
-  // (roomInPlace), in one copy.
-  void transmitInPlace(const std::uint8_t* bytes, std::size_t count) {
-    std::memcpy(windowNext_, bytes, count);
-    windowNext_ += count;
-    transmitterEmpty_ = false;
-  }
   // The line takes another byte now (its outgoing buffer is below its high
   // mark); while it does not, the UART holds the next byte in THR. Asked
   // twice for every byte sent, so it is a flag the line keeps.

@@ -352,18 +352,6 @@ void Uart16550::writeThr(std::uint8_t value) {
   writeThrOtherwise(value);
 }
 
-// A driver that fills the FIFO writes its bytes in one string output: while
-// they all fit in the line's window, they are one copy, and THR empty the
-// one source that changes, as for each of them written alone.
-void Uart16550::writeThrString(const std::uint8_t* bytes, std::size_t count) {
-  if (plainSend_ && txCount_ == 0 && line_->transmitReady() && line_->roomInPlace() >= count) {
-    line_->transmitInPlace(bytes, count);
-    raiseThreCause();
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) writeThr(bytes[i]);
-}
-
 // A plain line that takes the byte in its own code (telnet, UTF-8, no
 // window lent).
 void Uart16550::sendThroughLine(std::uint8_t value) {
@@ -473,23 +461,15 @@ template <void (Uart16550::*Write)(std::uint8_t)>
 void writePort(io::PortDevice* device, std::uint16_t, std::uint8_t value) {
   (static_cast<Uart16550*>(device)->*Write)(value);
 }
-template <void (Uart16550::*Write)(const std::uint8_t*, std::size_t)>
-void writeStringPort(io::PortDevice* device, std::uint16_t, const std::uint8_t* bytes,
-                     std::size_t count) {
-  (static_cast<Uart16550*>(device)->*Write)(bytes, count);
-}
-
 }  // namespace
 
 void Uart16550::claimPorts(std::uint16_t base) {
   struct Register {
     io::PortReader read;
     io::PortWriter write;
-    io::PortStringWriter writeString = nullptr;
   };
   const Register registers[kUartRegisterCount] = {
-      {readPort<&Uart16550::readRbr>, writePort<&Uart16550::writeThr>,
-       writeStringPort<&Uart16550::writeThrString>},
+      {readPort<&Uart16550::readRbr>, writePort<&Uart16550::writeThr>},
       {readPort<&Uart16550::readIer>, writePort<&Uart16550::writeIer>},
       {readPort<&Uart16550::readIir>, writePort<&Uart16550::writeFcr>},
       {readPort<&Uart16550::readLcr>, writePort<&Uart16550::writeLcr>},
@@ -501,7 +481,7 @@ void Uart16550::claimPorts(std::uint16_t base) {
   base_ = base;
   for (std::uint16_t i = 0; i < kUartRegisterCount; ++i) {
     io::claimRegister(static_cast<std::uint16_t>(base + i), this, registers[i].read,
-                      registers[i].write, registers[i].writeString);
+                      registers[i].write);
   }
 }
 

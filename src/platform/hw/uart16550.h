@@ -22,9 +22,8 @@
 // down until the line has taken them all, so the modem-status interrupt
 // that tells of CTS falling is served before more bytes are asked for. A
 // byte written to a full THR or FIFO pushes the oldest to the line rather
-// than lose either. TEMT shows whether the line has sent everything. A
-// string output to THR (REP OUTSB) is those writes in order, taken in one
-// copy while the line's window holds them all. Loopback is not modelled.
+// than lose either. TEMT shows whether the line has sent everything.
+// Loopback is not modelled.
 
 #include <array>
 #include <cstdint>
@@ -158,7 +157,6 @@ class Uart16550 final : public io::PortDevice {
   std::uint8_t readMsr();
   std::uint8_t readScr();
   void writeThr(std::uint8_t value);
-  void writeThrString(const std::uint8_t* bytes, std::size_t count);
   [[gnu::noinline]] void writeThrOtherwise(std::uint8_t value);
   [[gnu::noinline]] void sendThroughLine(std::uint8_t value);
   void writeIer(std::uint8_t value);

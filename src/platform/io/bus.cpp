@@ -28,6 +28,7 @@ void observedWrite(PortDevice*, std::uint16_t port, std::uint8_t value) {
   bus.observer->onWrite(port, value);
 }
 
+
 // The table that holds the claims themselves.
 ClaimTable& claims() {
   return bus.watched ? *bus.watched : bus.table;
@@ -36,16 +37,11 @@ ClaimTable& claims() {
 }  // namespace
 
 void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, PortReader read,
-               PortWriter write, PortStringWriter writeString) {
+               PortWriter write) {
   ClaimTable& table = claims();
   for (std::size_t a = first; a < std::size_t{first} + count && a < kAddresses; ++a) {
-    table[a] = Claim{read, write, device, writeString, static_cast<std::uint16_t>(a - first)};
+    table[a] = Claim{read, write, device, static_cast<std::uint16_t>(a - first)};
   }
-}
-
-void writeEach(const Claim& c, const std::uint8_t* bytes, std::size_t count) {
-  if (c.write == nullptr) return;
-  for (std::size_t i = 0; i < count; ++i) c.write(c.device, c.offset, bytes[i]);
 }
 
 }  // namespace detail
@@ -62,8 +58,7 @@ void setObserver(BusObserver* o) {
   if (o != nullptr && !bus.watched) {
     bus.watched = std::make_unique<detail::ClaimTable>(bus.table);
     for (std::size_t a = 0; a < detail::kAddresses; ++a) {
-      // No string writer: an observer sees a string output byte by byte.
-      bus.table[a] = detail::Claim{detail::observedRead, detail::observedWrite, nullptr, nullptr,
+      bus.table[a] = detail::Claim{detail::observedRead, detail::observedWrite, nullptr,
                                    static_cast<std::uint16_t>(a)};
     }
   } else if (o == nullptr && bus.watched) {

@@ -9,7 +9,6 @@
 // indirect call that each call site predicts.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -35,10 +34,6 @@ class BusObserver {
 
 using PortReader = std::uint8_t (*)(PortDevice* device, std::uint16_t offset);
 using PortWriter = void (*)(PortDevice* device, std::uint16_t offset, std::uint8_t value);
-// Writes count bytes (at least one) to the one address, as count writes in
-// order would.
-using PortStringWriter = void (*)(PortDevice* device, std::uint16_t offset,
-                                  const std::uint8_t* bytes, std::size_t count);
 
 namespace detail {
 
@@ -59,8 +54,6 @@ struct Claim {
   PortReader read = nullptr;
   PortWriter write = nullptr;
   PortDevice* device = nullptr;
-  // Null: a string output is one write a byte.
-  PortStringWriter writeString = nullptr;
   // The address minus the first of its claim, kept per address so that an
   // access loads it rather than works it out.
   std::uint16_t offset = 0;
@@ -83,10 +76,7 @@ struct Bus {
 inline Bus bus;
 
 void claimWith(std::uint16_t first, std::uint16_t count, PortDevice* device, PortReader read,
-               PortWriter write, PortStringWriter writeString = nullptr);
-
-// A string output to an address whose register takes one byte a write.
-[[gnu::noinline]] void writeEach(const Claim& c, const std::uint8_t* bytes, std::size_t count);
+               PortWriter write);
 
 }  // namespace detail
 
@@ -101,11 +91,10 @@ void claimDirect(std::uint16_t first, std::uint16_t count, Device* device) {
   detail::claimWith(first, count, device, detail::readAs<Device>, detail::writeAs<Device>);
 }
 // One address for the device, reached through its own functions (called
-// with offset 0; a null one reads 0xFF or ignores the write), and for a
-// register that takes a string output in one call, that function.
+// with offset 0; a null one reads 0xFF or ignores the write).
 inline void claimRegister(std::uint16_t address, PortDevice* device, PortReader read,
-                          PortWriter write, PortStringWriter writeString = nullptr) {
-  detail::claimWith(address, 1, device, read, write, writeString);
+                          PortWriter write) {
+  detail::claimWith(address, 1, device, read, write);
 }
 void release(std::uint16_t first, std::uint16_t count);
 
@@ -119,16 +108,6 @@ void release(std::uint16_t first, std::uint16_t count);
 [[gnu::always_inline]] inline void outb(std::uint16_t port, std::uint8_t value) {
   const detail::Claim& c = detail::bus.table[port];
   if (c.write != nullptr) c.write(c.device, c.offset, value);
-}
-
-// count bytes (at least one) to one address, in order (REP OUTSB).
-inline void outsb(std::uint16_t port, const std::uint8_t* bytes, std::size_t count) {
-  const detail::Claim& c = detail::bus.table[port];
-  if (c.writeString != nullptr) {
-    c.writeString(c.device, c.offset, bytes, count);
-  } else {
-    detail::writeEach(c, bytes, count);
-  }
 }
 
 // The eight addresses from first, for a driver that makes several
@@ -147,16 +126,6 @@ class PortRun {
   [[gnu::always_inline]] void out(std::uint16_t offset, std::uint8_t value) const {
     const detail::Claim& c = claims_[offset % detail::kRunLength];
     if (c.write != nullptr) c.write(c.device, c.offset, value);
-  }
-  // outsb at one of the eight.
-  [[gnu::always_inline]] void outs(std::uint16_t offset, const std::uint8_t* bytes,
-                                   std::size_t count) const {
-    const detail::Claim& c = claims_[offset % detail::kRunLength];
-    if (c.writeString != nullptr) {
-      c.writeString(c.device, c.offset, bytes, count);
-    } else {
-      detail::writeEach(c, bytes, count);
-    }
   }
 
  private:

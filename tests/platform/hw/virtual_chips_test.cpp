@@ -164,30 +164,6 @@ TEST(UartModelTest, TransmitFifoHoldsSixteenWhileTheLineIsFull) {
   }
 }
 
-// A string output to THR is the same bytes written one by one, whether the
-// line's window holds them all (one copy) or fills on the way (each byte).
-TEST(UartModelTest, StringOutputToThrIsEachByteInOrder) {
-  for (const std::size_t count : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
-    SCOPED_TRACE(count);
-    io::resetBus();
-    WindowLine line;
-    Uart16550 uart(UartVariant::k16550A);
-    uart.attachLine(&line);
-    uart.claimPorts(0x3F8);
-    io::outb(0x3F8 + FCR, FCR_ENABLE);
-    io::outb(0x3F8 + IER, IER_ETBEI);
-    const std::string text = "vwxyz";
-    io::outsb(0x3F8 + THR, reinterpret_cast<const std::uint8_t*>(text.data()), count);
-    const std::size_t inWindow = count < line.buffer.size() ? count : line.buffer.size();
-    EXPECT_EQ(std::string(line.buffer.begin(), line.buffer.begin() + inWindow),
-              text.substr(0, inWindow));
-    EXPECT_EQ(std::string(line.outOfLine.begin(), line.outOfLine.end()),
-              text.substr(inWindow, count - inWindow));
-    EXPECT_EQ(io::inb(0x3F8 + IIR) & IIR_CAUSE_MASK, IIR_THRE);
-  }
-  io::resetBus();
-}
-
 TEST(UartModelTest, InterruptIdentificationFollowsDatasheetPriorities) {
   Line line;
   Uart16550 uart(UartVariant::k16550A);
